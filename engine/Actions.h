@@ -1,0 +1,92 @@
+// The Calculate and Clear actions over a small view of the window.
+//
+// Path from typed text to result text:
+//   view texts --TrimText/ReadInteger/ReadDecimal--> TRenalAssessment inputs and flags
+//   --Calc_BSA, Calc_eGFR1..4 (Formulas.h)--> results and flags
+//   --FormatFixed/FormatStage--> the eleven result boxes of the view.
+// An arithmetic fault (EFloatFault) leaves Calculate before any result box is touched.
+#pragma once
+
+#include "RenalAssessment.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace tovalix {
+
+// The edit boxes the actions read and write, by their names in the window.
+enum class EditBox {
+    Edit_Age,
+    Edit_Height,
+    Edit_Weight,
+    Edit_Cr,
+    Edit_CysC,
+    Edit_eGFR1,
+    Edit_Byouki1,
+    Edit_BSA2,
+    Edit_eGFR2,
+    Edit_eGFRNet2,
+    Edit_Byouki2,
+    Edit_BSA3,
+    Edit_eGFR3,
+    Edit_eGFRNet3,
+    Edit_Byouki3,
+    Edit_eGFR4,
+};
+inline constexpr int kEditBoxCount = 16;
+
+// The input boxes, then the result boxes in the window's section order.
+inline constexpr std::array<EditBox, 5> kInputBoxes = {
+    EditBox::Edit_Age, EditBox::Edit_Height, EditBox::Edit_Weight, EditBox::Edit_Cr,
+    EditBox::Edit_CysC};
+inline constexpr std::array<EditBox, 11> kResultBoxes = {
+    EditBox::Edit_eGFR1, EditBox::Edit_Byouki1, EditBox::Edit_BSA2,     EditBox::Edit_eGFR2,
+    EditBox::Edit_eGFRNet2, EditBox::Edit_Byouki2, EditBox::Edit_BSA3,  EditBox::Edit_eGFR3,
+    EditBox::Edit_eGFRNet3, EditBox::Edit_Byouki3, EditBox::Edit_eGFR4};
+
+// The control name, e.g. "Edit_eGFRNet2".
+std::string_view EditBoxName(EditBox box);
+
+// Sex list indexes: -1 nothing selected, 0 the empty entry, 1 male, 2 female.
+inline constexpr int kSexNone = -1, kSexEmpty = 0, kSexMale = 1, kSexFemale = 2;
+
+// What the actions need of a window. Texts are UTF-8.
+class AssessmentView {
+public:
+    virtual ~AssessmentView() = default;
+    virtual std::string Text(EditBox box) const = 0;
+    virtual void SetText(EditBox box, std::string_view text) = 0;
+    virtual int SexIndex() const = 0;
+    virtual void SetSexIndex(int index) = 0;
+    // Gives the keyboard focus to a box; the actions only ever activate Edit_Age.
+    virtual void ActivateControl(EditBox box) = 0;
+};
+
+// A window-free view over plain strings, for the batch tool and tests.
+class PlainView final : public AssessmentView {
+public:
+    std::string Text(EditBox box) const override { return texts_[Index(box)]; }
+    void SetText(EditBox box, std::string_view text) override { texts_[Index(box)] = text; }
+    int SexIndex() const override { return sexIndex_; }
+    void SetSexIndex(int index) override { sexIndex_ = index; }
+    void ActivateControl(EditBox box) override { active_ = box; }
+
+    const std::string& TextRef(EditBox box) const { return texts_[Index(box)]; }
+    EditBox ActiveControl() const { return active_; }
+
+private:
+    static std::size_t Index(EditBox box) { return static_cast<std::size_t>(box); }
+    std::array<std::string, kEditBoxCount> texts_{};
+    int sexIndex_ = kSexNone;
+    EditBox active_ = EditBox::Edit_Age;
+};
+
+// Reads the inputs, runs the calculations and writes the result boxes, then activates Edit_Age.
+// Throws EFloatFault on an arithmetic fault; the result boxes then keep their texts.
+void Calculate(TRenalAssessment& assessment, AssessmentView& view, char32_t decimalSeparator);
+
+// Resets the assessment, empties every box, selects the empty sex entry, activates Edit_Age.
+void Clear(TRenalAssessment& assessment, AssessmentView& view);
+
+}  // namespace tovalix

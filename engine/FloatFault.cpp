@@ -1,0 +1,53 @@
+// Fault messages, the error-box text rule and the floating-point setting.
+#include "FloatFault.h"
+
+#include "CheckedMath.h"
+
+#include <cfenv>
+
+namespace tovalix {
+
+std::string_view FloatFaultMessage(FloatFaultKind kind) {
+    switch (kind) {
+    case FloatFaultKind::InvalidOperation: return "不正な浮動小数点数演算命令";
+    case FloatFaultKind::DivisionByZero: return "0 による浮動小数点数除算";
+    case FloatFaultKind::Overflow: return "浮動小数点数のオーバーフロー";
+    }
+    return {};
+}
+
+EFloatFault::EFloatFault(FloatFaultKind kind)
+    : std::runtime_error(std::string(FloatFaultMessage(kind))), kind_(kind) {}
+
+std::string WithFinalPeriod(std::string_view message) {
+    std::string text(message);
+    // Any byte of a multi-byte UTF-8 sequence is >= 0x80, so the last byte decides as the last
+    // character would.
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
+
+void ApplyFloatSetting() {
+    std::fesetround(FE_TONEAREST);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    // 64-bit significand (precision control 11), round to nearest, every exception masked.
+    const unsigned short control = 0x037F;
+    asm volatile("fnclex\n\tfldcw %0" ::"m"(control) : "memory");
+#endif
+    checked::ClearFlags();
+}
+
+namespace checked {
+
+void RaiseFault(unsigned bits) {
+    ClearFlags();
+    if (bits & 0x01u)
+        throw EFloatFault(FloatFaultKind::InvalidOperation);
+    if (bits & 0x04u)
+        throw EFloatFault(FloatFaultKind::DivisionByZero);
+    throw EFloatFault(FloatFaultKind::Overflow);
+}
+
+}  // namespace checked
+}  // namespace tovalix

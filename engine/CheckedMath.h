@@ -38,7 +38,7 @@ inline unsigned FaultBits() {
     return (x87 | mxcsr) & (kX87Invalid | kX87ZeroDivide | kX87Overflow);
 }
 
-inline void Pin(long double& value) { asm volatile("" : "+f"(value)::"memory"); }
+inline void Pin(long double& value) { asm volatile("" : "+t"(value)::"memory"); }
 inline void Pin(double& value) { asm volatile("" : "+m"(value)::"memory"); }
 
 #else

@@ -1,0 +1,101 @@
+// Calculate and Clear: inputs from the view into the assessment, results back as texts.
+#include "Actions.h"
+
+#include "Formulas.h"
+#include "NumberText.h"
+
+namespace tovalix {
+
+std::string_view EditBoxName(EditBox box) {
+    switch (box) {
+    case EditBox::Edit_Age: return "Edit_Age";
+    case EditBox::Edit_Height: return "Edit_Height";
+    case EditBox::Edit_Weight: return "Edit_Weight";
+    case EditBox::Edit_Cr: return "Edit_Cr";
+    case EditBox::Edit_CysC: return "Edit_CysC";
+    case EditBox::Edit_eGFR1: return "Edit_eGFR1";
+    case EditBox::Edit_Byouki1: return "Edit_Byouki1";
+    case EditBox::Edit_BSA2: return "Edit_BSA2";
+    case EditBox::Edit_eGFR2: return "Edit_eGFR2";
+    case EditBox::Edit_eGFRNet2: return "Edit_eGFRNet2";
+    case EditBox::Edit_Byouki2: return "Edit_Byouki2";
+    case EditBox::Edit_BSA3: return "Edit_BSA3";
+    case EditBox::Edit_eGFR3: return "Edit_eGFR3";
+    case EditBox::Edit_eGFRNet3: return "Edit_eGFRNet3";
+    case EditBox::Edit_Byouki3: return "Edit_Byouki3";
+    case EditBox::Edit_eGFR4: return "Edit_eGFR4";
+    }
+    return {};
+}
+
+namespace {
+
+void ReadDecimalInto(const AssessmentView& view, EditBox box, char32_t separator, double& value,
+                     bool& flag) {
+    value = 0;
+    const ReadResult<double> r = ReadDecimal(TrimText(view.Text(box)), separator);
+    if (r.ok) value = r.value;
+    flag = r.ok;
+}
+
+// Empties the box, then shows the value when its flag is up.
+void ShowFixed(AssessmentView& view, EditBox box, bool flag, double value, int decimals,
+               char32_t separator) {
+    view.SetText(box, {});
+    if (flag) view.SetText(box, FormatFixed(value, decimals, separator));
+}
+
+void ShowStage(AssessmentView& view, EditBox box, bool flag, std::int32_t stage) {
+    view.SetText(box, {});
+    if (flag) view.SetText(box, FormatStage(stage));
+}
+
+}  // namespace
+
+void Calculate(TRenalAssessment& a, AssessmentView& view, char32_t separator) {
+    a.FAge = 0;
+    const ReadResult<std::int32_t> age = ReadInteger(TrimText(view.Text(EditBox::Edit_Age)));
+    a.FFlAge = age.ok;
+    a.FAge = age.value;
+    ReadDecimalInto(view, EditBox::Edit_Height, separator, a.FHeight, a.FFlHeight);
+    ReadDecimalInto(view, EditBox::Edit_Weight, separator, a.FWeight, a.FFlWeight);
+    ReadDecimalInto(view, EditBox::Edit_Cr, separator, a.FCr, a.FFlCr);
+    ReadDecimalInto(view, EditBox::Edit_CysC, separator, a.FCysC, a.FFlCysC);
+    const int sex = view.SexIndex();
+    a.FSex = (sex == kSexMale || sex == kSexFemale) ? sex : 0;
+    a.FFlSex = a.FSex != 0;
+
+    // A fault here leaves every result box as it was.
+    Calc_BSA(a);
+    Calc_eGFR1(a);
+    Calc_eGFR2(a);
+    Calc_eGFR3(a);
+    Calc_eGFR4(a);
+
+    ShowFixed(view, EditBox::Edit_eGFR1, a.FFleGFR1, a.FeGFR1, 1, separator);
+    ShowStage(view, EditBox::Edit_Byouki1, a.FFlByouki1, a.FByouki1);
+
+    ShowFixed(view, EditBox::Edit_BSA2, a.FFlBSA, a.FBSA, 2, separator);
+    ShowFixed(view, EditBox::Edit_eGFR2, a.FFleGFR2, a.FeGFR2, 1, separator);
+    ShowFixed(view, EditBox::Edit_eGFRNet2, a.FFleGFRNet2, a.FeGFRNet2, 1, separator);
+    ShowStage(view, EditBox::Edit_Byouki2, a.FFlByouki2, a.FByouki2);
+
+    ShowFixed(view, EditBox::Edit_BSA3, a.FFlBSA, a.FBSA, 2, separator);
+    ShowFixed(view, EditBox::Edit_eGFR3, a.FFleGFR3, a.FeGFR3, 1, separator);
+    ShowFixed(view, EditBox::Edit_eGFRNet3, a.FFleGFRNet3, a.FeGFRNet3, 1, separator);
+    ShowStage(view, EditBox::Edit_Byouki3, a.FFlByouki3, a.FByouki3);
+
+    ShowFixed(view, EditBox::Edit_eGFR4, a.FFleGFR4, a.FeGFR4, 1, separator);
+
+    view.ActivateControl(EditBox::Edit_Age);
+}
+
+void Clear(TRenalAssessment& a, AssessmentView& view) {
+    a.Reset();
+    for (EditBox box : kInputBoxes) view.SetText(box, {});
+    view.SetSexIndex(kSexEmpty);
+    for (EditBox box : kResultBoxes) view.SetText(box, {});
+    view.ActivateControl(EditBox::Edit_Age);
+}
+
+}  // namespace tovalix

@@ -1,0 +1,177 @@
+// Body surface area, the four GFR estimates and the CKD stage, at extended precision.
+#include "Formulas.h"
+
+#include "CheckedMath.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace tovalix {
+
+using checked::Div;
+using checked::Mul;
+using checked::Store;
+using checked::Sub;
+
+namespace {
+
+// Cockcroft-Gault
+constexpr std::int32_t kCgAgeBase = 140;
+constexpr long double kCgDivisor = 72;
+constexpr long double kCgFemale = 0.85L;
+// IDMS-MDRD with the Japanese coefficient: 0.741 × 175 folded into one extended constant.
+constexpr long double kMdrdFactor = 0.741L * 175.0L;
+constexpr long double kMdrdCrExponent = -1.154L;
+constexpr long double kMdrdAgeExponent = -0.203L;
+constexpr long double kMdrdFemale = 0.742L;
+// Japanese GFR equation
+constexpr long double kJpnFactor = 194;
+constexpr long double kJpnCrExponent = -1.094L;
+constexpr long double kJpnAgeExponent = -0.287L;
+constexpr long double kJpnFemale = 0.739L;
+// Cystatin C equation
+constexpr long double kCysFactor = 104;
+constexpr long double kCysExponent = -1.019L;
+constexpr long double kCysAgeBase = 0.996L;
+constexpr long double kCysFemale = 0.929L;
+constexpr long double kCysOffset = 8;
+// DuBois and DuBois
+constexpr long double kBsaWeightExponent = 0.425L;
+constexpr long double kBsaHeightExponent = 0.725L;
+constexpr long double kBsaFactor = 0.007184L;
+// De-indexing to ml/min
+constexpr long double kStandardBsa = 1.73L;
+
+constexpr std::int32_t kMale = 1;
+
+// Binary exponentiation for |n| up to 2^31 (the 32-bit minimum included).
+long double IntegerPower(long double base, std::int64_t n) {
+    std::uint64_t bits = static_cast<std::uint64_t>(n < 0 ? -n : n);
+    long double result = 1;
+    long double running = base;
+    while (true) {
+        if (bits & 1) result = Mul(result, running);
+        bits >>= 1;
+        if (bits == 0) break;
+        running = Mul(running, running);
+    }
+    return n < 0 ? Div(1, result) : result;
+}
+
+// The de-indexed value BSA / 1.73 × estimate, from the stored doubles.
+double DeIndexed(double bsa, double estimate) {
+    return Store(Mul(Div(bsa, kStandardBsa), estimate));
+}
+
+// Shared shape of the two creatinine equations: factor × Cr^a × Age^b, × female factor.
+struct CreatinineEquation {
+    long double factor, crExponent, ageExponent, female;
+};
+
+struct IndexedResult {
+    double estimate, deIndexed;
+    bool hasDeIndexed;
+};
+
+IndexedResult CalcCreatinineEquation(const TRenalAssessment& a, const CreatinineEquation& eq) {
+    long double v = Mul(Power(a.FCr, eq.crExponent), eq.factor);
+    v = Mul(v, Power(a.FAge, eq.ageExponent));
+    if (a.FSex != kMale) v = Mul(v, eq.female);
+    IndexedResult r{Store(v), 0, a.FFlBSA};
+    if (r.hasDeIndexed) r.deIndexed = DeIndexed(a.FBSA, r.estimate);
+    return r;
+}
+
+}  // namespace
+
+long double Power(long double base, long double exponent) {
+    if (std::fabs(exponent) <= 2147483647.0L && exponent == std::trunc(exponent)) {
+        const auto n = static_cast<std::int64_t>(exponent);
+        return n == 0 ? 1.0L : IntegerPower(base, n);
+    }
+    if (base == 0) return base;  // keeps the sign of the zero, whatever the exponent
+    return checked::Exp2(Mul(exponent, checked::Log2(base)));
+}
+
+void Calc_BSA(TRenalAssessment& a) {
+    a.FBSA = 0;
+    a.FFlBSA = false;
+    if (!(a.FFlHeight && a.FFlWeight)) return;
+    checked::ClearFlags();
+    long double v = Mul(Power(a.FWeight, kBsaWeightExponent), Power(a.FHeight, kBsaHeightExponent));
+    a.FBSA = Store(Mul(v, kBsaFactor));
+    a.FFlBSA = true;
+}
+
+void Calc_eGFR1(TRenalAssessment& a) {
+    a.FeGFR1 = 0;
+    a.FFleGFR1 = false;
+    a.FByouki1 = 0;
+    a.FFlByouki1 = false;
+    if (!(a.FFlSex && a.FFlCr && a.FFlAge && a.FFlWeight)) return;
+    checked::ClearFlags();
+    // 32-bit two's-complement subtraction: an age below -2147483508 wraps rather than fails.
+    const auto d = static_cast<std::int32_t>(static_cast<std::uint32_t>(kCgAgeBase) -
+                                             static_cast<std::uint32_t>(a.FAge));
+    long double v = Div(Mul(d, a.FWeight), Mul(kCgDivisor, a.FCr));
+    if (a.FSex != kMale) v = Mul(v, kCgFemale);
+    a.FeGFR1 = Store(v);
+    a.FFleGFR1 = true;
+    a.FByouki1 = Calc_Byouki(a.FeGFR1);
+    a.FFlByouki1 = true;
+}
+
+void Calc_eGFR2(TRenalAssessment& a) {
+    a.FeGFR2 = a.FeGFRNet2 = 0;
+    a.FByouki2 = 0;
+    a.FFleGFR2 = a.FFleGFRNet2 = a.FFlByouki2 = false;
+    if (!(a.FFlSex && a.FFlCr && a.FFlAge)) return;
+    checked::ClearFlags();
+    const IndexedResult r = CalcCreatinineEquation(
+        a, {kMdrdFactor, kMdrdCrExponent, kMdrdAgeExponent, kMdrdFemale});
+    a.FeGFR2 = r.estimate;
+    a.FFleGFR2 = true;
+    a.FeGFRNet2 = r.deIndexed;
+    a.FFleGFRNet2 = r.hasDeIndexed;
+    a.FByouki2 = Calc_Byouki(a.FeGFR2);
+    a.FFlByouki2 = true;
+}
+
+void Calc_eGFR3(TRenalAssessment& a) {
+    a.FeGFR3 = a.FeGFRNet3 = 0;
+    a.FByouki3 = 0;
+    a.FFleGFR3 = a.FFleGFRNet3 = a.FFlByouki3 = false;
+    if (!(a.FFlSex && a.FFlCr && a.FFlAge)) return;
+    checked::ClearFlags();
+    const IndexedResult r = CalcCreatinineEquation(
+        a, {kJpnFactor, kJpnCrExponent, kJpnAgeExponent, kJpnFemale});
+    a.FeGFR3 = r.estimate;
+    a.FFleGFR3 = true;
+    a.FeGFRNet3 = r.deIndexed;
+    a.FFleGFRNet3 = r.hasDeIndexed;
+    a.FByouki3 = Calc_Byouki(a.FeGFR3);
+    a.FFlByouki3 = true;
+}
+
+void Calc_eGFR4(TRenalAssessment& a) {
+    a.FeGFR4 = 0;
+    a.FFleGFR4 = false;
+    if (!(a.FFlSex && a.FFlCysC && a.FFlAge)) return;
+    checked::ClearFlags();
+    const long double p = Mul(Power(a.FCysC, kCysExponent), kCysFactor);
+    const long double q = Power(kCysAgeBase, a.FAge);
+    long double v = Mul(p, q);
+    if (a.FSex != kMale) v = Mul(v, kCysFemale);
+    a.FeGFR4 = Store(Sub(v, kCysOffset));
+    a.FFleGFR4 = true;
+}
+
+std::int32_t Calc_Byouki(double estimate) {
+    if (estimate >= 90) return 1;
+    if (estimate >= 60) return 2;
+    if (estimate >= 30) return 3;
+    if (estimate >= 15) return 4;
+    return 5;
+}
+
+}  // namespace tovalix

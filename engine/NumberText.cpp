@@ -1,0 +1,366 @@
+// Trimming, integer and decimal reading, and the fixed-point result texts.
+#include "NumberText.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace tovalix {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Powers of ten that are exact in the 64-bit significand: 10^27 = 2^27 × 5^27 and 5^27 < 2^64.
+constexpr int kMaxExactPow10 = 27;
+constexpr std::array<long double, kMaxExactPow10 + 1> kPow10L = [] {
+    std::array<long double, kMaxExactPow10 + 1> p{};
+    long double v = 1;
+    for (auto& x : p) { x = v; v *= 10; }
+    return p;
+}();
+
+constexpr std::array<std::uint64_t, 20> kPow10U = [] {
+    std::array<std::uint64_t, 20> p{};
+    std::uint64_t v = 1;
+    for (auto& x : p) { x = v; v *= 10; }
+    return p;
+}();
+
+// 1.7e308 as the extended-precision literal; values beyond it are unreadable.
+constexpr long double kDecimalLimit = 1.7e308L;
+
+}  // namespace
+
+std::string_view TrimText(std::string_view text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
+    return text.substr(begin, end - begin);
+}
+
+ReadResult<std::int32_t> ReadInteger(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::string_view body = text.substr(i);
+    if (body.empty()) return {};
+
+    std::size_t digitsAt = 0;
+    if (body[0] == '$' || body[0] == 'x' || body[0] == 'X') digitsAt = 1;
+    else if (body.size() >= 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) digitsAt = 2;
+
+    if (digitsAt != 0) {
+        const std::string_view digits = body.substr(digitsAt);
+        if (digits.empty()) return {};
+        std::uint32_t pattern = 0;
+        int significant = 0;
+        for (char c : digits) {
+            const int v = HexValue(c);
+            if (v < 0) return {};
+            if (significant > 0 || v != 0) {
+                if (++significant > 8) return {};
+            }
+            pattern = (pattern << 4) | static_cast<std::uint32_t>(v);
+        }
+        // Two's-complement pattern, negated with wrap-around: -$80000000 stays -2147483648.
+        if (negative) pattern = 0u - pattern;
+        return {static_cast<std::int32_t>(pattern), true};
+    }
+
+    std::int64_t magnitude = 0;
+    constexpr std::int64_t kLimit = std::int64_t{1} << 31;  // |INT32_MIN|
+    for (char c : body) {
+        if (!IsDigit(c)) return {};
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > kLimit) return {};
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<std::int32_t>::max()) return {};
+    return {static_cast<std::int32_t>(value), true};
+}
+
+ReadResult<double> ReadDecimal(std::string_view text, char32_t decimalSeparator) {
+    const std::string separator = Utf8(decimalSeparator);
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+
+    // Significant digits (leading zeros skipped) and the power of ten of the last one.
+    std::uint64_t mantissa = 0;
+    int kept = 0;              // digits in `mantissa`, at most 19
+    bool droppedNonZero = false;  // a non-zero digit beyond the 19 kept ones
+    std::int64_t scale = 0;    // value = mantissa × 10^scale (before the exponent)
+    std::size_t firstSignificant = std::string_view::npos;
+    bool anyDigitOrSeparator = false;
+    bool afterSeparator = false;
+
+    auto takeDigit = [&](std::size_t at) {
+        const int d = text[at] - '0';
+        if (kept == 0 && d == 0) {
+            if (afterSeparator) --scale;
+            return;
+        }
+        if (firstSignificant == std::string_view::npos) firstSignificant = at;
+        if (kept < 19) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(d);
+            ++kept;
+            if (afterSeparator) --scale;
+        } else {
+            if (d != 0) droppedNonZero = true;
+            if (!afterSeparator) ++scale;
+        }
+    };
+
+    while (i < n && IsDigit(text[i])) { takeDigit(i++); anyDigitOrSeparator = true; }
+    if (!separator.empty() && text.compare(i, separator.size(), separator) == 0) {
+        i += separator.size();
+        anyDigitOrSeparator = true;
+        afterSeparator = true;
+        while (i < n && IsDigit(text[i])) takeDigit(i++);
+    }
+    if (!anyDigitOrSeparator) return {};
+    const std::size_t mantissaEnd = i;
+
+    std::int64_t exponent = 0;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool exponentNegative = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) exponentNegative = text[i++] == '-';
+        while (i < n && IsDigit(text[i])) {
+            if (exponent >= 500) return {};
+            exponent = exponent * 10 + (text[i++] - '0');
+        }
+        if (exponentNegative) exponent = -exponent;
+    }
+    if (i != n) return {};
+
+    const double zero = negative ? -0.0 : 0.0;
+    if (kept == 0) return {zero, true};
+
+    const std::int64_t power = scale + exponent;  // value = mantissa × 10^power
+    const std::int64_t magnitudeExp = power + kept - 1;  // floor(log10(value))
+    if (magnitudeExp > 309) return {};                    // far beyond 1.7e308
+    if (magnitudeExp < -4960) return {zero, true};       // below the smallest subnormal
+
+    long double value;
+    if (!droppedNonZero && power >= -kMaxExactPow10 && power <= kMaxExactPow10) {
+        // Both operands exact: one correctly rounded extended operation.
+        const long double m = static_cast<long double>(mantissa);
+        value = power >= 0 ? m * kPow10L[static_cast<std::size_t>(power)]
+                           : m / kPow10L[static_cast<std::size_t>(-power)];
+    } else {
+        // Long or far-scaled texts: let the library round the full digit string once. The
+        // digits beyond the kept ones shift the power of ten by their count.
+        std::string normalized;
+        normalized.reserve(mantissaEnd - firstSignificant + 24);
+        for (std::size_t j = firstSignificant; j < mantissaEnd; ++j)
+            if (IsDigit(text[j])) normalized += text[j];  // skips the separator's bytes
+        normalized += 'e';
+        normalized += std::to_string(power - (static_cast<std::int64_t>(normalized.size() - 1) - kept));
+        const auto parsed =
+            std::from_chars(normalized.data(), normalized.data() + normalized.size(), value);
+        if (parsed.ec == std::errc::result_out_of_range) {
+            if (magnitudeExp > 0) return {};
+            value = 0;
+        } else if (parsed.ec != std::errc{}) {
+            return {};
+        }
+    }
+    if (value > kDecimalLimit) return {};
+    const double rounded = static_cast<double>(value);
+    return {negative ? -rounded : rounded, true};
+}
+
+namespace {
+
+// The decimal digits of |value| rounded to 18 significant digits, ties to even:
+// |value| ≈ digits × 10^(exp10 - 17), with 10^17 <= digits < 10^18.
+struct Digits18 {
+    std::uint64_t digits;
+    int exp10;
+};
+
+// |x| = m × 2^e. For 1e-3 <= |x| < 1e18 the scaled value m × 5^s × 2^(e+s) fits 128 bits.
+bool Digits18Fast(double x, Digits18& out) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    int e;
+    if (biased == 0) { e = -1074; } else { m |= std::uint64_t{1} << 52; e = biased - 1075; }
+
+    int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(x))));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int s = 17 - exp10;
+        if (s < 0 || s > 24) return false;
+        unsigned __int128 scaled = m;
+        for (int k = 0; k < s; ++k) scaled *= 5;
+        const int shift = e + s;
+        std::uint64_t rounded;
+        if (shift >= 0) {
+            if (shift > 40) return false;
+            scaled <<= shift;
+            if (scaled >> 64) return false;
+            rounded = static_cast<std::uint64_t>(scaled);
+        } else {
+            const int right = -shift;
+            if (right >= 127) return false;
+            const unsigned __int128 q = scaled >> right;
+            const unsigned __int128 rem = scaled - (q << right);
+            const unsigned __int128 half = static_cast<unsigned __int128>(1) << (right - 1);
+            unsigned __int128 r = q;
+            if (rem > half || (rem == half && (q & 1))) ++r;
+            if (r >> 64) return false;
+            rounded = static_cast<std::uint64_t>(r);
+        }
+        if (rounded >= kPow10U[18]) {
+            if (rounded == kPow10U[18]) { out = {kPow10U[17], exp10 + 1}; return true; }
+            ++exp10;
+        } else if (rounded < kPow10U[17]) {
+            --exp10;
+        } else {
+            out = {rounded, exp10};
+            return true;
+        }
+    }
+    return false;
+}
+
+// Any finite non-zero double, through the library's exact shortest-free formatting.
+Digits18 Digits18Exact(double x) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 17);
+    // buf: "d.ddddddddddddddddde±XX"
+    std::uint64_t digits = static_cast<std::uint64_t>(buf[0] - '0');
+    const char* p = buf + 2;
+    for (; *p != 'e'; ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    int exp10 = 0;
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, exp10);
+    return {digits, exp10};
+}
+
+void AppendDigits(std::string& out, std::uint64_t v, int minWidth) {
+    char buf[24];
+    int len = 0;
+    do { buf[len++] = static_cast<char>('0' + v % 10); v /= 10; } while (v != 0);
+    while (len < minWidth) buf[len++] = '0';
+    while (len > 0) out += buf[--len];
+}
+
+std::string Scientific(bool negative, Digits18 d, const std::string& separator) {
+    std::uint64_t digits = d.digits;
+    int count = 18;
+    while (digits % 10 == 0) { digits /= 10; --count; }
+    std::string text = negative ? "-" : "";
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, digits);
+    text += buf[0];
+    if (count > 1) {
+        text += separator;
+        text.append(buf + 1, r.ptr);
+    }
+    text += 'E';
+    text += std::to_string(d.exp10);
+    return text;
+}
+
+}  // namespace
+
+std::string FormatFixed(double value, int decimals, char32_t decimalSeparator) {
+    const std::string separator = Utf8(decimalSeparator);
+    const double magnitude = std::fabs(value);
+    const bool negative = std::signbit(value);
+
+    if (!std::isfinite(value)) return negative ? "-INF" : (std::isnan(value) ? "NAN" : "INF");
+    std::string text;
+    if (magnitude < 1e-3) {  // 0, -0 and values that round to zero at two decimals
+        text = "0";
+        text += separator;
+        text.append(static_cast<std::size_t>(decimals), '0');
+        return text;
+    }
+
+    Digits18 d;
+    if (!(magnitude < 1e18 && Digits18Fast(value, d))) d = Digits18Exact(value);
+    if (d.exp10 >= 18) return Scientific(negative, d, separator);
+
+    // value ≈ digits × 10^(exp10-17); keep the digits down to 10^-decimals, ties away from zero.
+    const int drop = 17 - d.exp10 - decimals;
+    unsigned __int128 kept;
+    if (drop <= 0) {
+        kept = d.digits;
+        for (int k = 0; k < -drop; ++k) kept *= 10;
+    } else if (drop > 18) {
+        kept = 0;
+    } else {
+        const std::uint64_t unit = kPow10U[static_cast<std::size_t>(drop)];
+        kept = d.digits / unit;
+        if (d.digits % unit >= unit / 2) ++kept;
+    }
+
+    const std::uint64_t scale = kPow10U[static_cast<std::size_t>(decimals)];
+    const auto integerPart = static_cast<std::uint64_t>(kept / scale);
+    const auto fractionPart = static_cast<std::uint64_t>(kept % scale);
+    if (negative && kept != 0) text += '-';
+    AppendDigits(text, integerPart, 1);
+    text += separator;
+    AppendDigits(text, fractionPart, decimals);
+    return text;
+}
+
+std::string FormatStage(std::int32_t stage) { return std::to_string(stage) + "期"; }
+
+std::string Utf8(char32_t ch) {
+    std::string out;
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (ch >> 18));
+        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+    return out;
+}
+
+char32_t DecimalSeparatorFromSetting(std::string_view setting) {
+    // Exactly one well-formed UTF-8 character, else ".".
+    if (setting.empty()) return U'.';
+    const auto lead = static_cast<unsigned char>(setting[0]);
+    std::size_t length;
+    char32_t ch;
+    if (lead < 0x80) { length = 1; ch = lead; }
+    else if ((lead & 0xE0) == 0xC0) { length = 2; ch = lead & 0x1F; }
+    else if ((lead & 0xF0) == 0xE0) { length = 3; ch = lead & 0x0F; }
+    else if ((lead & 0xF8) == 0xF0) { length = 4; ch = lead & 0x07; }
+    else return U'.';
+    if (setting.size() != length) return U'.';
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto c = static_cast<unsigned char>(setting[k]);
+        if ((c & 0xC0) != 0x80) return U'.';
+        ch = (ch << 6) | (c & 0x3F);
+    }
+    static constexpr char32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ch < kMinForLength[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return U'.';
+    return ch;
+}
+
+}  // namespace tovalix

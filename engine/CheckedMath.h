@@ -19,27 +19,36 @@ namespace tovalix::checked {
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 
-// Extended arithmetic runs on the x87 unit; double comparisons and conversions may use SSE.
-// Both status registers are read, so a fault is seen wherever the compiler put the operation.
-inline constexpr unsigned kX87Invalid = 0x01, kX87ZeroDivide = 0x04, kX87Overflow = 0x08;
-inline constexpr unsigned kSseInvalid = 0x01, kSseZeroDivide = 0x04, kSseOverflow = 0x08;
+// long double arithmetic always runs on the x87 unit, so its status word holds every fault of
+// ours; the SSE flags (plain double arithmetic elsewhere in the program) are not involved.
+inline constexpr unsigned kFaultMask = 0x01 | 0x04 | 0x08;  // invalid, zero divide, overflow
 
-inline void ClearFlags() {
-    unsigned mxcsr;
-    asm volatile("stmxcsr %0" : "=m"(mxcsr)::"memory");
-    mxcsr &= ~0x3Fu;
-    asm volatile("fnclex\n\tldmxcsr %0" ::"m"(mxcsr) : "memory");
-}
+inline void ClearFlags() { asm volatile("fnclex" ::: "memory"); }
 
 inline unsigned FaultBits() {
-    unsigned short x87;
-    unsigned mxcsr;
-    asm volatile("fnstsw %0\n\tstmxcsr %1" : "=am"(x87), "=m"(mxcsr)::"memory");
-    return (x87 | mxcsr) & (kX87Invalid | kX87ZeroDivide | kX87Overflow);
+    unsigned short status;
+    asm volatile("fnstsw %0" : "=am"(status)::"memory");
+    return status & kFaultMask;
 }
 
 inline void Pin(long double& value) { asm volatile("" : "+t"(value)::"memory"); }
 inline void Pin(double& value) { asm volatile("" : "+m"(value)::"memory"); }
+
+// y × log2(x) in one rounding, then 2^t as 2^(t - round(t)) scaled by 2^round(t): the x87's own
+// route, several times faster than the library's wrappers. Faults stay in the status word.
+inline long double Exp2OfProductWithLog2(long double y, long double x) {
+    long double t;
+    asm("fyl2x" : "=t"(t) : "0"(x), "u"(y) : "st(1)");
+    long double whole;
+    asm("frndint" : "=t"(whole) : "0"(t));
+    long double fraction = t - whole;  // |fraction| <= 0.5, exact
+    long double p;
+    asm("f2xm1" : "=t"(p) : "0"(fraction));
+    p += 1;
+    long double r;
+    asm("fscale" : "=t"(r) : "0"(p), "u"(whole));
+    return r;
+}
 
 #else
 
@@ -51,6 +60,10 @@ inline unsigned FaultBits() {
 }
 inline void Pin(long double& value) { asm volatile("" : "+m"(value)::"memory"); }
 inline void Pin(double& value) { asm volatile("" : "+m"(value)::"memory"); }
+
+inline long double Exp2OfProductWithLog2(long double y, long double x) {
+    return std::exp2(y * std::log2(x));
+}
 
 #endif
 
@@ -71,8 +84,10 @@ inline long double Checked(long double value) {
 inline long double Mul(long double a, long double b) { return Checked(a * b); }
 inline long double Div(long double a, long double b) { return Checked(a / b); }
 inline long double Sub(long double a, long double b) { return Checked(a - b); }
-inline long double Log2(long double a) { return Checked(std::log2(a)); }
-inline long double Exp2(long double a) { return Checked(std::exp2(a)); }
+// 2^(y × log2(x)): an invalid operation for a negative x, an overflow beyond the extended range.
+inline long double Exp2OfLog2(long double y, long double x) {
+    return Checked(Exp2OfProductWithLog2(y, x));
+}
 
 // Rounding to a double overflows when the value lies beyond the double range.
 inline double Store(long double value) {

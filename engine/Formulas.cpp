@@ -90,7 +90,7 @@ long double Power(long double base, long double exponent) {
         return n == 0 ? 1.0L : IntegerPower(base, n);
     }
     if (base == 0) return base;  // keeps the sign of the zero, whatever the exponent
-    return checked::Exp2(Mul(exponent, checked::Log2(base)));
+    return checked::Exp2OfLog2(exponent, base);
 }
 
 void Calc_BSA(TRenalAssessment& a) {

@@ -30,6 +30,15 @@ constexpr std::array<long double, kMaxExactPow10 + 1> kPow10L = [] {
     return p;
 }();
 
+// 5^24 < 2^56: with a 53-bit significand the product stays below 2^109.
+constexpr int kMaxPow5 = 24;
+constexpr std::array<std::uint64_t, kMaxPow5 + 1> kPow5 = [] {
+    std::array<std::uint64_t, kMaxPow5 + 1> p{};
+    std::uint64_t v = 1;
+    for (auto& x : p) { x = v; v *= 5; }
+    return p;
+}();
+
 constexpr std::array<std::uint64_t, 20> kPow10U = [] {
     std::array<std::uint64_t, 20> p{};
     std::uint64_t v = 1;
@@ -200,19 +209,21 @@ bool Digits18Fast(double x, Digits18& out) {
     int e;
     if (biased == 0) { e = -1074; } else { m |= std::uint64_t{1} << 52; e = biased - 1075; }
 
-    int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(x))));
+    // floor(log10(2) × binary exponent) is within one of the decimal exponent; the loop adjusts.
+    const int binaryExp = e + 63 - std::countl_zero(m);
+    int exp10 = (binaryExp * 78913) >> 18;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int s = 17 - exp10;
-        if (s < 0 || s > 24) return false;
-        unsigned __int128 scaled = m;
-        for (int k = 0; k < s; ++k) scaled *= 5;
+        if (s < 0 || s > kMaxPow5) return false;
+        const unsigned __int128 scaled =
+            static_cast<unsigned __int128>(m) * kPow5[static_cast<std::size_t>(s)];
         const int shift = e + s;
         std::uint64_t rounded;
         if (shift >= 0) {
             if (shift > 40) return false;
-            scaled <<= shift;
-            if (scaled >> 64) return false;
-            rounded = static_cast<std::uint64_t>(scaled);
+            const unsigned __int128 shifted = scaled << shift;
+            if (shifted >> 64) return false;
+            rounded = static_cast<std::uint64_t>(shifted);
         } else {
             const int right = -shift;
             if (right >= 127) return false;
@@ -250,14 +261,6 @@ Digits18 Digits18Exact(double x) {
     return {digits, exp10};
 }
 
-void AppendDigits(std::string& out, std::uint64_t v, int minWidth) {
-    char buf[24];
-    int len = 0;
-    do { buf[len++] = static_cast<char>('0' + v % 10); v /= 10; } while (v != 0);
-    while (len < minWidth) buf[len++] = '0';
-    while (len > 0) out += buf[--len];
-}
-
 std::string Scientific(bool negative, Digits18 d, const std::string& separator) {
     std::uint64_t digits = d.digits;
     int count = 18;
@@ -283,9 +286,8 @@ std::string FormatFixed(double value, int decimals, char32_t decimalSeparator) {
     const bool negative = std::signbit(value);
 
     if (!std::isfinite(value)) return negative ? "-INF" : (std::isnan(value) ? "NAN" : "INF");
-    std::string text;
     if (magnitude < 1e-3) {  // 0, -0 and values that round to zero at two decimals
-        text = "0";
+        std::string text = "0";
         text += separator;
         text.append(static_cast<std::size_t>(decimals), '0');
         return text;
@@ -296,26 +298,31 @@ std::string FormatFixed(double value, int decimals, char32_t decimalSeparator) {
     if (d.exp10 >= 18) return Scientific(negative, d, separator);
 
     // value ≈ digits × 10^(exp10-17); keep the digits down to 10^-decimals, ties away from zero.
+    // `shown` is then the text's digits without the separator.
+    char shown[48];
+    char* end = shown + sizeof shown;
+    char* begin = end;
+    auto prepend = [&](std::uint64_t v) {
+        do { *--begin = static_cast<char>('0' + v % 10); v /= 10; } while (v != 0);
+    };
     const int drop = 17 - d.exp10 - decimals;
-    unsigned __int128 kept;
     if (drop <= 0) {
-        kept = d.digits;
-        for (int k = 0; k < -drop; ++k) kept *= 10;
-    } else if (drop > 18) {
-        kept = 0;
-    } else {
+        for (int k = 0; k < -drop; ++k) *--begin = '0';
+        prepend(d.digits);
+    } else if (drop <= 18) {
         const std::uint64_t unit = kPow10U[static_cast<std::size_t>(drop)];
-        kept = d.digits / unit;
-        if (d.digits % unit >= unit / 2) ++kept;
+        prepend(d.digits / unit + (d.digits % unit >= unit / 2 ? 1 : 0));
+    } else {
+        *--begin = '0';
     }
+    const bool zero = end - begin == 1 && *begin == '0';
+    while (end - begin < decimals + 1) *--begin = '0';
 
-    const std::uint64_t scale = kPow10U[static_cast<std::size_t>(decimals)];
-    const auto integerPart = static_cast<std::uint64_t>(kept / scale);
-    const auto fractionPart = static_cast<std::uint64_t>(kept % scale);
-    if (negative && kept != 0) text += '-';
-    AppendDigits(text, integerPart, 1);
+    std::string text;
+    if (negative && !zero) text += '-';
+    text.append(begin, end - decimals);
     text += separator;
-    AppendDigits(text, fractionPart, decimals);
+    text.append(end - decimals, end);
     return text;
 }
 

@@ -99,8 +99,9 @@ ReadResult<std::int32_t> ReadInteger(std::string_view text) {
     return {static_cast<std::int32_t>(value), true};
 }
 
-ReadResult<double> ReadDecimal(std::string_view text, char32_t decimalSeparator) {
-    const std::string separator = Utf8(decimalSeparator);
+ReadResult<double> ReadDecimal(std::string_view text, char32_t decimalSeparatorChar) {
+    const Utf8Char separatorBytes(decimalSeparatorChar);
+    const std::string_view separator = separatorBytes.View();
     std::size_t i = 0;
     const std::size_t n = text.size();
     bool negative = false;
@@ -261,7 +262,7 @@ Digits18 Digits18Exact(double x) {
     return {digits, exp10};
 }
 
-std::string Scientific(bool negative, Digits18 d, const std::string& separator) {
+std::string Scientific(bool negative, Digits18 d, const Utf8Char& separator) {
     std::uint64_t digits = d.digits;
     int count = 18;
     while (digits % 10 == 0) { digits /= 10; --count; }
@@ -270,7 +271,7 @@ std::string Scientific(bool negative, Digits18 d, const std::string& separator) 
     const auto r = std::to_chars(buf, buf + sizeof buf, digits);
     text += buf[0];
     if (count > 1) {
-        text += separator;
+        text += separator.View();
         text.append(buf + 1, r.ptr);
     }
     text += 'E';
@@ -281,14 +282,14 @@ std::string Scientific(bool negative, Digits18 d, const std::string& separator) 
 }  // namespace
 
 std::string FormatFixed(double value, int decimals, char32_t decimalSeparator) {
-    const std::string separator = Utf8(decimalSeparator);
+    const Utf8Char separator(decimalSeparator);
     const double magnitude = std::fabs(value);
     const bool negative = std::signbit(value);
 
     if (!std::isfinite(value)) return negative ? "-INF" : (std::isnan(value) ? "NAN" : "INF");
     if (magnitude < 1e-3) {  // 0, -0 and values that round to zero at two decimals
         std::string text = "0";
-        text += separator;
+        text += separator.View();
         text.append(static_cast<std::size_t>(decimals), '0');
         return text;
     }
@@ -318,35 +319,38 @@ std::string FormatFixed(double value, int decimals, char32_t decimalSeparator) {
     const bool zero = end - begin == 1 && *begin == '0';
     while (end - begin < decimals + 1) *--begin = '0';
 
-    std::string text;
-    if (negative && !zero) text += '-';
-    text.append(begin, end - decimals);
-    text += separator;
-    text.append(end - decimals, end);
-    return text;
+    // One allocation-free assembly: sign, integer digits, separator, decimals.
+    char out[64];
+    char* o = out;
+    if (negative && !zero) *o++ = '-';
+    for (const char* p = begin; p != end - decimals; ++p) *o++ = *p;
+    for (int k = 0; k < separator.size; ++k) *o++ = separator.bytes[k];
+    for (const char* p = end - decimals; p != end; ++p) *o++ = *p;
+    return std::string(out, o);
 }
 
 std::string FormatStage(std::int32_t stage) { return std::to_string(stage) + "期"; }
 
-std::string Utf8(char32_t ch) {
-    std::string out;
+Utf8Char::Utf8Char(char32_t ch) {
+    auto put = [this](unsigned v) { bytes[size++] = static_cast<char>(v); };
     if (ch < 0x80) {
-        out += static_cast<char>(ch);
+        put(ch);
     } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
+        put(0xC0 | (ch >> 6));
+        put(0x80 | (ch & 0x3F));
     } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
+        put(0xE0 | (ch >> 12));
+        put(0x80 | ((ch >> 6) & 0x3F));
+        put(0x80 | (ch & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
+        put(0xF0 | (ch >> 18));
+        put(0x80 | ((ch >> 12) & 0x3F));
+        put(0x80 | ((ch >> 6) & 0x3F));
+        put(0x80 | (ch & 0x3F));
     }
-    return out;
 }
+
+std::string Utf8(char32_t ch) { return std::string(Utf8Char(ch).View()); }
 
 char32_t DecimalSeparatorFromSetting(std::string_view setting) {
     // Exactly one well-formed UTF-8 character, else ".".

@@ -56,4 +56,12 @@ char32_t DecimalSeparatorFromSetting(std::string_view setting);
 // A character as UTF-8.
 std::string Utf8(char32_t ch);
 
+// The same without allocating: up to four bytes.
+struct Utf8Char {
+    explicit Utf8Char(char32_t ch);
+    std::string_view View() const { return {bytes, static_cast<std::size_t>(size)}; }
+    char bytes[4] = {};
+    int size = 0;
+};
+
 }  // namespace tovalix

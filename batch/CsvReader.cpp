@@ -1,0 +1,224 @@
+// The CSV reader's state machine.
+#include "CsvReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace tovalix::batch {
+
+namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Bytes that end a run of plain data in an unquoted field.
+constexpr std::array<bool, 256> kUnquotedStop = [] {
+    std::array<bool, 256> stop{};
+    stop[static_cast<unsigned char>(',')] = true;
+    stop[static_cast<unsigned char>('"')] = true;
+    stop[static_cast<unsigned char>('\r')] = true;
+    stop[static_cast<unsigned char>('\n')] = true;
+    return stop;
+}();
+
+}  // namespace
+
+void CsvReader::Feed(std::string_view bytes) {
+    input_ = bytes;
+    position_ = 0;
+}
+
+void CsvReader::EndInput() {
+    inputEnded_ = true;
+    input_ = {};
+    position_ = 0;
+}
+
+CsvReader::Step CsvReader::Next() {
+    if (recordReturned_) {
+        record_.text_.clear();
+        record_.fieldEnds_.clear();
+        record_.line_ = line_;
+        record_.quotes_ = QuoteUse::Proper;
+        record_.emptyLine_ = false;
+        recordReturned_ = false;
+    }
+    if (finished_)
+        return Step::End;
+    if (!ConsumeByteOrderMark())
+        return Step::NeedInput;
+    if (Parse()) {
+        recordReturned_ = true;
+        return Step::Record;
+    }
+    if (!inputEnded_)
+        return Step::NeedInput;
+
+    finished_ = true;
+    switch (state_) {
+    case State::FieldStart:
+        if (!recordHasBytes_)
+            return Step::End;  // the input ended with a line end, or was empty
+        break;
+    case State::Quoted:
+        MarkQuoteMisuse(QuoteUse::Unterminated);
+        break;
+    case State::Unquoted:
+    case State::QuoteInQuoted:
+    case State::CarriageReturn:  // a CR at the very end ends the line like CRLF
+        break;
+    }
+    EndField();
+    CompleteRecord();
+    recordReturned_ = true;
+    return Step::Record;
+}
+
+bool CsvReader::ConsumeByteOrderMark() {
+    while (byteOrderMarkMatched_ < 3) {
+        const bool atEnd = position_ == input_.size();
+        if (atEnd && !inputEnded_)
+            return false;
+        if (!atEnd && input_[position_] == kByteOrderMark[byteOrderMarkMatched_]) {
+            ++byteOrderMarkMatched_;
+            ++position_;
+            continue;
+        }
+        // Not a mark after all: the bytes taken for one are the start of the first field.
+        if (byteOrderMarkMatched_ > 0) {
+            record_.text_.append(kByteOrderMark, static_cast<std::size_t>(byteOrderMarkMatched_));
+            recordHasBytes_ = true;
+            state_ = State::Unquoted;
+        }
+        byteOrderMarkMatched_ = 3;
+    }
+    return true;
+}
+
+bool CsvReader::Parse() {
+    const char* const begin = input_.data();
+    const char* const end = begin + input_.size();
+    const char* p = begin + position_;
+    std::string& text = record_.text_;
+
+    auto endRecordAfterLineFeed = [&] {
+        ++line_;
+        EndField();
+        CompleteRecord();
+        position_ = static_cast<std::size_t>(p - begin);
+        return true;
+    };
+
+    while (p != end) {
+        switch (state_) {
+        case State::FieldStart: {
+            const char c = *p;
+            if (c == '"') {
+                ++p;
+                recordHasBytes_ = true;
+                state_ = State::Quoted;
+            } else if (c == ',') {
+                ++p;
+                recordHasBytes_ = true;
+                EndField();
+            } else if (c == '\n') {
+                ++p;
+                return endRecordAfterLineFeed();
+            } else if (c == '\r') {
+                ++p;
+                state_ = State::CarriageReturn;
+            } else {
+                recordHasBytes_ = true;
+                state_ = State::Unquoted;  // the byte is taken by the run below
+            }
+            break;
+        }
+        case State::Unquoted: {
+            const char* const run = p;
+            while (p != end && !kUnquotedStop[static_cast<unsigned char>(*p)])
+                ++p;
+            text.append(run, static_cast<std::size_t>(p - run));
+            if (p == end)
+                break;
+            const char c = *p++;
+            if (c == ',') {
+                EndField();
+                // Most fields are plain: go on with the next one without another round.
+                if (p != end && !kUnquotedStop[static_cast<unsigned char>(*p)])
+                    state_ = State::Unquoted;
+            } else if (c == '\n') {
+                return endRecordAfterLineFeed();
+            } else if (c == '\r') {
+                state_ = State::CarriageReturn;
+            } else {
+                text += '"';
+                MarkQuoteMisuse(QuoteUse::QuoteInUnquotedField);
+            }
+            break;
+        }
+        case State::Quoted: {
+            const char* quote =
+                static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+            if (quote == nullptr)
+                quote = end;
+            line_ += static_cast<std::uint64_t>(std::count(p, quote, '\n'));
+            text.append(p, static_cast<std::size_t>(quote - p));
+            p = quote;
+            if (p != end) {
+                ++p;
+                state_ = State::QuoteInQuoted;
+            }
+            break;
+        }
+        case State::QuoteInQuoted: {
+            const char c = *p;
+            if (c == '"') {
+                ++p;
+                text += '"';
+                state_ = State::Quoted;
+            } else if (c == ',') {
+                ++p;
+                EndField();
+            } else if (c == '\n') {
+                ++p;
+                return endRecordAfterLineFeed();
+            } else if (c == '\r') {
+                ++p;
+                state_ = State::CarriageReturn;
+            } else {
+                MarkQuoteMisuse(QuoteUse::TextAfterClosingQuote);
+                state_ = State::Unquoted;
+            }
+            break;
+        }
+        case State::CarriageReturn: {
+            // CR LF, or a lone CR as older programs end their lines.
+            if (*p == '\n')
+                ++p;
+            return endRecordAfterLineFeed();
+        }
+        }
+    }
+    position_ = input_.size();
+    return false;
+}
+
+void CsvReader::EndField() {
+    record_.fieldEnds_.push_back(record_.text_.size());
+    state_ = State::FieldStart;
+}
+
+void CsvReader::CompleteRecord() {
+    record_.emptyLine_ = !recordHasBytes_;
+    recordHasBytes_ = false;
+    state_ = State::FieldStart;
+}
+
+void CsvReader::MarkQuoteMisuse(QuoteUse use) {
+    // The first misuse is the one worth reporting; an unterminated quote outranks it, since that
+    // is what stops the whole input.
+    if (record_.quotes_ == QuoteUse::Proper || use == QuoteUse::Unterminated)
+        record_.quotes_ = use;
+}
+
+}  // namespace tovalix::batch

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Times tovalix-batch over a generated table of patients: median wall time and peak RSS.
+#
+# Usage: bench/batch_bench.sh [ROWS]   (default 1000000)
+# Environment: TOVALIX_BUILD_DIR (default build), TOVALIX_BENCH_RUNS (default 5).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rows=${1:-1000000}
+runs=${TOVALIX_BENCH_RUNS:-5}
+build_dir=${TOVALIX_BUILD_DIR:-build}
+exe="$build_dir/batch/tovalix-batch"
+[[ $rows =~ ^[0-9]+$ ]] || { echo "ROWS must be a whole number: $rows" >&2; exit 2; }
+[ -x "$exe" ] || { echo "not built: $exe (cmake --build $build_dir --target tovalix-batch)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian package: time)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+input="$work/patients.csv"
+
+# The two worked-example rows first, so the output can be checked; then a fixed pseudo-random
+# sequence (Park-Miller, exact in awk's doubles, the same under every awk), with about 3% of cells
+# left empty and the sex written in each accepted spelling.
+LC_ALL=C awk -v rows="$rows" '
+function next_random() { seed = (seed * 16807) % 2147483647; return seed / 2147483647 }
+function maybe_empty(text) { return next_random() < 0.03 ? "" : text }
+BEGIN {
+    seed = 20240601
+    split("1,2,M,F,male,female,男性,女性", sexes, ",")
+    print "id,age,sex,height,weight,cr,cysc"
+    print "1,60,1,170,65,0.9,0.8"
+    print "2,60,2,170,65,0.9,0.8"
+    for (id = 3; id <= rows; id++) {
+        age = maybe_empty(int(18 + next_random() * 80))
+        sex = maybe_empty(sexes[1 + int(next_random() * 8)])
+        height = maybe_empty(sprintf("%.1f", 140 + next_random() * 50))
+        weight = maybe_empty(sprintf("%.1f", 38 + next_random() * 70))
+        cr = maybe_empty(sprintf("%.2f", 0.4 + next_random() * 4))
+        cysc = maybe_empty(sprintf("%.2f", 0.5 + next_random() * 2.5))
+        print id "," age "," sex "," height "," weight "," cr "," cysc
+    }
+}' > "$input"
+
+echo "input: $rows rows, $(du -h "$input" | cut -f1), $exe"
+times=()
+for ((run = 1; run <= runs; run++)); do
+    LC_ALL=C.UTF-8 /usr/bin/time -f "%e %M" -o "$work/time" "$exe" "$input" > "$work/out.csv"
+    read -r seconds rss_kb < "$work/time"
+    times+=("$seconds")
+    echo "run $run: ${seconds} s, peak RSS ${rss_kb} KB"
+    peak=$(( ${peak:-0} > rss_kb ? ${peak:-0} : rss_kb ))
+done
+
+# A fast wrong answer must not count: one output row per input row, the worked example exact.
+[ "$(wc -l < "$work/out.csv")" -eq $((rows + 1)) ] || { echo "FAIL: output row count" >&2; exit 1; }
+expected_male='1,60,1,170,65,0.9,0.8,80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,'
+expected_female='2,60,2,170,65,0.9,0.8,68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,'
+if [ "$(sed -n 2p "$work/out.csv")" != "$expected_male" ] ||
+   [ "$(sed -n 3p "$work/out.csv")" != "$expected_female" ]; then
+    echo "FAIL: worked example rows differ" >&2
+    exit 1
+fi
+
+median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }')
+per_row_ns=$(awk -v s="$median" -v n="$rows" 'BEGIN { printf "%.0f", s * 1e9 / n }')
+echo "median wall time: ${median} s over $runs runs (${per_row_ns} ns per row)"
+echo "peak RSS: ${peak} KB ($(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }') MB)"

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <cstring>
 #include <istream>
+#include <future>
 #include <memory>
+#include <vector>
 #include <ostream>
 
 namespace tovalix::batch {
@@ -24,6 +26,10 @@ namespace {
 
 constexpr std::size_t kReadChunkSize = 256 * 1024;
 constexpr std::size_t kOutputBufferSize = 1024 * 1024;
+// Rows calculated together; below kParallelFrom one thread is quicker than starting another.
+constexpr std::size_t kQueueRows = 4096;
+constexpr std::size_t kQueueBytes = 4 * 1024 * 1024;
+constexpr std::size_t kParallelFrom = 256;
 constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 constexpr std::string_view kProgramPrefix = "tovalix-batch: ";
 
@@ -144,6 +150,7 @@ public:
         reader_.EndInput();
         if (!TakeRecords())
             return Stop();
+        ProcessQueuedRows();
         return Flush() ? 0 : Stop();
     }
 
@@ -157,8 +164,12 @@ private:
                      "引用符で始まるセルが閉じられないまま入力が終わりました");
                 return false;
             }
-            if (!(headerRead_ ? WriteRow(record) : ReadHeader(record)))
-                return false;
+            if (!headerRead_) {
+                if (!ReadHeader(record))
+                    return false;
+            } else {
+                QueueRow(record);
+            }
             if (writeFailed_)
                 return false;
         }
@@ -202,80 +213,107 @@ private:
         return true;
     }
 
-    bool WriteRow(const CsvRecord& record) {
-        const bool emptyLine = record.IsEmptyLine();
-        const std::size_t fieldCount = emptyLine ? columnCount_ : record.FieldCount();
-        for (std::size_t field = 0; field < columnCount_; ++field)
-            WriteCell(!emptyLine && field < fieldCount ? record.Field(field) : std::string_view());
+    // Rows wait in a queue so that their calculations can run on two threads; the queue holds a
+    // bounded number of rows and bytes, and is written out in input order.
+    struct QueuedRow {
+        CsvRecord record;
+        std::string error;  // why the row cannot be used, or the fault it ended in
+        std::array<std::string, kResultColumns.size()> results;
+    };
 
-        rowError_.clear();
+    void QueueRow(const CsvRecord& record) {
+        if (queued_ == queue_.size())
+            queue_.emplace_back();
+        QueuedRow& row = queue_[queued_++];
+        row.record = record;
+        row.error.clear();
         if (record.Quotes() == QuoteUse::QuoteInUnquotedField) {
-            rowError_ = LinePrefix(record.Line()) +
+            row.error = LinePrefix(record.Line()) +
                         "引用符で囲まれていないセルの中に引用符があります";
         } else if (record.Quotes() == QuoteUse::TextAfterClosingQuote) {
-            rowError_ = LinePrefix(record.Line()) + "閉じる引用符の後に文字があります";
-        } else if (fieldCount != columnCount_) {
-            rowError_ = LinePrefix(record.Line()) + "列の数が見出し行と違います（見出し " +
+            row.error = LinePrefix(record.Line()) + "閉じる引用符の後に文字があります";
+        } else if (!record.IsEmptyLine() && record.FieldCount() != columnCount_) {
+            row.error = LinePrefix(record.Line()) + "列の数が見出し行と違います（見出し " +
                         std::to_string(columnCount_) + " 列、この行 " +
-                        std::to_string(fieldCount) + " 列）";
+                        std::to_string(record.FieldCount()) + " 列）";
         }
-        if (rowError_.empty()) {
-            if (emptyLine)
-                TypeEmptyRow();
-            else
-                TypeRow(record);
-            if (rowError_.empty() && CalculateView())
-                return true;
-        }
-        for (std::size_t i = 0; i < kResultColumns.size(); ++i)
-            WriteCell({});
-        WriteCell(rowError_);
-        EndLine();
-        return true;
+        for (std::size_t field = 0; field < record.FieldCount(); ++field)
+            queuedBytes_ += record.Field(field).size() + 1;
+        if (queued_ == kQueueRows || queuedBytes_ >= kQueueBytes)
+            ProcessQueuedRows();
     }
 
-    // Puts the row's cells into the view as a user would type them; sets rowError_ when the sex
-    // cell is none of the accepted spellings.
-    void TypeRow(const CsvRecord& record) {
+    // Calculates the queued rows, half of them on a second thread, then writes them in order.
+    void ProcessQueuedRows() {
+        if (queued_ == 0)
+            return;
+        const std::size_t half = queued_ >= kParallelFrom ? queued_ / 2 : 0;
+        std::future<void> firstHalf;
+        if (half > 0)
+            firstHalf = std::async(std::launch::async, [this, half] {
+                ApplyFloatSetting();  // a new thread's floating-point setting is not inherited
+                CalculateRows(0, half, workerView_);
+            });
+        CalculateRows(half, queued_, view_);
+        if (firstHalf.valid())
+            firstHalf.get();
+        for (std::size_t i = 0; i < queued_; ++i)
+            WriteQueuedRow(queue_[i]);
+        queued_ = 0;
+        queuedBytes_ = 0;
+    }
+
+    void CalculateRows(std::size_t begin, std::size_t end, PlainView& view) {
+        for (std::size_t i = begin; i < end; ++i) {
+            QueuedRow& row = queue_[i];
+            if (row.error.empty())
+                CalculateRow(row, view);
+        }
+    }
+
+    // Types the row's cells into the view as a user would, and runs the Calculate action on a
+    // fresh assessment; the result texts or the reason for none land in the row.
+    void CalculateRow(QueuedRow& row, PlainView& view) const {
+        const CsvRecord& record = row.record;
+        const bool emptyLine = record.IsEmptyLine();
         auto cellOf = [&](std::size_t input) {
             const std::size_t column = columnOfInput_[input];
-            return column == kNoColumn ? std::string_view() : record.Field(column);
+            return emptyLine || column == kNoColumn ? std::string_view() : record.Field(column);
         };
         const std::optional<int> sexIndex = SexIndexFromCell(cellOf(kSexColumn));
         if (!sexIndex) {
-            rowError_ = LinePrefix(record.Line()) + "性別「" + QuotedForMessage(cellOf(kSexColumn)) +
+            row.error = LinePrefix(record.Line()) + "性別「" + QuotedForMessage(cellOf(kSexColumn)) +
                         "」を読めません（空、0、1、2、男性、女性、M、F、male、female のどれか）";
             return;
         }
         for (std::size_t input = 0; input < kInputColumns.size(); ++input)
             if (kInputColumns[input].box)
-                view_.SetText(*kInputColumns[input].box, cellOf(input));
-        view_.SetSexIndex(*sexIndex);
-    }
+                view.SetText(*kInputColumns[input].box, cellOf(input));
+        view.SetSexIndex(*sexIndex);
 
-    void TypeEmptyRow() {
-        for (const InputColumn& column : kInputColumns)
-            if (column.box)
-                view_.SetText(*column.box, {});
-        view_.SetSexIndex(kSexEmpty);
-    }
-
-    // Writes the result cells and ends the line; false (with rowError_ set) on an arithmetic fault.
-    bool CalculateView() {
         TRenalAssessment assessment;  // each row starts from a fresh assessment
         try {
-            Calculate(assessment, view_, settings_.decimalSeparator);
+            Calculate(assessment, view, settings_.decimalSeparator);
         } catch (const EFloatFault& fault) {
             // As the window's error reporter does: the next row runs under the same setting.
             ApplyFloatSetting();
-            rowError_ = WithFinalPeriod(fault.what());
-            return false;
+            row.error = WithFinalPeriod(fault.what());
+            return;
         }
-        for (const ResultColumn& column : kResultColumns)
-            WriteCell(view_.TextRef(column.box));
-        WriteCell({});
+        for (std::size_t i = 0; i < kResultColumns.size(); ++i)
+            row.results[i] = view.TextRef(kResultColumns[i].box);
+    }
+
+    void WriteQueuedRow(const QueuedRow& row) {
+        const CsvRecord& record = row.record;
+        const bool emptyLine = record.IsEmptyLine();
+        for (std::size_t field = 0; field < columnCount_; ++field)
+            WriteCell(!emptyLine && field < record.FieldCount() ? record.Field(field)
+                                                                : std::string_view());
+        for (std::size_t i = 0; i < kResultColumns.size(); ++i)
+            WriteCell(row.error.empty() ? std::string_view(row.results[i]) : std::string_view());
+        WriteCell(row.error);
         EndLine();
-        return true;
     }
 
     void WriteCell(std::string_view cell) {
@@ -391,8 +429,10 @@ private:
 
     // Writes the rows taken so far and reports why the run ends early.
     int Stop() {
-        if (!writeFailed_)
+        if (!writeFailed_) {
+            ProcessQueuedRows();
             Flush();
+        }
         if (writeFailed_)
             diagnostics_ << kProgramPrefix << "出力に書き込めません\n";
         else
@@ -406,13 +446,16 @@ private:
     const BatchSettings& settings_;
     CsvReader reader_;
     PlainView view_;
+    PlainView workerView_;
+    std::vector<QueuedRow> queue_;
+    std::size_t queued_ = 0;
+    std::size_t queuedBytes_ = 0;
     bool headerRead_ = false;
     std::size_t columnCount_ = 0;
     std::array<std::size_t, kInputColumns.size()> columnOfInput_{};
     std::unique_ptr<char[]> outputBuffer_;
     std::size_t outputUsed_ = 0;
     bool lineStart_ = true;
-    std::string rowError_;
     std::string failure_;
     bool writeFailed_ = false;
 };

@@ -38,16 +38,15 @@ void ReadDecimalInto(const AssessmentView& view, EditBox box, char32_t separator
     flag = r.ok;
 }
 
-// Empties the box, then shows the value when its flag is up.
+// The box shows the value when its flag is up and is empty otherwise. Nothing between emptying
+// and showing can fail, so one write gives the same box as the two.
 void ShowFixed(AssessmentView& view, EditBox box, bool flag, double value, int decimals,
                char32_t separator) {
-    view.SetText(box, {});
-    if (flag) view.SetText(box, FormatFixed(value, decimals, separator));
+    view.SetText(box, flag ? FormatFixed(value, decimals, separator) : std::string());
 }
 
 void ShowStage(AssessmentView& view, EditBox box, bool flag, std::int32_t stage) {
-    view.SetText(box, {});
-    if (flag) view.SetText(box, FormatStage(stage));
+    view.SetText(box, flag ? FormatStage(stage) : std::string());
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ IndexedResult CalcCreatinineEquation(const TRenalAssessment& a, const Creatinine
 }  // namespace
 
 long double Power(long double base, long double exponent) {
-    if (std::fabs(exponent) <= 2147483647.0L && exponent == std::trunc(exponent)) {
+    if (std::fabs(exponent) <= 2147483647.0L && exponent == checked::RoundToInteger(exponent)) {
         const auto n = static_cast<std::int64_t>(exponent);
         return n == 0 ? 1.0L : IntegerPower(base, n);
     }

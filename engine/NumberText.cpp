@@ -195,6 +195,31 @@ ReadResult<double> ReadDecimal(std::string_view text, char32_t decimalSeparatorC
 
 namespace {
 
+// v / 10^k for 1 <= k <= 18. Constant divisors become multiplications: a hardware division would
+// cost more than the rest of the formatting together.
+std::uint64_t DividePow10(std::uint64_t v, int k) {
+    switch (k) {
+    case 1: return v / 10u;
+    case 2: return v / 100u;
+    case 3: return v / 1000u;
+    case 4: return v / 10000u;
+    case 5: return v / 100000u;
+    case 6: return v / 1000000u;
+    case 7: return v / 10000000u;
+    case 8: return v / 100000000u;
+    case 9: return v / 1000000000u;
+    case 10: return v / 10000000000u;
+    case 11: return v / 100000000000u;
+    case 12: return v / 1000000000000u;
+    case 13: return v / 10000000000000u;
+    case 14: return v / 100000000000000u;
+    case 15: return v / 1000000000000000u;
+    case 16: return v / 10000000000000000u;
+    case 17: return v / 100000000000000000u;
+    default: return v / 1000000000000000000u;
+    }
+}
+
 // The decimal digits of |value| rounded to 18 significant digits, ties to even:
 // |value| ≈ digits × 10^(exp10 - 17), with 10^17 <= digits < 10^18.
 struct Digits18 {
@@ -312,7 +337,8 @@ std::string FormatFixed(double value, int decimals, char32_t decimalSeparator) {
         prepend(d.digits);
     } else if (drop <= 18) {
         const std::uint64_t unit = kPow10U[static_cast<std::size_t>(drop)];
-        prepend(d.digits / unit + (d.digits % unit >= unit / 2 ? 1 : 0));
+        const std::uint64_t kept = DividePow10(d.digits, drop);
+        prepend(kept + (d.digits - kept * unit >= unit / 2 ? 1 : 0));
     } else {
         *--begin = '0';
     }

@@ -1,0 +1,40 @@
+// The application object: title, icon and the message box that reports errors.
+#include "Application.h"
+
+#include "ApplicationTitle.h"
+#include "FloatFault.h"
+
+#include <QClipboard>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QPointer>
+#include <QShortcut>
+
+// Resources compiled into a static library are registered by hand.
+static void RegisterIconResource() { Q_INIT_RESOURCE(Tovalix); }
+
+namespace tovalix {
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), title_(ApplicationTitle(applicationFilePath())) {
+    RegisterIconResource();
+    setWindowIcon(QIcon(QStringLiteral(":/icons/Tovalix.png")));
+}
+
+void TApplication::ShowException(const std::exception& error) const {
+    ApplyFloatSetting();
+    const QPointer<QWidget> owner = activeWindow();
+    const QString text = QString::fromStdString(WithFinalPeriod(error.what()));
+    QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    // Ctrl+C copies the message, so it can be pasted into a report.
+    const QShortcut copy(QKeySequence::Copy, &box);
+    connect(&copy, &QShortcut::activated, &box, [&box] { clipboard()->setText(box.text()); });
+    box.exec();
+    // The keyboard goes back where it was; not every window system hands it back by itself.
+    if (owner != nullptr)
+        owner->activateWindow();
+}
+
+}  // namespace tovalix

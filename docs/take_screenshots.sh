@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Regenerates docs/main-window.png (the worked example's results) and docs/about-dialog.png from
+# the built program on a private Xvfb. Usage: docs/take_screenshots.sh [path to Tovalix]
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+exe=${1:-$repo/build/app/Tovalix}
+[ -x "$exe" ] || { echo "no executable at $exe; build first (scripts/build.sh)" >&2; exit 1; }
+export LC_ALL=C.UTF-8 LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
+source "$repo/tests/e2e/xvfb_session.sh"
+start_xvfb
+
+"$exe" 2>/dev/null &
+app=$!
+session_pids+=("$app")
+main=$(wait_for_window '^Tovalix - ')
+focus_window "$main"
+# Age 60, male, height 170, weight 65, Cr 0.9, Cys-C 0.8, typed with Enter between them.
+for keys in "type 60" "key Return Down Down Return" "type 170" "key Return" "type 65" \
+            "key Return" "type 0.9" "key Return" "type 0.8" "key Return Return"; do
+  read -r -a words <<<"$keys"
+  xdotool "${words[0]}" --delay 1 "${words[@]:1}"
+done
+# Copying a result waits until the program has worked through every key before it.
+xdotool key --delay 1 Tab Tab Tab Tab Tab Tab Tab Tab
+[ "$(copy_focused_text)" = "80.2" ] || { echo "unexpected result" >&2; exit 1; }
+xdotool key --delay 1 shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+import -window "$main" "$repo/docs/main-window.png"
+
+xdotool key alt+h a
+about=$(wait_for_window '^バージョン情報$')
+sleep 0.2
+import -window "$about" "$repo/docs/about-dialog.png"
+xdotool key Return
+echo "wrote docs/main-window.png and docs/about-dialog.png"

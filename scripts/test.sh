@@ -7,3 +7,7 @@ dir=${TOVALIX_BUILD_DIR:-build}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$dir"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+
+# The same suite again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer (clang),
+# with the fuzz targets run for a bounded time.
+./scripts/sanitize.sh

@@ -1,0 +1,204 @@
+// Fuzz target: one whole Calculate over a plain view, from typed texts, a sex index and a
+// decimal-separator setting; checks what the window's user would see.
+//
+// Input: lines separated by "\n": the sex list index, the locale's separator setting, then the
+// texts of Edit_Age, Edit_Height, Edit_Weight, Edit_Cr and Edit_CysC. Missing lines are empty.
+#include "FuzzCheck.h"
+#include "FuzzInput.h"
+#include "GrammarReference.h"
+
+#include "Actions.h"
+#include "FloatFault.h"
+#include "NumberText.h"
+#include "RenalAssessment.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+using namespace tovalix;
+using namespace tovalix::fuzz;
+
+namespace {
+
+using B = EditBox;
+
+struct Typed {
+    int sexIndex = kSexNone;
+    std::string separatorSetting;
+    std::array<std::string, 5> inputs;  // in kInputBoxes order
+};
+
+Typed Split(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    while (lines.size() < 6) {
+        const std::size_t end = bytes.find('\n');
+        if (end == std::string_view::npos) break;
+        lines.push_back(bytes.substr(0, end));
+        bytes.remove_prefix(end + 1);
+    }
+    lines.push_back(bytes);  // the last line keeps any further line breaks
+    lines.resize(7);
+
+    Typed typed;
+    const std::string_view sex = lines[0];
+    int index = 0;
+    const auto parsed = std::from_chars(sex.data(), sex.data() + sex.size(), index);
+    if (parsed.ec == std::errc{} && parsed.ptr == sex.data() + sex.size()) typed.sexIndex = index;
+    else if (!sex.empty()) typed.sexIndex = static_cast<signed char>(sex[0]);
+    typed.separatorSetting = lines[1];
+    for (std::size_t i = 0; i < 5; ++i) typed.inputs[i] = lines[2 + i];
+    return typed;
+}
+
+// The result boxes and the inputs each needs. BSA: height, weight; the rest also need sex and age.
+enum Need : unsigned { kAge = 1, kSex = 2, kHeight = 4, kWeight = 8, kCr = 16, kCysC = 32 };
+struct ResultBox {
+    B box;
+    unsigned needs;
+    enum { Estimate, BodySurface, Stage } kind;
+};
+constexpr std::array<ResultBox, 11> kBoxes = {{
+    {B::Edit_eGFR1, kSex | kCr | kAge | kWeight, ResultBox::Estimate},
+    {B::Edit_Byouki1, kSex | kCr | kAge | kWeight, ResultBox::Stage},
+    {B::Edit_BSA2, kHeight | kWeight, ResultBox::BodySurface},
+    {B::Edit_eGFR2, kSex | kCr | kAge, ResultBox::Estimate},
+    {B::Edit_eGFRNet2, kSex | kCr | kAge | kHeight | kWeight, ResultBox::Estimate},
+    {B::Edit_Byouki2, kSex | kCr | kAge, ResultBox::Stage},
+    {B::Edit_BSA3, kHeight | kWeight, ResultBox::BodySurface},
+    {B::Edit_eGFR3, kSex | kCr | kAge, ResultBox::Estimate},
+    {B::Edit_eGFRNet3, kSex | kCr | kAge | kHeight | kWeight, ResultBox::Estimate},
+    {B::Edit_Byouki3, kSex | kCr | kAge, ResultBox::Stage},
+    {B::Edit_eGFR4, kSex | kCysC | kAge, ResultBox::Estimate},
+}};
+
+std::string Sentinel(std::size_t i) { return "before #" + std::to_string(i); }
+
+int StageOf(long double v) { return v >= 90 ? 1 : v >= 60 ? 2 : v >= 30 ? 3 : v >= 15 ? 4 : 5; }
+
+std::string Describe(const Typed& t) {
+    std::string s = "sex " + std::to_string(t.sexIndex) + ", separator \"" +
+                    Printable(t.separatorSetting) + "\"";
+    for (const std::string& input : t.inputs) s += ", \"" + Printable(input) + "\"";
+    return s;
+}
+
+struct Outcome {
+    bool faulted = false;
+    std::array<std::string, 11> texts;
+};
+
+Outcome Press(const Typed& typed, char32_t separator, TRenalAssessment& assessment) {
+    PlainView view;
+    for (std::size_t i = 0; i < 5; ++i) view.SetText(kInputBoxes[i], typed.inputs[i]);
+    view.SetSexIndex(typed.sexIndex);
+    for (std::size_t i = 0; i < kBoxes.size(); ++i) view.SetText(kBoxes[i].box, Sentinel(i));
+    view.ActivateControl(B::Edit_CysC);
+
+    Outcome outcome;
+    try {
+        Calculate(assessment, view, separator);
+    } catch (const EFloatFault&) {
+        outcome.faulted = true;
+        ApplyFloatSetting();  // as the error reporter does before the program goes on
+    } catch (const std::exception& e) {
+        Fail(__FILE__, __LINE__, "only EFloatFault leaves Calculate", Describe(typed) + ": " + e.what());
+    } catch (...) {
+        Fail(__FILE__, __LINE__, "only EFloatFault leaves Calculate", Describe(typed));
+    }
+    for (std::size_t i = 0; i < kBoxes.size(); ++i) outcome.texts[i] = view.Text(kBoxes[i].box);
+
+    for (std::size_t i = 0; i < 5; ++i)
+        FUZZ_CHECK(view.Text(kInputBoxes[i]) == typed.inputs[i], "an input box was rewritten: " + Describe(typed));
+    FUZZ_CHECK(view.SexIndex() == typed.sexIndex, Describe(typed));
+    FUZZ_CHECK(view.ActiveControl() == (outcome.faulted ? B::Edit_CysC : B::Edit_Age),
+               "focus after " + std::string(outcome.faulted ? "a fault" : "success") + ": " + Describe(typed));
+    return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ApplyFloatSetting();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Typed typed = Split(AsText(data, size));
+    const char32_t separator = DecimalSeparatorFromSetting(typed.separatorSetting);
+    const std::string sep = Utf8(separator);
+    const std::string where = Describe(typed);
+
+    TRenalAssessment assessment;
+    const Outcome outcome = Press(typed, separator, assessment);
+
+    // Which inputs were readable, and their values.
+    const auto age = ReadInteger(TrimText(typed.inputs[0]));
+    std::array<ReadResult<double>, 4> measured;
+    for (std::size_t i = 0; i < 4; ++i) measured[i] = ReadDecimal(TrimText(typed.inputs[1 + i]), separator);
+    const auto& [height, weight, cr, cysc] = measured;
+    const bool sexGiven = typed.sexIndex == kSexMale || typed.sexIndex == kSexFemale;
+    const unsigned present = (age.ok ? kAge : 0u) | (sexGiven ? kSex : 0u) | (height.ok ? kHeight : 0u) |
+                             (weight.ok ? kWeight : 0u) | (cr.ok ? kCr : 0u) | (cysc.ok ? kCysC : 0u);
+    FUZZ_CHECK(assessment.FFlAge == age.ok && assessment.FFlSex == sexGiven &&
+                   assessment.FFlHeight == height.ok && assessment.FFlWeight == weight.ok &&
+                   assessment.FFlCr == cr.ok && assessment.FFlCysC == cysc.ok,
+               "input flags: " + where);
+
+    // Faults: creatinine 0 with age, sex and weight always faults; moderate positive values never do.
+    if (cr.ok && cr.value == 0 && (present & (kAge | kSex | kWeight)) == (kAge | kSex | kWeight))
+        FUZZ_CHECK(outcome.faulted, "creatinine 0 did not fault: " + where);
+    bool moderate = !age.ok || (age.value >= 0 && age.value <= 200);
+    for (const auto& m : measured) moderate = moderate && (!m.ok || (m.value >= 1e-3 && m.value <= 1e6));
+    if (moderate) FUZZ_CHECK(!outcome.faulted, "moderate values faulted: " + where);
+
+    if (outcome.faulted) {
+        for (std::size_t i = 0; i < kBoxes.size(); ++i)
+            FUZZ_CHECK(outcome.texts[i] == Sentinel(i), "a fault touched a result box: " + where);
+    } else {
+        for (std::size_t i = 0; i < kBoxes.size(); ++i) {
+            const std::string& text = outcome.texts[i];
+            const bool shown = (present & kBoxes[i].needs) == kBoxes[i].needs;
+            const std::string box(EditBoxName(kBoxes[i].box));
+            FUZZ_CHECK(text.empty() != shown, box + " \"" + Printable(text) + "\": " + where);
+            if (!shown) continue;
+            const bool complete =
+                kBoxes[i].kind == ResultBox::Stage
+                    ? HasShape(text, ResultShape::Stage, sep)
+                    : HasShape(text, kBoxes[i].kind == ResultBox::Estimate ? ResultShape::OneDecimal
+                                                                           : ResultShape::TwoDecimals, sep) ||
+                          HasShape(text, ResultShape::Scientific, sep);
+            FUZZ_CHECK(complete, box + " half written \"" + Printable(text) + "\": " + where);
+        }
+        FUZZ_CHECK(outcome.texts[2] == outcome.texts[6], "the two BSA boxes differ: " + where);
+
+        // Each stage belongs to its estimate as shown, rounded by at most half a unit either way.
+        for (const auto& [estimate, stageBox] : {std::pair{0, 1}, {3, 5}, {7, 9}}) {
+            const std::string& text = outcome.texts[static_cast<std::size_t>(estimate)];
+            if (text.empty()) continue;
+            // The separator may be any character, even a digit: cut the text where it must stand.
+            long double shownValue;
+            if (HasShape(text, ResultShape::OneDecimal, sep)) {
+                const std::string plain = text.substr(0, text.size() - 1 - sep.size()) + "." + text.back();
+                shownValue = std::strtold(plain.c_str(), nullptr);
+            } else {
+                shownValue = text[0] == '-' ? -1e18L : 1e18L;
+            }
+            const int s = outcome.texts[static_cast<std::size_t>(stageBox)][0] - '0';
+            FUZZ_CHECK(s >= StageOf(shownValue + 0.05L) && s <= StageOf(shownValue - 0.05L),
+                       "stage " + std::to_string(s) + " for " + text + ": " + where);
+        }
+    }
+
+    // The same press again gives the same outcome.
+    TRenalAssessment again;
+    const Outcome repeated = Press(typed, separator, again);
+    FUZZ_CHECK(repeated.faulted == outcome.faulted && repeated.texts == outcome.texts,
+               "a second press differs: " + where);
+    return 0;
+}

@@ -1,0 +1,129 @@
+// Fuzz target: the batch tool's streaming CSV reader.
+//
+// Input: the CSV bytes. The reader must give the same records however the bytes are cut into
+// chunks, and the records written back with every field quoted must read back as the same fields.
+#include "FuzzCheck.h"
+#include "FuzzInput.h"
+
+#include "CsvReader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace tovalix::batch;
+using namespace tovalix::fuzz;
+
+namespace {
+
+struct ReadRecord {
+    std::uint64_t line;
+    std::vector<std::string> fields;
+    QuoteUse quotes;
+    bool emptyLine;
+    friend bool operator==(const ReadRecord&, const ReadRecord&) = default;
+};
+
+// Reads `input` fed in chunks of the sizes `nextChunk` gives (0 means the rest at once). Each chunk
+// is a fresh copy that dies before the next one arrives, so a reader that keeps a pointer into an
+// old chunk reads freed memory and AddressSanitizer stops it.
+template <typename ChunkSizes>
+std::vector<ReadRecord> ReadAll(std::string_view input, ChunkSizes nextChunk) {
+    std::vector<ReadRecord> records;
+    CsvReader reader;
+    std::size_t fieldBytes = 0;
+    auto take = [&] {
+        CsvReader::Step step;
+        while ((step = reader.Next()) == CsvReader::Step::Record) {
+            const CsvRecord& r = reader.Record();
+            ReadRecord& read = records.emplace_back(ReadRecord{r.Line(), {}, r.Quotes(), r.IsEmptyLine()});
+            FUZZ_CHECK(r.FieldCount() >= 1, "a record without fields");
+            for (std::size_t i = 0; i < r.FieldCount(); ++i) {
+                read.fields.emplace_back(r.Field(i));
+                fieldBytes += r.Field(i).size();
+            }
+            if (read.emptyLine)
+                FUZZ_CHECK(read.fields.size() == 1 && read.fields[0].empty(), "an empty line with data");
+        }
+        return step;
+    };
+    for (std::size_t at = 0; at < input.size();) {
+        std::size_t size = nextChunk();
+        size = size == 0 ? input.size() - at : std::min(size, input.size() - at);
+        {
+            const std::string chunk(input.substr(at, size));
+            reader.Feed(chunk);
+            FUZZ_CHECK(take() == CsvReader::Step::NeedInput, "the reader ended before its input");
+        }
+        at += size;
+    }
+    reader.EndInput();
+    FUZZ_CHECK(take() == CsvReader::Step::End, "no end after EndInput");
+    FUZZ_CHECK(reader.Next() == CsvReader::Step::End, "the end did not last");
+    // Every byte of data comes from the input; nothing is invented or repeated.
+    FUZZ_CHECK(fieldBytes <= input.size(), "more field bytes than input bytes");
+    return records;
+}
+
+std::string Quoted(const ReadRecord& record) {
+    std::string line;
+    if (record.emptyLine) return line;
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+        if (i > 0) line += ',';
+        line += '"';
+        for (const char c : record.fields[i]) {
+            if (c == '"') line += '"';
+            line += c;
+        }
+        line += '"';
+    }
+    return line;
+}
+
+std::string Show(const std::vector<ReadRecord>& records) {
+    std::string s;
+    for (const ReadRecord& r : records) {
+        s += "\n  line " + std::to_string(r.line) + " quotes " + std::to_string(static_cast<int>(r.quotes)) +
+             (r.emptyLine ? " (empty)" : "") + ":";
+        for (const std::string& f : r.fields) s += " [" + Printable(f) + "]";
+    }
+    return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input = AsText(data, size);
+
+    const std::vector<ReadRecord> whole = ReadAll(input, [] { return std::size_t{0}; });
+    const std::vector<ReadRecord> bytewise = ReadAll(input, [] { return std::size_t{1}; });
+    std::uint32_t state = static_cast<std::uint32_t>(size) * 2654435761u + 1;
+    const std::vector<ReadRecord> pieces = ReadAll(input, [&state] {
+        state = state * 1664525u + 1013904223u;
+        return std::size_t{1} + (state >> 24) % 7;
+    });
+    FUZZ_CHECK(whole == bytewise, "byte by byte differs from whole:" + Show(whole) + "\n vs" + Show(bytewise));
+    FUZZ_CHECK(whole == pieces, "small pieces differ from whole:" + Show(whole) + "\n vs" + Show(pieces));
+
+    // LF, CRLF and a lone CR end a line; a CRLF pair is counted twice here, which only loosens the bound.
+    const std::uint64_t lineEnds = static_cast<std::uint64_t>(std::count(input.begin(), input.end(), '\n') +
+                                                              std::count(input.begin(), input.end(), '\r'));
+    std::uint64_t previousLine = 0;
+    for (const ReadRecord& r : whole) {
+        FUZZ_CHECK(r.line > previousLine && r.line <= lineEnds + 1, "line numbers out of order:" + Show(whole));
+        previousLine = r.line;
+    }
+
+    // Written back with every field quoted and LF line ends, the records read as the same fields.
+    std::string rewritten;
+    for (const ReadRecord& r : whole) rewritten += Quoted(r) + "\n";
+    const std::vector<ReadRecord> reread = ReadAll(rewritten, [] { return std::size_t{0}; });
+    FUZZ_CHECK(reread.size() == whole.size(), "record count changed:" + Show(whole) + "\n vs" + Show(reread));
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        FUZZ_CHECK(reread[i].fields == whole[i].fields && reread[i].emptyLine == whole[i].emptyLine &&
+                       reread[i].quotes == QuoteUse::Proper,
+                   "record " + std::to_string(i) + " changed:" + Show(whole) + "\n vs" + Show(reread));
+    }
+    return 0;
+}

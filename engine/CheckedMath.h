@@ -34,13 +34,6 @@ inline unsigned FaultBits() {
 inline void Pin(long double& value) { asm volatile("" : "+t"(value)::"memory"); }
 inline void Pin(double& value) { asm volatile("" : "+m"(value)::"memory"); }
 
-// Rounds to an integer in the current (nearest) mode, without touching the control word.
-inline long double RoundToInteger(long double x) {
-    long double r;
-    asm("frndint" : "=t"(r) : "0"(x));
-    return r;
-}
-
 // y × log2(x) in one rounding, then 2^t as 2^(t - round(t)) scaled by 2^round(t): the x87's own
 // route, several times faster than the library's wrappers. Faults stay in the status word.
 inline long double Exp2OfProductWithLog2(long double y, long double x) {
@@ -67,8 +60,6 @@ inline unsigned FaultBits() {
 }
 inline void Pin(long double& value) { asm volatile("" : "+m"(value)::"memory"); }
 inline void Pin(double& value) { asm volatile("" : "+m"(value)::"memory"); }
-
-inline long double RoundToInteger(long double x) { return std::rint(x); }
 
 inline long double Exp2OfProductWithLog2(long double y, long double x) {
     return std::exp2(y * std::log2(x));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tovalix {
 
@@ -82,10 +83,25 @@ IndexedResult CalcCreatinineEquation(const TRenalAssessment& a, const Creatinine
     return r;
 }
 
+// Whether x is a whole number, from its bits: cheaper than rounding on the x87.
+bool IsWholeNumber(long double x) {
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &x, sizeof bytes);
+    std::uint64_t significand;
+    std::uint16_t signAndExponent;
+    std::memcpy(&significand, bytes, 8);
+    std::memcpy(&signAndExponent, bytes + 8, 2);
+    const int exponent = (signAndExponent & 0x7FFF) - 16383;
+    if (significand == 0) return true;  // zero
+    if (exponent < 0) return false;     // 0 < |x| < 1
+    if (exponent >= 63) return true;    // no fraction bits left (or not finite: never here)
+    return (significand << (exponent + 1)) == 0;
+}
+
 }  // namespace
 
 long double Power(long double base, long double exponent) {
-    if (std::fabs(exponent) <= 2147483647.0L && exponent == checked::RoundToInteger(exponent)) {
+    if (std::fabs(exponent) <= 2147483647.0L && IsWholeNumber(exponent)) {
         const auto n = static_cast<std::int64_t>(exponent);
         return n == 0 ? 1.0L : IntegerPower(base, n);
     }

@@ -287,6 +287,35 @@ Digits18 Digits18Exact(double x) {
     return {digits, exp10};
 }
 
+// One decimal for 1e-3 <= |value| < 1e15, rounding the exact value half away from zero. Here that
+// equals the two-step rounding: value = m × 2^e lies at least 2^e / 20 from any tie k + 0.05 it
+// does not sit on, and 2^e / 20 > 5.5e-18 × |value|, more than half a unit of the 18th digit, so
+// the 18-digit step can neither reach nor cross a tie.
+std::string OneDecimalDirect(double value, const Utf8Char& separator) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int e = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
+    const std::uint64_t tenths = m * 10;  // below 2^57
+    std::uint64_t q;
+    if (e >= 0) {
+        q = tenths << e;  // |value| < 1e15 keeps this below 2^54
+    } else {
+        const int shift = -e;  // at most 62 for |value| >= 1e-3
+        q = tenths >> shift;
+        const std::uint64_t rest = tenths & ((std::uint64_t{1} << shift) - 1);
+        if (rest >= (std::uint64_t{1} << (shift - 1))) ++q;
+    }
+    char out[32];
+    char* end = out + sizeof out;
+    char* p = end;
+    *--p = static_cast<char>('0' + q % 10);
+    for (int k = separator.size - 1; k >= 0; --k) *--p = separator.bytes[k];
+    std::uint64_t whole = q / 10;
+    do { *--p = static_cast<char>('0' + whole % 10); whole /= 10; } while (whole != 0);
+    if (std::signbit(value) && q != 0) *--p = '-';
+    return std::string(p, end);
+}
+
 std::string Scientific(bool negative, Digits18 d, const Utf8Char& separator) {
     std::uint64_t digits = d.digits;
     int count = 18;
@@ -318,6 +347,8 @@ std::string FormatFixed(double value, int decimals, char32_t decimalSeparator) {
         text.append(static_cast<std::size_t>(decimals), '0');
         return text;
     }
+
+    if (decimals == 1 && magnitude < 1e15) return OneDecimalDirect(value, separator);
 
     Digits18 d;
     if (!(magnitude < 1e18 && Digits18Fast(value, d))) d = Digits18Exact(value);
@@ -355,7 +386,11 @@ std::string FormatFixed(double value, int decimals, char32_t decimalSeparator) {
     return std::string(out, o);
 }
 
-std::string FormatStage(std::int32_t stage) { return std::to_string(stage) + "期"; }
+std::string FormatStage(std::int32_t stage) {
+    static const std::string kStages[] = {"1期", "2期", "3期", "4期", "5期"};
+    if (stage >= 1 && stage <= 5) return kStages[stage - 1];
+    return std::to_string(stage) + "期";
+}
 
 Utf8Char::Utf8Char(char32_t ch) {
     auto put = [this](unsigned v) { bytes[size++] = static_cast<char>(v); };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -26,10 +27,10 @@ namespace {
 
 constexpr std::size_t kReadChunkSize = 256 * 1024;
 constexpr std::size_t kOutputBufferSize = 1024 * 1024;
-// Rows calculated together; below kParallelFrom one thread is quicker than starting another.
-constexpr std::size_t kQueueRows = 4096;
-constexpr std::size_t kQueueBytes = 4 * 1024 * 1024;
-constexpr std::size_t kParallelFrom = 256;
+// Rows calculated together, and how many rows a thread claims at a time.
+constexpr std::size_t kBatchRows = 4096;
+constexpr std::size_t kBatchBytes = 4 * 1024 * 1024;
+constexpr std::size_t kClaimRows = 64;
 constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 constexpr std::string_view kProgramPrefix = "tovalix-batch: ";
 
@@ -150,7 +151,7 @@ public:
         reader_.EndInput();
         if (!TakeRecords())
             return Stop();
-        ProcessQueuedRows();
+        FinishQueuedRows();
         return Flush() ? 0 : Stop();
     }
 
@@ -213,18 +214,27 @@ private:
         return true;
     }
 
-    // Rows wait in a queue so that their calculations can run on two threads; the queue holds a
-    // bounded number of rows and bytes, and is written out in input order.
+    // Rows are calculated in batches on two threads: while a worker calculates one batch, this
+    // thread reads the next, then helps with what is left of the first and writes it out in
+    // input order. Two batches of bounded rows and bytes are all the rows ever held.
     struct QueuedRow {
         CsvRecord record;
         std::string error;  // why the row cannot be used, or the fault it ended in
         std::array<std::string, kResultColumns.size()> results;
     };
 
+    struct RowBatch {
+        std::vector<QueuedRow> rows;
+        std::size_t count = 0;
+        std::size_t bytes = 0;
+        std::atomic<std::size_t> nextToCalculate{0};  // rows are claimed a chunk at a time
+    };
+
     void QueueRow(const CsvRecord& record) {
-        if (queued_ == queue_.size())
-            queue_.emplace_back();
-        QueuedRow& row = queue_[queued_++];
+        RowBatch& batch = *filling_;
+        if (batch.count == batch.rows.size())
+            batch.rows.emplace_back();
+        QueuedRow& row = batch.rows[batch.count++];
         row.record = record;
         row.error.clear();
         if (record.Quotes() == QuoteUse::QuoteInUnquotedField) {
@@ -238,36 +248,51 @@ private:
                         std::to_string(record.FieldCount()) + " 列）";
         }
         for (std::size_t field = 0; field < record.FieldCount(); ++field)
-            queuedBytes_ += record.Field(field).size() + 1;
-        if (queued_ == kQueueRows || queuedBytes_ >= kQueueBytes)
-            ProcessQueuedRows();
+            batch.bytes += record.Field(field).size() + 1;
+        if (batch.count == kBatchRows || batch.bytes >= kBatchBytes)
+            HandOverBatch();
     }
 
-    // Calculates the queued rows, half of them on a second thread, then writes them in order.
-    void ProcessQueuedRows() {
-        if (queued_ == 0)
-            return;
-        const std::size_t half = queued_ >= kParallelFrom ? queued_ / 2 : 0;
-        std::future<void> firstHalf;
-        if (half > 0)
-            firstHalf = std::async(std::launch::async, [this, half] {
+    // Finishes the batch in flight, starts the worker on the one just filled, and writes the
+    // finished one while the worker runs.
+    void HandOverBatch() {
+        RowBatch* const finished = inFlight_;
+        if (finished != nullptr) {
+            CalculateShare(*finished, view_);
+            inFlightWorker_.get();
+        }
+        inFlight_ = nullptr;
+        if (filling_->count > 0) {
+            inFlight_ = filling_;
+            inFlight_->nextToCalculate = 0;
+            inFlightWorker_ = std::async(std::launch::async, [this, batch = inFlight_] {
                 ApplyFloatSetting();  // a new thread's floating-point setting is not inherited
-                CalculateRows(0, half, workerView_);
+                CalculateShare(*batch, workerView_);
             });
-        CalculateRows(half, queued_, view_);
-        if (firstHalf.valid())
-            firstHalf.get();
-        for (std::size_t i = 0; i < queued_; ++i)
-            WriteQueuedRow(queue_[i]);
-        queued_ = 0;
-        queuedBytes_ = 0;
+        }
+        if (finished != nullptr) {
+            for (std::size_t i = 0; i < finished->count; ++i)
+                WriteQueuedRow(finished->rows[i]);
+            finished->count = 0;
+            finished->bytes = 0;
+        }
+        filling_ = inFlight_ == &batches_[0] ? &batches_[1] : &batches_[0];
     }
 
-    void CalculateRows(std::size_t begin, std::size_t end, PlainView& view) {
-        for (std::size_t i = begin; i < end; ++i) {
-            QueuedRow& row = queue_[i];
-            if (row.error.empty())
-                CalculateRow(row, view);
+    // Calculates and writes every row queued so far.
+    void FinishQueuedRows() {
+        HandOverBatch();  // the partly filled batch goes in flight, the one before is written
+        HandOverBatch();  // and then that one
+    }
+
+    void CalculateShare(RowBatch& batch, PlainView& view) {
+        for (std::size_t begin; (begin = batch.nextToCalculate.fetch_add(kClaimRows)) < batch.count;) {
+            const std::size_t end = std::min(begin + kClaimRows, batch.count);
+            for (std::size_t i = begin; i < end; ++i) {
+                QueuedRow& row = batch.rows[i];
+                if (row.error.empty())
+                    CalculateRow(row, view);
+            }
         }
     }
 
@@ -430,7 +455,7 @@ private:
     // Writes the rows taken so far and reports why the run ends early.
     int Stop() {
         if (!writeFailed_) {
-            ProcessQueuedRows();
+            FinishQueuedRows();
             Flush();
         }
         if (writeFailed_)
@@ -447,9 +472,10 @@ private:
     CsvReader reader_;
     PlainView view_;
     PlainView workerView_;
-    std::vector<QueuedRow> queue_;
-    std::size_t queued_ = 0;
-    std::size_t queuedBytes_ = 0;
+    std::array<RowBatch, 2> batches_;
+    RowBatch* filling_ = &batches_[0];
+    RowBatch* inFlight_ = nullptr;
+    std::future<void> inFlightWorker_;  // declared last: it is waited for before the rest goes
     bool headerRead_ = false;
     std::size_t columnCount_ = 0;
     std::array<std::size_t, kInputColumns.size()> columnOfInput_{};

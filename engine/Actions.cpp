@@ -74,12 +74,14 @@ void Calculate(TRenalAssessment& a, AssessmentView& view, char32_t separator) {
     ShowFixed(view, EditBox::Edit_eGFR1, a.FFleGFR1, a.FeGFR1, 1, separator);
     ShowStage(view, EditBox::Edit_Byouki1, a.FFlByouki1, a.FByouki1);
 
-    ShowFixed(view, EditBox::Edit_BSA2, a.FFlBSA, a.FBSA, 2, separator);
+    // Both BSA boxes show the same value: one text serves the two.
+    const std::string bsaText = a.FFlBSA ? FormatFixed(a.FBSA, 2, separator) : std::string();
+    view.SetText(EditBox::Edit_BSA2, bsaText);
     ShowFixed(view, EditBox::Edit_eGFR2, a.FFleGFR2, a.FeGFR2, 1, separator);
     ShowFixed(view, EditBox::Edit_eGFRNet2, a.FFleGFRNet2, a.FeGFRNet2, 1, separator);
     ShowStage(view, EditBox::Edit_Byouki2, a.FFlByouki2, a.FByouki2);
 
-    ShowFixed(view, EditBox::Edit_BSA3, a.FFlBSA, a.FBSA, 2, separator);
+    view.SetText(EditBox::Edit_BSA3, bsaText);
     ShowFixed(view, EditBox::Edit_eGFR3, a.FFleGFR3, a.FeGFR3, 1, separator);
     ShowFixed(view, EditBox::Edit_eGFRNet3, a.FFleGFRNet3, a.FeGFRNet3, 1, separator);
     ShowStage(view, EditBox::Edit_Byouki3, a.FFlByouki3, a.FByouki3);

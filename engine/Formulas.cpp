@@ -69,18 +69,36 @@ struct CreatinineEquation {
     long double factor, crExponent, ageExponent, female;
 };
 
-struct IndexedResult {
-    double estimate, deIndexed;
-    bool hasDeIndexed;
+// Where one creatinine equation's results go in the record.
+struct IndexedOutputs {
+    double TRenalAssessment::*estimate;
+    bool TRenalAssessment::*estimateValid;
+    double TRenalAssessment::*deIndexed;
+    bool TRenalAssessment::*deIndexedValid;
+    std::int32_t TRenalAssessment::*stage;
+    bool TRenalAssessment::*stageValid;
 };
 
-IndexedResult CalcCreatinineEquation(const TRenalAssessment& a, const CreatinineEquation& eq) {
+// factor × Cr^a × Age^b (× the female factor), its value de-indexed by the BSA and its stage.
+// The outputs are written only once everything is computed, so a fault leaves them cleared.
+void CalcCreatinineEquation(TRenalAssessment& a, const CreatinineEquation& eq,
+                            const IndexedOutputs& out) {
+    a.*out.estimate = a.*out.deIndexed = 0;
+    a.*out.stage = 0;
+    a.*out.estimateValid = a.*out.deIndexedValid = a.*out.stageValid = false;
+    if (!(a.FFlSex && a.FFlCr && a.FFlAge)) return;
+    checked::ClearFlags();
     long double v = Mul(Power(a.FCr, eq.crExponent), eq.factor);
     v = Mul(v, Power(a.FAge, eq.ageExponent));
     if (a.FSex != kMale) v = Mul(v, eq.female);
-    IndexedResult r{Store(v), 0, a.FFlBSA};
-    if (r.hasDeIndexed) r.deIndexed = DeIndexed(a.FBSA, r.estimate);
-    return r;
+    const double estimate = Store(v);
+    const double deIndexed = a.FFlBSA ? DeIndexed(a.FBSA, estimate) : 0;
+    a.*out.estimate = estimate;
+    a.*out.estimateValid = true;
+    a.*out.deIndexed = deIndexed;
+    a.*out.deIndexedValid = a.FFlBSA;
+    a.*out.stage = Calc_Byouki(estimate);  // from the indexed estimate
+    a.*out.stageValid = true;
 }
 
 // Whether x is a whole number, from its bits: cheaper than rounding on the x87.
@@ -138,35 +156,17 @@ void Calc_eGFR1(TRenalAssessment& a) {
 }
 
 void Calc_eGFR2(TRenalAssessment& a) {
-    a.FeGFR2 = a.FeGFRNet2 = 0;
-    a.FByouki2 = 0;
-    a.FFleGFR2 = a.FFleGFRNet2 = a.FFlByouki2 = false;
-    if (!(a.FFlSex && a.FFlCr && a.FFlAge)) return;
-    checked::ClearFlags();
-    const IndexedResult r = CalcCreatinineEquation(
-        a, {kMdrdFactor, kMdrdCrExponent, kMdrdAgeExponent, kMdrdFemale});
-    a.FeGFR2 = r.estimate;
-    a.FFleGFR2 = true;
-    a.FeGFRNet2 = r.deIndexed;
-    a.FFleGFRNet2 = r.hasDeIndexed;
-    a.FByouki2 = Calc_Byouki(a.FeGFR2);
-    a.FFlByouki2 = true;
+    using T = TRenalAssessment;
+    CalcCreatinineEquation(a, {kMdrdFactor, kMdrdCrExponent, kMdrdAgeExponent, kMdrdFemale},
+                           {&T::FeGFR2, &T::FFleGFR2, &T::FeGFRNet2, &T::FFleGFRNet2,
+                            &T::FByouki2, &T::FFlByouki2});
 }
 
 void Calc_eGFR3(TRenalAssessment& a) {
-    a.FeGFR3 = a.FeGFRNet3 = 0;
-    a.FByouki3 = 0;
-    a.FFleGFR3 = a.FFleGFRNet3 = a.FFlByouki3 = false;
-    if (!(a.FFlSex && a.FFlCr && a.FFlAge)) return;
-    checked::ClearFlags();
-    const IndexedResult r = CalcCreatinineEquation(
-        a, {kJpnFactor, kJpnCrExponent, kJpnAgeExponent, kJpnFemale});
-    a.FeGFR3 = r.estimate;
-    a.FFleGFR3 = true;
-    a.FeGFRNet3 = r.deIndexed;
-    a.FFleGFRNet3 = r.hasDeIndexed;
-    a.FByouki3 = Calc_Byouki(a.FeGFR3);
-    a.FFlByouki3 = true;
+    using T = TRenalAssessment;
+    CalcCreatinineEquation(a, {kJpnFactor, kJpnCrExponent, kJpnAgeExponent, kJpnFemale},
+                           {&T::FeGFR3, &T::FFleGFR3, &T::FeGFRNet3, &T::FFleGFRNet3,
+                            &T::FByouki3, &T::FFlByouki3});
 }
 
 void Calc_eGFR4(TRenalAssessment& a) {

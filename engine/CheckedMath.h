@@ -1,6 +1,6 @@
 // Extended-precision operations that raise EFloatFault when the operation set a fault flag.
 //
-// Each calculation calls FaultFlags::Clear() once before its first operation; the flags are sticky,
+// Each calculation calls ClearFlags() once before its first operation; the flags are sticky,
 // so testing them right after each operation names the first one that faulted. The empty asm
 // statements pin every result before the flag test, so the optimiser cannot move the arithmetic
 // across it.

@@ -92,21 +92,8 @@ std::string QuotedForMessage(std::string_view cell) {
             out += "…";
             break;
         }
-        const auto lead = static_cast<unsigned char>(cell[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                           : (lead & 0xF8) == 0xF0 ? 4 : 0;
-        bool valid = length != 0 && i + length <= cell.size();
-        for (std::size_t k = 1; valid && k < length; ++k)
-            valid = (static_cast<unsigned char>(cell[i + k]) & 0xC0) == 0x80;
-        if (valid && length > 1) {
-            // Overlong forms, surrogates and values beyond U+10FFFF are not characters either.
-            char32_t ch = lead & (0x7F >> length);
-            for (std::size_t k = 1; k < length; ++k)
-                ch = (ch << 6) | (static_cast<unsigned char>(cell[i + k]) & 0x3F);
-            static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-            valid = ch >= kMin[length] && ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF);
-        }
-        if (valid) {
+        const std::size_t length = DecodeUtf8(cell.substr(i)).length;
+        if (length != 0) {
             out.append(cell.substr(i, length));
             i += length;
         } else {

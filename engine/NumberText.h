@@ -17,6 +17,7 @@
 // that digit string is then rounded at the last shown decimal (ties away from zero).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,6 +56,14 @@ char32_t DecimalSeparatorFromSetting(std::string_view setting);
 
 // A character as UTF-8.
 std::string Utf8(char32_t ch);
+
+// The first character of a UTF-8 text and its length in bytes; length 0 when the text is empty
+// or does not start with a well-formed character.
+struct Utf8Decoded {
+    char32_t ch = 0;
+    std::size_t length = 0;
+};
+Utf8Decoded DecodeUtf8(std::string_view text);
 
 // The same without allocating: up to four bytes.
 struct Utf8Char {

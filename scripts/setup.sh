@@ -1,25 +1,76 @@
 #!/usr/bin/env bash
-# Installs everything Tovalix needs to build, run and test, from Debian's packages. Idempotent.
+# Installs what Tovalix needs from Debian's packages (and the npm registry for the browser tests).
+# Idempotent: does nothing when everything is there.
+#
+#   setup.sh run        what building and starting the window needs
+#   setup.sh test       everything the test command needs (the default)
+#   setup.sh platforms  the aarch64 cross compiler, qemu and emscripten
+#   setup.sh web        emscripten, chromium and node for the web edition and its tests
+# Several profiles may be given at once.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
-packages=(
+# What each profile adds. Keep one package per purpose and say why when it is not obvious.
+run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  fonts-ipafont-gothic
+)
+test_packages=(
+  "${run_packages[@]}"
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils imagemagick
-  fonts-ipafont-gothic
   time locales
 )
+platform_packages=(
+  build-essential cmake ninja-build googletest
+  g++-aarch64-linux-gnu qemu-user
+  emscripten
+)
+web_packages=(
+  build-essential cmake ninja-build
+  emscripten chromium
+)
+
+profiles=("$@")
+[ ${#profiles[@]} -eq 0 ] && profiles=(test)
+
+packages=()
+want_node=0
+for profile in "${profiles[@]}"; do
+  case "$profile" in
+    run) packages+=("${run_packages[@]}") ;;
+    test) packages+=("${test_packages[@]}" "${platform_packages[@]}" "${web_packages[@]}"); want_node=1 ;;
+    platforms) packages+=("${platform_packages[@]}") ;;
+    web) packages+=("${web_packages[@]}"); want_node=1 ;;
+    *) echo "setup.sh: unknown profile '$profile' (run, test, platforms, web)" >&2; exit 2 ;;
+  esac
+done
+# Node.js and npm from Debian only when the machine has none (a newer one may be installed).
+if [ "$want_node" -eq 1 ]; then
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Remove duplicates while keeping the order.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk 'NF && !seen[$0]++')
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+fi
+
+# The browser tests' packages, pinned by package-lock.json; no browser is downloaded.
+if [ "$want_node" -eq 1 ] && [ -f package-lock.json ]; then
+  if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
+  fi
+fi

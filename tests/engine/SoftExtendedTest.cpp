@@ -1,0 +1,393 @@
+// The software extended type against the x87 itself (differentially, on x86-64) and against bit
+// patterns recorded from the x87 (on every target, so builds without an x87 check the same cases).
+#include "SoftExtended.h"
+
+#include "FloatFault.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace tovalix::soft {
+namespace {
+
+enum class Op { Add, Sub, Mul, Div, ToDouble, Exp2OfLog2 };
+
+const char* OpName(Op op) {
+    switch (op) {
+    case Op::Add: return "Add";
+    case Op::Sub: return "Sub";
+    case Op::Mul: return "Mul";
+    case Op::Div: return "Div";
+    case Op::ToDouble: return "ToDouble";
+    case Op::Exp2OfLog2: return "Exp2OfLog2";
+    }
+    return "?";
+}
+
+// What an operation gave: a fault (0 none, else 1 + FloatFaultKind) or the result's bits
+// (a double's bits sit in `significand`).
+struct Outcome {
+    int fault = 0;
+    SoftExtended value;
+    bool operator==(const Outcome&) const = default;
+};
+
+int FaultCode(FloatFaultKind kind) { return 1 + static_cast<int>(kind); }
+
+Outcome RunSoft(Op op, SoftExtended a, SoftExtended b) {
+    Outcome out;
+    try {
+        switch (op) {
+        case Op::Add: out.value = Add(a, b); break;
+        case Op::Sub: out.value = Sub(a, b); break;
+        case Op::Mul: out.value = Mul(a, b); break;
+        case Op::Div: out.value = Div(a, b); break;
+        case Op::Exp2OfLog2: out.value = Exp2OfLog2(a, b); break;
+        case Op::ToDouble: {
+            const double d = ToDouble(a);
+            std::memcpy(&out.value.significand, &d, sizeof d);
+            break;
+        }
+        }
+    } catch (const EFloatFault& fault) {
+        out = Outcome{FaultCode(fault.Kind()), {}};
+    }
+    return out;
+}
+
+std::string Hex(SoftExtended x) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04x:%016llx", static_cast<unsigned>(x.signExponent),
+                  static_cast<unsigned long long>(x.significand));
+    return text;
+}
+
+std::string Describe(Op op, SoftExtended a, SoftExtended b, const Outcome& want, const Outcome& got) {
+    auto outcome = [](const Outcome& o) {
+        return o.fault != 0 ? "fault " + std::to_string(o.fault - 1) : Hex(o.value);
+    };
+    return std::string(OpName(op)) + "(" + Hex(a) + ", " + Hex(b) + "): want " + outcome(want) +
+           ", got " + outcome(got);
+}
+
+SoftExtended Bits(std::uint16_t signExponent, std::uint64_t significand) {
+    return {significand, signExponent};
+}
+
+// The constant exponents of the equations, read the way the engine reads decimals.
+SoftExtended Decimal(std::int32_t digits, int scale) { return Div(FromInt32(digits), Pow10(scale)); }
+
+// ---- Recorded on the x87 (64-bit precision, round to nearest). ------------------------------
+
+struct Golden {
+    Op op;
+    SoftExtended a, b;
+    Outcome want;
+};
+
+constexpr int kInvalid = 1, kDivZero = 2, kOverflow = 3;
+
+Outcome Value(std::uint16_t signExponent, std::uint64_t significand) {
+    return {0, Bits(signExponent, significand)};
+}
+Outcome Fault(int code) { return {code, {}}; }
+Outcome DoubleBits(std::uint64_t bits) { return {0, Bits(0, bits)}; }
+
+const Golden kGolden[] = {
+    // GOLDEN-TABLE
+    {Op::Add, Bits(0x3FFF, 0x8000000000000000), Bits(0x3FFF, 0x8000000000000000), Value(0x4000, 0x8000000000000000)},
+};
+
+TEST(SoftExtendedTest, MatchesRecordedX87Results) {
+    for (const Golden& g : kGolden) {
+        const Outcome got = RunSoft(g.op, g.a, g.b);
+        EXPECT_EQ(got, g.want) << Describe(g.op, g.a, g.b, g.want, got);
+    }
+}
+
+TEST(SoftExtendedTest, ExactConversionsAndPredicates) {
+    EXPECT_EQ(FromUint64(0), Bits(0, 0));
+    EXPECT_EQ(FromUint64(1), Bits(0x3FFF, 0x8000000000000000));
+    EXPECT_EQ(FromUint64(~0ull), Bits(0x403E, ~0ull));
+    EXPECT_EQ(FromInt32(-2147483647 - 1), Bits(0xC01E, 0x8000000000000000));
+    EXPECT_EQ(FromInt32(-3), Bits(0xC000, 0xC000000000000000));
+    EXPECT_EQ(FromDouble(-0.0), Bits(0x8000, 0));
+    EXPECT_EQ(FromDouble(0.1), Bits(0x3FFB, 0xCCCCCCCCCCCCD000));
+    EXPECT_EQ(FromDouble(4.9406564584124654e-324), Bits(0x3BCD, 0x8000000000000000));
+    EXPECT_EQ(FromDouble(1.7976931348623157e308), Bits(0x43FE, 0xFFFFFFFFFFFFF800));
+    EXPECT_EQ(Pow10(0), FromUint64(1));
+    EXPECT_EQ(Pow10(19), FromUint64(10000000000000000000ull));
+    EXPECT_EQ(Pow10(27), Bits(0x4058, 0xCECB8F27F4200F3A));
+
+    const SoftExtended half = Bits(0x3FFE, 0x8000000000000000);
+    const SoftExtended subnormal = Bits(0x0000, 0x4000000000000000);
+    EXPECT_TRUE(IsWholeNumber(FromInt32(-7)));
+    EXPECT_TRUE(IsWholeNumber(Bits(0x8000, 0)));
+    EXPECT_TRUE(IsWholeNumber(Bits(0x7FFE, 0x8000000000000001)));
+    EXPECT_TRUE(IsWholeNumber(Bits(0x403E, 0xFFFFFFFFFFFFFFFF)));
+    EXPECT_FALSE(IsWholeNumber(Bits(0x403D, 0xFFFFFFFFFFFFFFFF)));  // 2^63 - 0.5
+    EXPECT_FALSE(IsWholeNumber(half));
+    EXPECT_FALSE(IsWholeNumber(subnormal));
+
+    EXPECT_TRUE(IsNegative(Bits(0x8000, 0)));
+    EXPECT_TRUE(IsZero(Bits(0x8000, 0)));
+    EXPECT_FALSE(IsZero(subnormal));
+    EXPECT_FALSE(Less(Bits(0x8000, 0), Bits(0, 0)));
+    EXPECT_FALSE(Less(Bits(0, 0), Bits(0x8000, 0)));
+    EXPECT_TRUE(Less(Bits(0x8000, 0x4000000000000000), Bits(0x8000, 0)));
+    EXPECT_TRUE(Less(Bits(0, 0), subnormal));
+    EXPECT_TRUE(Less(subnormal, half));
+    EXPECT_TRUE(Less(FromInt32(-3), FromInt32(-2)));
+    EXPECT_FALSE(Less(FromInt32(-2), FromInt32(-3)));
+    EXPECT_FALSE(Less(half, half));
+}
+
+TEST(SoftExtendedTest, FaultsComeFromOperands) {
+    const SoftExtended zero = FromUint64(0), one = FromUint64(1), big = Bits(0x7FFE, ~0ull);
+    const struct {
+        Op op;
+        SoftExtended a, b;
+        int fault;
+    } cases[] = {
+        {Op::Div, zero, Bits(0x8000, 0), kInvalid},
+        {Op::Div, one, Bits(0x8000, 0), kDivZero},
+        {Op::Div, Bits(0, 1), zero, kDivZero},
+        {Op::Div, big, Bits(0x3FFE, 0x8000000000000000), kOverflow},
+        {Op::Mul, big, FromUint64(2), kOverflow},
+        {Op::Add, big, Bits(0x7FBE, 0x8000000000000000), kOverflow},  // a tie rounding up
+        {Op::Sub, Bits(0x8000 | 0x7FFE, ~0ull), big, kOverflow},
+        {Op::ToDouble, Bits(0x43FE, 0xFFFFFFFFFFFFFC00), zero, kOverflow},  // DBL_MAX + half ulp
+        {Op::Exp2OfLog2, one, FromInt32(-1), kInvalid},
+        {Op::Exp2OfLog2, one, Bits(0x8000, 0x8000000000000000), kInvalid},
+        {Op::Exp2OfLog2, one, zero, kDivZero},
+        {Op::Exp2OfLog2, Decimal(-1154, 3), Bits(0x8000, 0), kDivZero},
+        {Op::Exp2OfLog2, FromUint64(20000), FromUint64(2), kOverflow},
+    };
+    for (const auto& c : cases) {
+        const Outcome got = RunSoft(c.op, c.a, c.b);
+        EXPECT_EQ(got.fault, c.fault) << Describe(c.op, c.a, c.b, Fault(c.fault), got);
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
+// ---- The x87 as the reference. -------------------------------------------------------------
+
+long double ToX87(SoftExtended x) {
+    long double v = 0;
+    std::memcpy(&v, &x.significand, 8);
+    std::memcpy(reinterpret_cast<char*>(&v) + 8, &x.signExponent, 2);
+    return v;
+}
+
+SoftExtended FromX87(long double v) {
+    SoftExtended x;
+    std::memcpy(&x.significand, &v, 8);
+    std::memcpy(&x.signExponent, reinterpret_cast<const char*>(&v) + 8, 2);
+    return x;
+}
+
+void SetX87Precision() {
+    const unsigned short control = 0x037F;  // 64-bit significand, nearest, all masked
+    asm volatile("fldcw %0" ::"m"(control) : "memory");
+}
+
+// The faults from the status word: invalid first, as the engine reports them.
+int X87Fault() {
+    unsigned short status;
+    asm volatile("fnstsw %0" : "=am"(status)::"memory");
+    if (status & 0x01) return kInvalid;
+    if (status & 0x04) return kDivZero;
+    if (status & 0x08) return kOverflow;
+    return 0;
+}
+
+// fyl2x, frndint, f2xm1, + 1, fscale: the engine's route for 2^(y × log2 x).
+long double X87Exp2OfLog2(long double y, long double x) {
+    long double t;
+    asm("fyl2x" : "=t"(t) : "0"(x), "u"(y) : "st(1)");
+    long double whole;
+    asm("frndint" : "=t"(whole) : "0"(t));
+    long double fraction = t - whole;
+    long double p;
+    asm("f2xm1" : "=t"(p) : "0"(fraction));
+    p += 1;
+    long double r;
+    asm("fscale" : "=t"(r) : "0"(p), "u"(whole));
+    return r;
+}
+
+Outcome RunX87(Op op, SoftExtended a, SoftExtended b) {
+    long double x = ToX87(a), y = ToX87(b);
+    asm volatile("fnclex" ::: "memory");
+    asm volatile("" : "+m"(x), "+m"(y));  // the operation cannot move above the clearing
+    Outcome out;
+    if (op == Op::ToDouble) {
+        double d = static_cast<double>(x);
+        asm volatile("" : "+m"(d));
+        std::memcpy(&out.value.significand, &d, sizeof d);
+    } else {
+        long double r = 0;
+        switch (op) {
+        case Op::Add: r = x + y; break;
+        case Op::Sub: r = x - y; break;
+        case Op::Mul: r = x * y; break;
+        case Op::Div: r = x / y; break;
+        case Op::Exp2OfLog2: r = X87Exp2OfLog2(x, y); break;
+        default: break;
+        }
+        asm volatile("" : "+t"(r));
+        out.value = FromX87(r);
+    }
+    if (const int fault = X87Fault(); fault != 0)
+        out = Fault(fault);
+    return out;
+}
+
+struct SplitMix64 {
+    std::uint64_t state;
+    std::uint64_t Next() {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int Between(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1)); }
+    double Uniform(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(Next() >> 11) * 0x1p-53; }
+    bool Coin() { return (Next() & 1) != 0; }
+};
+
+// A value with the given biased exponent (0 gives a subnormal), a random sign unless told, and a
+// significand of `bits` significant bits (64 for a random full one).
+SoftExtended Random(SplitMix64& rng, int biased, int bits = 64, bool negative = false) {
+    std::uint64_t sig = rng.Next() | 0x8000000000000000ull;
+    if (bits < 64)
+        sig &= ~0ull << (64 - bits);
+    if (biased <= 0) {
+        sig >>= rng.Between(1, 63);
+        biased = 0;
+    }
+    biased = biased > 0x7FFE ? 0x7FFE : biased;
+    return Bits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), sig);
+}
+
+SoftExtended RandomSigned(SplitMix64& rng, int biased, int bits = 64) {
+    return Random(rng, biased, bits, rng.Coin());
+}
+
+int Exponent(SoftExtended x) { return x.signExponent & 0x7FFF; }
+
+enum class Class { RandomBits, NearOne, CloseExponents, ShortSignificands, SubnormalResults, NearOverflow, Clinical };
+
+const char* ClassName(Class c) {
+    switch (c) {
+    case Class::RandomBits: return "random bits";
+    case Class::NearOne: return "near one";
+    case Class::CloseExponents: return "close exponents";
+    case Class::ShortSignificands: return "short significands (ties)";
+    case Class::SubnormalResults: return "subnormal results";
+    case Class::NearOverflow: return "near overflow";
+    case Class::Clinical: return "clinical doubles";
+    }
+    return "?";
+}
+
+// Operands for a basic operation; the classes that aim at a result's exponent place b for the op.
+void BasicOperands(SplitMix64& rng, Op op, Class c, SoftExtended& a, SoftExtended& b) {
+    const int bias = 16383;
+    auto placeB = [&](int target, int bits) {  // b's exponent so that a op b lands near target
+        const int ea = Exponent(a);
+        int eb = target;
+        if (op == Op::Mul) eb = target - ea + bias;
+        if (op == Op::Div) eb = ea - target + bias;
+        if (op == Op::ToDouble) eb = 1;
+        if (eb < 0 || eb > 0x7FFE) eb = std::max(0, std::min(0x7FFE, eb));
+        b = RandomSigned(rng, eb, bits);
+    };
+    switch (c) {
+    case Class::RandomBits:
+        a = RandomSigned(rng, rng.Between(0, 0x7FFE));
+        b = RandomSigned(rng, rng.Between(0, 0x7FFE));
+        break;
+    case Class::NearOne:
+        a = RandomSigned(rng, rng.Between(bias - 1, bias + 1));
+        b = RandomSigned(rng, rng.Between(bias - 1, bias + 1));
+        if (rng.Coin()) b.significand ^= rng.Next() & 0xFF;  // nearly equal magnitudes
+        if (rng.Coin()) a.significand = b.significand ^ (rng.Next() & 0xF);
+        break;
+    case Class::CloseExponents:
+        a = RandomSigned(rng, rng.Between(100, 0x7F00));
+        b = RandomSigned(rng, Exponent(a) + rng.Between(-70, 70), rng.Between(1, 64));
+        break;
+    case Class::ShortSignificands: {
+        // A 33-bit by 32-bit product, a sum reaching 1 to 3 bits beyond the 64th, a quotient of
+        // short values, a double's ties: many land exactly halfway.
+        const int ea = rng.Between(bias - 40, bias + 40);
+        a = RandomSigned(rng, ea, op == Op::Mul ? 33 : rng.Between(1, 64));
+        const int shift = op == Op::Add || op == Op::Sub ? rng.Between(60, 66) : rng.Between(-40, 40);
+        b = RandomSigned(rng, ea - shift, op == Op::Mul ? 32 : rng.Between(1, 8));
+        if (op == Op::Mul && rng.Coin()) b.significand |= 0x100000000ull;  // odd 32-bit factor
+        if (op == Op::ToDouble) a.significand = (a.significand & ~0x7FFull) | (rng.Coin() ? 0x400 : rng.Next() & 0x7FF);
+        break;
+    }
+    case Class::SubnormalResults:
+        if (op == Op::ToDouble) {
+            a = RandomSigned(rng, rng.Between(bias - 1022 - 60, bias - 1020));
+            if (rng.Coin()) a.significand &= ~0ull << rng.Between(0, 20);
+            break;
+        }
+        a = RandomSigned(rng, rng.Between(0, 0x7FFE));
+        placeB(rng.Between(-66, 3), rng.Coin() ? 64 : rng.Between(1, 20));
+        if (op == Op::Add || op == Op::Sub) a = RandomSigned(rng, rng.Between(0, 3));
+        break;
+    case Class::NearOverflow:
+        if (op == Op::ToDouble) {
+            a = RandomSigned(rng, rng.Between(bias + 1022, bias + 1024));
+            if (rng.Coin()) a.significand |= ~0ull << rng.Between(1, 20);
+            break;
+        }
+        a = RandomSigned(rng, rng.Between(0x4000, 0x7FFE));
+        if (rng.Coin()) a.significand |= ~0ull << rng.Between(1, 63);
+        placeB(rng.Between(0x7FFC, 0x7FFF), rng.Between(1, 64));
+        if (rng.Coin()) b.significand |= ~0ull << rng.Between(1, 63);
+        if (op == Op::Add || op == Op::Sub) a = RandomSigned(rng, 0x7FFE), b = RandomSigned(rng, rng.Between(0x7FB0, 0x7FFE));
+        break;
+    case Class::Clinical:
+        a = FromDouble(rng.Uniform(0.3, 300));
+        b = FromDouble(rng.Uniform(0.3, 300));
+        if (op == Op::Mul || op == Op::Div) a = Mul(a, FromDouble(rng.Uniform(0.3, 300)));
+        break;
+    }
+}
+
+constexpr int kCasesPerClass = 200000;
+
+TEST(SoftExtendedTest, BasicOperationsMatchTheX87) {
+    SetX87Precision();
+    SplitMix64 rng{20240611};
+    for (Op op : {Op::Add, Op::Sub, Op::Mul, Op::Div, Op::ToDouble}) {
+        for (Class c : {Class::RandomBits, Class::NearOne, Class::CloseExponents, Class::ShortSignificands,
+                        Class::SubnormalResults, Class::NearOverflow, Class::Clinical}) {
+            int differences = 0;
+            for (int i = 0; i < kCasesPerClass; ++i) {
+                SoftExtended a, b;
+                BasicOperands(rng, op, c, a, b);
+                const Outcome want = RunX87(op, a, b);
+                const Outcome got = RunSoft(op, a, b);
+                if (!(got == want) && ++differences <= 3)
+                    ADD_FAILURE() << ClassName(c) << ": " << Describe(op, a, b, want, got);
+            }
+            EXPECT_EQ(differences, 0) << OpName(op) << ", " << ClassName(c);
+        }
+    }
+}
+
+#endif
+
+}  // namespace
+}  // namespace tovalix::soft

@@ -32,7 +32,7 @@ void ShowStage(AssessmentView& view, EditBox box, bool flag, std::int32_t stage)
 
 void Calculate(TRenalAssessment& a, AssessmentView& view, char32_t separator) {
     // The unit's setting for this calculation, whatever the caller's thread had.
-    const arith::FloatSettingScope floatSetting;
+    [[maybe_unused]] const arith::FloatSettingScope floatSetting;
     a.FAge = 0;
     const ReadResult<std::int32_t> age = ReadInteger(TrimText(view.Text(EditBox::Edit_Age)));
     a.FFlAge = age.ok;

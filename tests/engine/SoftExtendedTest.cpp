@@ -387,6 +387,119 @@ TEST(SoftExtendedTest, BasicOperationsMatchTheX87) {
     }
 }
 
+SoftExtended RandomDouble(SplitMix64& rng, int minExponent, int maxExponent) {
+    std::uint64_t bits = (static_cast<std::uint64_t>(rng.Between(minExponent, maxExponent) + 1023) << 52) |
+                         (rng.Next() >> 12);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return FromDouble(d);
+}
+
+enum class PowerClass { CallersOverDoubles, CallersClinical, NearOne, NearRangeEnds, PowersOfTwo, AnyOperands, Faults };
+
+const char* PowerClassName(PowerClass c) {
+    switch (c) {
+    case PowerClass::CallersOverDoubles: return "callers' y, x across the double range";
+    case PowerClass::CallersClinical: return "callers' y, clinical x";
+    case PowerClass::NearOne: return "|y| <= 1.2, x near 1";
+    case PowerClass::NearRangeEnds: return "results near overflow and underflow";
+    case PowerClass::PowersOfTwo: return "x a power of two";
+    case PowerClass::AnyOperands: return "any y, any x";
+    case PowerClass::Faults: return "zero and negative x";
+    }
+    return "?";
+}
+
+void PowerOperands(SplitMix64& rng, PowerClass c, SoftExtended& y, SoftExtended& x) {
+    static const SoftExtended kCallers[] = {Decimal(-1154, 3), Decimal(-203, 3), Decimal(-1094, 3), Decimal(-287, 3),
+                                            Decimal(-1019, 3), Decimal(425, 3),  Decimal(725, 3)};
+    const int bias = 16383;
+    switch (c) {
+    case PowerClass::CallersOverDoubles:
+        y = kCallers[rng.Next() % 7];
+        x = rng.Between(0, 20) == 0 ? FromDouble(static_cast<double>(rng.Next() >> 12) * 0x1p-1074)
+                                    : RandomDouble(rng, -1022, 1023);
+        break;
+    case PowerClass::CallersClinical:
+        y = kCallers[rng.Next() % 7];
+        x = FromDouble(rng.Uniform(0.3, 300));
+        break;
+    case PowerClass::NearOne:
+        y = RandomSigned(rng, rng.Between(bias - 20, bias));
+        x = Random(rng, rng.Between(bias - 1, bias));
+        if (rng.Coin()) x.significand = rng.Coin() ? 0x8000000000000000ull | (rng.Next() >> rng.Between(1, 63))
+                                                   : ~0ull ^ (rng.Next() >> rng.Between(1, 63));
+        break;
+    case PowerClass::NearRangeEnds: {
+        // y × log2(x) near the top, the bottom or the subnormal range of the result
+        x = Random(rng, bias + rng.Between(1, 16000));
+        const double log2x = std::log2(static_cast<double>(ToDouble(Mul(x, Bits(0x3FFF - (x.signExponent - bias) + 1, 0x8000000000000000))))) +
+                             (x.signExponent - bias - 1);
+        const double target = rng.Coin() ? rng.Uniform(16383, 16385) : rng.Uniform(-16450, -16380);
+        y = FromDouble(target / log2x);
+        break;
+    }
+    case PowerClass::PowersOfTwo:
+        y = RandomSigned(rng, rng.Between(bias - 70, bias + 8), rng.Between(1, 64));
+        x = Bits(static_cast<std::uint16_t>(rng.Between(1, 0x7FFE)), 0x8000000000000000ull);
+        if (rng.Between(0, 10) == 0) x = Bits(0, 1ull << rng.Between(0, 62));
+        break;
+    case PowerClass::AnyOperands:
+        y = RandomSigned(rng, rng.Between(bias - 80, bias + 16));
+        x = Random(rng, rng.Between(0, 0x7FFE));
+        break;
+    case PowerClass::Faults:
+        y = rng.Between(0, 5) == 0 ? Bits(rng.Coin() ? 0x8000 : 0, 0) : RandomSigned(rng, rng.Between(bias - 10, bias + 10));
+        x = rng.Coin() ? Bits(rng.Coin() ? 0x8000 : 0, 0) : RandomSigned(rng, rng.Between(0, 0x7FFE));
+        break;
+    }
+}
+
+// Distance in units of the last place between two finite values of one sign.
+double UlpDistance(SoftExtended a, SoftExtended b) {
+    if (IsNegative(a) != IsNegative(b))
+        return 1e300;
+    auto key = [](SoftExtended x) {
+        // Subnormals and normals share one scale when the integer bit is counted in the exponent.
+        const int biased = x.signExponent & 0x7FFF;
+        return (static_cast<unsigned __int128>(biased == 0 ? 0 : biased - 1) << 63) + x.significand;
+    };
+    const auto ka = key(a), kb = key(b);
+    return static_cast<double>(ka > kb ? ka - kb : kb - ka);
+}
+
+// y × log2(x), near enough to say how far an error in it carries.
+SoftExtended whole(SoftExtended y, SoftExtended x) {
+    return FromX87(ToX87(y) * std::log2(ToX87(x)));
+}
+
+TEST(SoftExtendedTest, Exp2OfLog2MatchesTheX87) {
+    SetX87Precision();
+    SplitMix64 rng{7};
+    for (PowerClass c : {PowerClass::CallersOverDoubles, PowerClass::CallersClinical, PowerClass::NearOne,
+                         PowerClass::NearRangeEnds, PowerClass::PowersOfTwo, PowerClass::AnyOperands, PowerClass::Faults}) {
+        int differences = 0;
+        for (int i = 0; i < kCasesPerClass; ++i) {
+            SoftExtended y, x;
+            PowerOperands(rng, c, y, x);
+            if (IsZero(x))
+                continue;  // the contract's division fault; the x87 route ends in an invalid -inf - -inf
+            const Outcome want = RunX87(Op::Exp2OfLog2, y, x);
+            const Outcome got = RunSoft(Op::Exp2OfLog2, y, x);
+            if (got == want)
+                continue;
+            ++differences;
+            // The unit's fyl2x and f2xm1 miss the correct rounding now and then (by how much, and
+            // where, depends on the processor's make). Such a miss shifts t or p by an ulp or two,
+            // which moves the result by at most about (2 + 2|t|) ulps; anything else is ours.
+            EXPECT_TRUE(got.fault == 0 && want.fault == 0 &&
+                        UlpDistance(got.value, want.value) <= 4 + 3 * std::fabs(ToDouble(whole(y, x))))
+                << PowerClassName(c) << ": " << Describe(Op::Exp2OfLog2, y, x, want, got);
+        }
+        std::printf("Exp2OfLog2, %s: %d of %d differ from the x87\n", PowerClassName(c), differences, kCasesPerClass);
+    }
+}
+
 #endif
 
 }  // namespace

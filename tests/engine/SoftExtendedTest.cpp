@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -99,8 +100,156 @@ Outcome Fault(int code) { return {code, {}}; }
 Outcome DoubleBits(std::uint64_t bits) { return {0, Bits(0, bits)}; }
 
 const Golden kGolden[] = {
-    // GOLDEN-TABLE
-    {Op::Add, Bits(0x3FFF, 0x8000000000000000), Bits(0x3FFF, 0x8000000000000000), Value(0x4000, 0x8000000000000000)},
+    // Ties, signed zeros, subnormal and near-overflow results, the faults; then the equations'
+    // exponents over typical and extreme bases. One Exp2OfLog2 case the x87 of the recording
+    // misrounded is left out.
+    {Op::Add, Bits(0x3fff, 0x8000000000000000), Bits(0x3fbf, 0x8000000000000000), Value(0x3fff, 0x8000000000000000)},
+    {Op::Add, Bits(0x3fff, 0x8000000000000001), Bits(0x3fbf, 0x8000000000000000), Value(0x3fff, 0x8000000000000002)},
+    {Op::Sub, Bits(0x3fff, 0x8000000000000000), Bits(0x3fbe, 0x8000000000000001), Value(0x3ffe, 0xffffffffffffffff)},
+    {Op::Sub, Bits(0x4005, 0xc8f5c28f5c28f5c3), Bits(0x4005, 0xc8f5c28f5c28f5c3), Value(0x0000, 0x0000000000000000)},
+    {Op::Add, Bits(0x8000, 0x0000000000000000), Bits(0x8000, 0x0000000000000000), Value(0x8000, 0x0000000000000000)},
+    {Op::Add, Bits(0x0000, 0x4000000000000000), Bits(0x0000, 0x4000000000000000), Value(0x0001, 0x8000000000000000)},
+    {Op::Sub, Bits(0x0001, 0x8000000000000000), Bits(0x0000, 0x0000000000000001), Value(0x0000, 0x7fffffffffffffff)},
+    {Op::Mul, Bits(0x3fff, 0xffffffff80000000), Bits(0x3fff, 0x8000000100000000), Value(0x4000, 0x80000000c0000000)},
+    {Op::Mul, Bits(0x3fff, 0xc000000000000001), Bits(0x3fff, 0xc000000000000001), Value(0x4000, 0x9000000000000002)},
+    {Op::Mul, Bits(0x2000, 0xc000000000000000), Bits(0x1fc0, 0xb000000000000000), Value(0x0000, 0x0000000000000001)},
+    {Op::Mul, Bits(0x2000, 0x8000000000000000), Bits(0x1fbe, 0x8000000000000001), Value(0x0000, 0x0000000000000000)},
+    {Op::Mul, Bits(0x2000, 0x8000000000000000), Bits(0x1fbe, 0x8000000000000000), Value(0x0000, 0x0000000000000000)},
+    {Op::Mul, Bits(0x2000, 0x8000000000000000), Bits(0x1fff, 0xffffffffffffffff), Value(0x0001, 0x8000000000000000)},
+    {Op::Mul, Bits(0x7ffe, 0xffffffffffffffff), Bits(0x3fff, 0x8000000000000001), Fault(kOverflow)},
+    {Op::Mul, Bits(0xc000, 0x8000000000000000), Bits(0x0000, 0x0000000000000000), Value(0x8000, 0x0000000000000000)},
+    {Op::Div, Bits(0x3fff, 0x8000000000000000), Bits(0x4000, 0xc000000000000000), Value(0x3ffd, 0xaaaaaaaaaaaaaaab)},
+    {Op::Div, Bits(0xc000, 0x8000000000000000), Bits(0x4000, 0xc000000000000000), Value(0xbffe, 0xaaaaaaaaaaaaaaab)},
+    {Op::Div, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x3fff, 0x8000000000000000), Value(0xbfff, 0x93b645a1cac08312)},
+    {Op::Div, Bits(0x3fff, 0xffffffffffffffff), Bits(0x3fff, 0xfffffffffffffffe), Value(0x3fff, 0x8000000000000001)},
+    {Op::Div, Bits(0x0000, 0x0000000000000003), Bits(0x4000, 0x8000000000000000), Value(0x0000, 0x0000000000000002)},
+    {Op::Div, Bits(0x0001, 0x8000000000000000), Bits(0x3fff, 0xc000000000000000), Value(0x0000, 0x5555555555555555)},
+    {Op::Div, Bits(0x7ffe, 0x8000000000000000), Bits(0x3ffe, 0xffffffffffffffff), Value(0x7ffe, 0x8000000000000001)},
+    {Op::Div, Bits(0x0000, 0x0000000000000000), Bits(0x0000, 0x0000000000000000), Fault(kInvalid)},
+    {Op::Div, Bits(0x8000, 0x8000000000000000), Bits(0x0000, 0x0000000000000000), Fault(kDivZero)},
+    {Op::ToDouble, Bits(0x3fff, 0x8000000000000400), Bits(0x0000, 0x0000000000000000), DoubleBits(0x3ff0000000000000)},
+    {Op::ToDouble, Bits(0x3fff, 0x8000000000000c00), Bits(0x0000, 0x0000000000000000), DoubleBits(0x3ff0000000000002)},
+    {Op::ToDouble, Bits(0x3fff, 0x8000000000000401), Bits(0x0000, 0x0000000000000000), DoubleBits(0x3ff0000000000001)},
+    {Op::ToDouble, Bits(0x43fe, 0xfffffffffffffbff), Bits(0x0000, 0x0000000000000000), DoubleBits(0x7fefffffffffffff)},
+    {Op::ToDouble, Bits(0x43fe, 0xfffffffffffffc00), Bits(0x0000, 0x0000000000000000), Fault(kOverflow)},
+    {Op::ToDouble, Bits(0xbc00, 0x8000000000000000), Bits(0x0000, 0x0000000000000000), DoubleBits(0x8008000000000000)},
+    {Op::ToDouble, Bits(0x3bcc, 0x8000000000000000), Bits(0x0000, 0x0000000000000000), DoubleBits(0x0000000000000000)},
+    {Op::ToDouble, Bits(0x3bcc, 0x8000000000000001), Bits(0x0000, 0x0000000000000000), DoubleBits(0x0000000000000001)},
+    {Op::ToDouble, Bits(0x3c00, 0xfffffffffffff800), Bits(0x0000, 0x0000000000000000), DoubleBits(0x0010000000000000)},
+    {Op::ToDouble, Bits(0x0000, 0x0000000000000001), Bits(0x0000, 0x0000000000000000), DoubleBits(0x0000000000000000)},
+    {Op::ToDouble, Bits(0x8000, 0x0000000000000000), Bits(0x0000, 0x0000000000000000), DoubleBits(0x8000000000000000)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x3ffd, 0x9999999999999800), Value(0x4001, 0x80656b08b17ba285)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x3ffe, 0xb333333333333000), Value(0x3fff, 0xc12e9c9c13e3b004)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x3fff, 0x8000000000000000), Value(0x3fff, 0x8000000000000000)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x3fff, 0x8147ae147ae14800), Value(0x3ffe, 0xfd13c6667bc454a3)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x4000, 0x8000000000000000), Value(0x3ffd, 0xe614d0e3e81e4915)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x4004, 0xa000000000000000), Value(0x3ff8, 0xe81529c2b6ce04d8)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x4005, 0x8200000000000000), Value(0x3ff8, 0x8487f8a1cfd52781)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x4005, 0x9100000000000000), Value(0x3ff7, 0xe9add9a415841d37)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x4006, 0xaa80000000000000), Value(0x3ff6, 0xae35715e3325b02e)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x4007, 0x9600000000000000), Value(0x3ff5, 0xb583c8c05a791012)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x3c1a, 0xab70fe17c79ac800), Value(0x447d, 0x84a70091963b6039)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x3bcd, 0x8000000000000000), Value(0x44d6, 0xa86debcba587af4e)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x43fe, 0xfffffffffffff800), Value(0x3b61, 0x9e0625c2bc72c388)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x3c01, 0x8000000000000000), Value(0x449a, 0xa77f7c7a94bd0de2)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0x3ffe, 0xfef9db22d0e56000), Value(0x3fff, 0x8097e95521329955)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x3ffd, 0x9999999999999800), Value(0x3fff, 0xa370413814803818)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x3ffe, 0xb333333333333000), Value(0x3fff, 0x899c924c495f3c3a)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x3fff, 0x8000000000000000), Value(0x3fff, 0x8000000000000000)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x3fff, 0x8147ae147ae14800), Value(0x3ffe, 0xff7bc19dd214b30f)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x4000, 0x8000000000000000), Value(0x3ffe, 0xde65e349e0a4192f)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x4004, 0xa000000000000000), Value(0x3ffd, 0xf221bbe5a0162a74)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x4005, 0x8200000000000000), Value(0x3ffd, 0xdb67f1431284c2e2)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x4005, 0x9100000000000000), Value(0x3ffd, 0xd6988a7cc4542fc3)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x4006, 0xaa80000000000000), Value(0x3ffd, 0xb465b2218a0298b6)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x4007, 0x9600000000000000), Value(0x3ffd, 0xa0d8f683a5330cf0)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x3c1a, 0xab70fe17c79ac800), Value(0x40c9, 0x9e2e03288048e3df)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x3bcd, 0x8000000000000000), Value(0x40d9, 0x81f7843259c22635)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x43fe, 0xfffffffffffff800), Value(0x3f2f, 0x8be024159e21f711)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x3c01, 0x8000000000000000), Value(0x40ce, 0xb0cd99e2ca062955)},
+    {Op::Exp2OfLog2, Bits(0xbffc, 0xcfdf3b645a1cac08), Bits(0x3ffe, 0xfef9db22d0e56000), Value(0x3fff, 0x801aabfc90609f27)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x3ffd, 0x9999999999999800), Value(0x4000, 0xeee5703bbe6ffaf4)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x3ffe, 0xb333333333333000), Value(0x3fff, 0xbd1780b70505d8d1)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x3fff, 0x8000000000000000), Value(0x3fff, 0x8000000000000000)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x3fff, 0x8147ae147ae14800), Value(0x3ffe, 0xfd3a7754cb3f495a)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x4000, 0x8000000000000000), Value(0x3ffd, 0xefda157d3cf218c2)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x4004, 0xa000000000000000), Value(0x3ff9, 0x90ca0c2ba43cf97c)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x4005, 0x8200000000000000), Value(0x3ff8, 0xaa40900a0a120e64)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x4005, 0x9100000000000000), Value(0x3ff8, 0x9714c3780e8241d5)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x4006, 0xaa80000000000000), Value(0x3ff6, 0xed1f74dad629e3f0)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x4007, 0x9600000000000000), Value(0x3ff5, 0xff96596d34cde5c6)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x3c1a, 0xab70fe17c79ac800), Value(0x4441, 0x98f0105e1e57cbc6)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x3bcd, 0x8000000000000000), Value(0x4495, 0xf84f6c7b488f34da)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x43fe, 0xfffffffffffff800), Value(0x3b9e, 0xd66045854e92a4e2)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x3c01, 0x8000000000000000), Value(0x445d, 0x862d76fcfc0f112d)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x8c083126e978d4fe), Bits(0x3ffe, 0xfef9db22d0e56000), Value(0x3fff, 0x808ffeebbb47d900)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x3ffd, 0x9999999999999800), Value(0x3fff, 0xb4d5161291f56490)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x3ffe, 0xb333333333333000), Value(0x3fff, 0x8dcc03b094b03748)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x3fff, 0x8000000000000000), Value(0x3fff, 0x8000000000000000)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x3fff, 0x8147ae147ae14800), Value(0x3ffe, 0xff451ce57b914fd9)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x4000, 0x8000000000000000), Value(0x3ffe, 0xd1d19b89743c7b02)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x4004, 0xa000000000000000), Value(0x3ffd, 0xb19d589b26ca2d67)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x4005, 0x8200000000000000), Value(0x3ffd, 0x9a83380ddac31cb7)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x4005, 0x9100000000000000), Value(0x3ffd, 0x95bec66564b5577c)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x4006, 0xaa80000000000000), Value(0x3ffc, 0xea4ff1e316b9c4f6)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x4007, 0x9600000000000000), Value(0x3ffc, 0xc73c38aa674e3590)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x3c1a, 0xab70fe17c79ac800), Value(0x411d, 0x819b9a2ae8c2cb88)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x3bcd, 0x8000000000000000), Value(0x4133, 0x96f528250abe336c)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x43fe, 0xfffffffffffff800), Value(0x3ed9, 0x8a5535c0db94668f)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x3c01, 0x8000000000000000), Value(0x4124, 0x9f1f8741fce20f4e)},
+    {Op::Exp2OfLog2, Bits(0xbffd, 0x92f1a9fbe76c8b44), Bits(0x3ffe, 0xfef9db22d0e56000), Value(0x3fff, 0x8025b6fc5a5f4178)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x826e978d4fdf3b64), Bits(0x3ffd, 0x9999999999999800), Value(0x4000, 0xda4509deb5525d70)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x826e978d4fdf3b64), Bits(0x3ffe, 0xb333333333333000), Value(0x3fff, 0xb819bd1d5389291b)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x826e978d4fdf3b64), Bits(0x3fff, 0x8000000000000000), Value(0x3fff, 0x8000000000000000)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x826e978d4fdf3b64), Bits(0x3fff, 0x8147ae147ae14800), Value(0x3ffe, 0xfd6adcd0431ab5ef)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x826e978d4fdf3b64), Bits(0x4000, 0x8000000000000000), Value(0x3ffd, 0xfca690107602668b)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x826e978d4fdf3b64), Bits(0x4004, 0xa000000000000000), Value(0x3ff9, 0xbeeff3ea10e95909)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x826e978d4fdf3b64), Bits(0x4005, 0x8200000000000000), Value(0x3ff8, 0xe8d78a13286ce48e)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x826e978d4fdf3b64), Bits(0x4005, 0x9100000000000000), Value(0x3ff8, 0xd0527a5b4cf4cb2f)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x826e978d4fdf3b64), Bits(0x4006, 0xaa80000000000000), Value(0x3ff7, 0xae4f68ededec93a0)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x826e978d4fdf3b64), Bits(0x4007, 0x9600000000000000), Value(0x3ff6, 0xc4044f48c40ac8c1)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x826e978d4fdf3b64), Bits(0x3bcd, 0x8000000000000000), Value(0x4445, 0xa999d47696ffc186)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x826e978d4fdf3b64), Bits(0x43fe, 0xfffffffffffff800), Value(0x3beb, 0xbaa00d23a3a55023)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x826e978d4fdf3b64), Bits(0x3c01, 0x8000000000000000), Value(0x4410, 0xab0479b3dc023083)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x826e978d4fdf3b64), Bits(0x3ffe, 0xfef9db22d0e56000), Value(0x3fff, 0x80861a9764739027)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x3ffd, 0x9999999999999800), Value(0x3ffe, 0x9977afef4e08fc50)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x3ffe, 0xb333333333333000), Value(0x3ffe, 0xdbfdeb39491e9c0b)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x3fff, 0x8000000000000000), Value(0x3fff, 0x8000000000000000)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x3fff, 0x8147ae147ae14800), Value(0x3fff, 0x808add9ed0bc5a13)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x4000, 0x8000000000000000), Value(0x3fff, 0xabd96a6ff99ce521)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x4004, 0xa000000000000000), Value(0x4001, 0x99787fcf5adf036b)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x4005, 0x8200000000000000), Value(0x4001, 0xbca4535b46365854)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x4005, 0x9100000000000000), Value(0x4001, 0xc59a611c8a912d7b)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x4006, 0xaa80000000000000), Value(0x4002, 0x8e1a559bb74928c0)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x4007, 0x9600000000000000), Value(0x4002, 0xb4aca29bf667a0b9)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x3c1a, 0xab70fe17c79ac800), Value(0x3e57, 0xaf5be94d4b0c8ed4)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x3bcd, 0x8000000000000000), Value(0x3e36, 0xbb6728fb505dbf34)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x43fe, 0xfffffffffffff800), Value(0x41b2, 0x93088c35d733a36f)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x3c01, 0x8000000000000000), Value(0x3e4c, 0xc8da80e16d9ef5ab)},
+    {Op::Exp2OfLog2, Bits(0x3ffd, 0xd99999999999999a), Bits(0x3ffe, 0xfef9db22d0e56000), Value(0x3ffe, 0xff9075dd41d8b40a)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x3ffd, 0x9999999999999800), Value(0x3ffd, 0xd5e2e16c7b950fb4)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x3ffe, 0xb333333333333000), Value(0x3ffe, 0xc5aaf863d2951bf6)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x3fff, 0x8000000000000000), Value(0x3fff, 0x8000000000000000)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x3fff, 0x8147ae147ae14800), Value(0x3fff, 0x80ed3e23306a9eb9)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x4000, 0x8000000000000000), Value(0x3fff, 0xd3923f803dbafba5)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x4004, 0xa000000000000000), Value(0x4002, 0xe8112a01611474d8)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x4005, 0x8200000000000000), Value(0x4003, 0xa4fce8e6a4761767)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x4005, 0x9100000000000000), Value(0x4003, 0xb294b6ca0c3af5de)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x4006, 0xaa80000000000000), Value(0x4004, 0xa5fb4fb61ff8ebfa)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x4007, 0x9600000000000000), Value(0x4004, 0xfa04d8eda3d62c48)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x3c1a, 0xab70fe17c79ac800), Value(0x3d2c, 0xb29b381eb5467932)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x3bcd, 0x8000000000000000), Value(0x3cf4, 0xa324cd798d803436)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x43fe, 0xfffffffffffff800), Value(0x42e5, 0xa8e5a29dca9b5f3e)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x3c01, 0x8000000000000000), Value(0x3d1a, 0x84838f9f4c1d64e8)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0xb99999999999999a), Bits(0x3ffe, 0xfef9db22d0e56000), Value(0x3ffe, 0xff41d744b246f52d)},
+    {Op::Exp2OfLog2, Bits(0xc000, 0x8000000000000000), Bits(0x3fff, 0xc000000000000000), Value(0x3ffd, 0xe38e38e38e38e38e)},
+    {Op::Exp2OfLog2, Bits(0x3ffe, 0x8000000000000000), Bits(0x3fff, 0x8000000000000001), Value(0x3fff, 0x8000000000000000)},
+    {Op::Exp2OfLog2, Bits(0x400d, 0x8000000000000000), Bits(0x4000, 0x8000000000000000), Fault(kOverflow)},
+    {Op::Exp2OfLog2, Bits(0xc00d, 0x807a000000000000), Bits(0x4000, 0x8000000000000000), Value(0x0000, 0x0000000000000001)},
+    {Op::Exp2OfLog2, Bits(0xc00d, 0x807c000000000000), Bits(0x4000, 0x8000000000000000), Value(0x0000, 0x0000000000000000)},
+    {Op::Exp2OfLog2, Bits(0xbffb, 0xcccccccccccccccd), Bits(0x7ffe, 0xffffffffffffffff), Value(0x3998, 0xc203001d9572e286)},
+    {Op::Exp2OfLog2, Bits(0x4000, 0xc000000000000000), Bits(0x0000, 0x0000000000000001), Value(0x0000, 0x0000000000000000)},
+    {Op::Exp2OfLog2, Bits(0xbfff, 0x93b645a1cac08312), Bits(0xbfff, 0x8000000000000000), Fault(kInvalid)},
 };
 
 TEST(SoftExtendedTest, MatchesRecordedX87Results) {
@@ -384,6 +533,119 @@ TEST(SoftExtendedTest, BasicOperationsMatchTheX87) {
             }
             EXPECT_EQ(differences, 0) << OpName(op) << ", " << ClassName(c);
         }
+    }
+}
+
+SoftExtended RandomDouble(SplitMix64& rng, int minExponent, int maxExponent) {
+    std::uint64_t bits = (static_cast<std::uint64_t>(rng.Between(minExponent, maxExponent) + 1023) << 52) |
+                         (rng.Next() >> 12);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return FromDouble(d);
+}
+
+enum class PowerClass { CallersOverDoubles, CallersClinical, NearOne, NearRangeEnds, PowersOfTwo, AnyOperands, Faults };
+
+const char* PowerClassName(PowerClass c) {
+    switch (c) {
+    case PowerClass::CallersOverDoubles: return "callers' y, x across the double range";
+    case PowerClass::CallersClinical: return "callers' y, clinical x";
+    case PowerClass::NearOne: return "|y| <= 1.2, x near 1";
+    case PowerClass::NearRangeEnds: return "results near overflow and underflow";
+    case PowerClass::PowersOfTwo: return "x a power of two";
+    case PowerClass::AnyOperands: return "any y, any x";
+    case PowerClass::Faults: return "zero and negative x";
+    }
+    return "?";
+}
+
+void PowerOperands(SplitMix64& rng, PowerClass c, SoftExtended& y, SoftExtended& x) {
+    static const SoftExtended kCallers[] = {Decimal(-1154, 3), Decimal(-203, 3), Decimal(-1094, 3), Decimal(-287, 3),
+                                            Decimal(-1019, 3), Decimal(425, 3),  Decimal(725, 3)};
+    const int bias = 16383;
+    switch (c) {
+    case PowerClass::CallersOverDoubles:
+        y = kCallers[rng.Next() % 7];
+        x = rng.Between(0, 20) == 0 ? FromDouble(static_cast<double>(rng.Next() >> 12) * 0x1p-1074)
+                                    : RandomDouble(rng, -1022, 1023);
+        break;
+    case PowerClass::CallersClinical:
+        y = kCallers[rng.Next() % 7];
+        x = FromDouble(rng.Uniform(0.3, 300));
+        break;
+    case PowerClass::NearOne:
+        y = RandomSigned(rng, rng.Between(bias - 20, bias));
+        x = Random(rng, rng.Between(bias - 1, bias));
+        if (rng.Coin()) x.significand = rng.Coin() ? 0x8000000000000000ull | (rng.Next() >> rng.Between(1, 63))
+                                                   : ~0ull ^ (rng.Next() >> rng.Between(1, 63));
+        break;
+    case PowerClass::NearRangeEnds: {
+        // y × log2(x) near the top, the bottom or the subnormal range of the result
+        x = Random(rng, bias + rng.Between(1, 16000));
+        const double log2x = std::log2(static_cast<double>(ToDouble(Mul(x, Bits(0x3FFF - (x.signExponent - bias) + 1, 0x8000000000000000))))) +
+                             (x.signExponent - bias - 1);
+        const double target = rng.Coin() ? rng.Uniform(16383, 16385) : rng.Uniform(-16450, -16380);
+        y = FromDouble(target / log2x);
+        break;
+    }
+    case PowerClass::PowersOfTwo:
+        y = RandomSigned(rng, rng.Between(bias - 70, bias + 8), rng.Between(1, 64));
+        x = Bits(static_cast<std::uint16_t>(rng.Between(1, 0x7FFE)), 0x8000000000000000ull);
+        if (rng.Between(0, 10) == 0) x = Bits(0, 1ull << rng.Between(0, 62));
+        break;
+    case PowerClass::AnyOperands:
+        y = RandomSigned(rng, rng.Between(bias - 80, bias + 16));
+        x = Random(rng, rng.Between(0, 0x7FFE));
+        break;
+    case PowerClass::Faults:
+        y = rng.Between(0, 5) == 0 ? Bits(rng.Coin() ? 0x8000 : 0, 0) : RandomSigned(rng, rng.Between(bias - 10, bias + 10));
+        x = rng.Coin() ? Bits(rng.Coin() ? 0x8000 : 0, 0) : RandomSigned(rng, rng.Between(0, 0x7FFE));
+        break;
+    }
+}
+
+// Distance in units of the last place between two finite values of one sign.
+double UlpDistance(SoftExtended a, SoftExtended b) {
+    if (IsNegative(a) != IsNegative(b))
+        return 1e300;
+    auto key = [](SoftExtended x) {
+        // Subnormals and normals share one scale when the integer bit is counted in the exponent.
+        const int biased = x.signExponent & 0x7FFF;
+        return (static_cast<unsigned __int128>(biased == 0 ? 0 : biased - 1) << 63) + x.significand;
+    };
+    const auto ka = key(a), kb = key(b);
+    return static_cast<double>(ka > kb ? ka - kb : kb - ka);
+}
+
+// y × log2(x), near enough to say how far an error in it carries.
+SoftExtended whole(SoftExtended y, SoftExtended x) {
+    return FromX87(ToX87(y) * std::log2(ToX87(x)));
+}
+
+TEST(SoftExtendedTest, Exp2OfLog2MatchesTheX87) {
+    SetX87Precision();
+    SplitMix64 rng{7};
+    for (PowerClass c : {PowerClass::CallersOverDoubles, PowerClass::CallersClinical, PowerClass::NearOne,
+                         PowerClass::NearRangeEnds, PowerClass::PowersOfTwo, PowerClass::AnyOperands, PowerClass::Faults}) {
+        int differences = 0;
+        for (int i = 0; i < kCasesPerClass; ++i) {
+            SoftExtended y, x;
+            PowerOperands(rng, c, y, x);
+            if (IsZero(x))
+                continue;  // the contract's division fault; the x87 route ends in an invalid -inf - -inf
+            const Outcome want = RunX87(Op::Exp2OfLog2, y, x);
+            const Outcome got = RunSoft(Op::Exp2OfLog2, y, x);
+            if (got == want)
+                continue;
+            ++differences;
+            // The unit's fyl2x and f2xm1 miss the correct rounding now and then (by how much, and
+            // where, depends on the processor's make). Such a miss shifts t or p by an ulp or two,
+            // which moves the result by at most about (2 + 2|t|) ulps; anything else is ours.
+            EXPECT_TRUE(got.fault == 0 && want.fault == 0 &&
+                        UlpDistance(got.value, want.value) <= 4 + 3 * std::fabs(ToDouble(whole(y, x))))
+                << PowerClassName(c) << ": " << Describe(Op::Exp2OfLog2, y, x, want, got);
+        }
+        std::printf("Exp2OfLog2, %s: %d of %d differ from the x87\n", PowerClassName(c), differences, kCasesPerClass);
     }
 }
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs the x87 and the software build of the engine over the same cases and compares every result
 # text and every fault, line by line. Shown differences are counted by class and must equal
-# EXPECTED ("none", or "class=count,..." sorted by class), except those confined to the last
-# digits of the 18-digit scientific form (values of 10^18 and more): the x87's own logarithm and
-# exponential instructions are not correctly rounded, by different amounts on different
-# processors, so those are counted and reported but not pinned. Differences in the stored doubles
+# EXPECTED ("none", or "class=count,..." sorted by class), except those confined to the last bits
+# of a double (texts of 15 or more significant digits, values far beyond any clinical one): the
+# x87's own logarithm and exponential instructions are not correctly rounded, by amounts that
+# differ between processors, so those are counted and reported but not pinned. Differences in the stored doubles
 # below the texts are reported too.
 #
 #   compare.sh X87_DRIVER SOFTWARE_DRIVER COUNT SEED EXPECTED [CORPUS_DIR...]
@@ -32,17 +32,21 @@ if [ "$lines_x87" != "$lines_software" ]; then
 fi
 
 paste -d '\n' "$work/x87" "$work/software" | awk -F '\t' '
-    # Two results differ only in the last digits of the 18-digit scientific form when every box
-    # is equal or both are scientific with the same exponent: the last bits of a double that no
-    # clinical value reaches (10^18 and more).
-    function scientificOnly(a, b,    n, m, i, x, y, ea, eb) {
+    # Two results differ only in the last bits of their doubles when every box is equal or both
+    # are numbers within 1e-14 of each other: visible only in texts of 15 or more significant
+    # digits, far beyond any clinical value. A different stage, fault or empty box never is.
+    function number(t) { gsub(",", ".", t); sub("E", "e", t); return t + 0 }
+    function isNumber(t) { return t ~ /^-?[0-9]+[.,][0-9]+$/ || t ~ /^-?[0-9]([.,][0-9]+)?E[0-9]+$/ }
+    function lastBitsOnly(a, b,    n, m, i, x, y, u, v, d) {
         n = split(a, x, "|"); m = split(b, y, "|")
         if (n != m) return 0
         for (i = 1; i <= n; i++) {
             if (x[i] == y[i]) continue
-            if (index(x[i], "E") == 0 || index(y[i], "E") == 0) return 0
-            ea = substr(x[i], index(x[i], "E")); eb = substr(y[i], index(y[i], "E"))
-            if (ea != eb) return 0
+            if (!isNumber(x[i]) || !isNumber(y[i])) return 0
+            u = number(x[i]); v = number(y[i]); d = u - v
+            if (d < 0) d = -d
+            if (u < 0) u = -u
+            if (d > 1e-14 * u) return 0
         }
         return 1
     }
@@ -50,7 +54,7 @@ paste -d '\n' "$work/x87" "$work/software" | awk -F '\t' '
     {
         cases[kind]++
         if ($2 != texts) {
-            if (scientificOnly(texts, $2)) {
+            if (lastBitsOnly(texts, $2)) {
                 scientific[kind]++
             } else {
                 shownDiff[kind]++
@@ -67,11 +71,11 @@ paste -d '\n' "$work/x87" "$work/software" | awk -F '\t' '
         for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (keys[j] < keys[i]) { t = keys[i]; keys[i] = keys[j]; keys[j] = t }
         summary = ""
         for (i = 1; i <= n; i++) summary = summary (i > 1 ? "," : "") keys[i] "=" shownDiff[keys[i]]
-        printf "%-14s %10s %12s %16s %14s\n", "class", "cases", "shown diffs", "E-form last dig.", "double diffs"
+        printf "%-14s %10s %12s %16s %14s\n", "class", "cases", "shown diffs", "last bits only", "double diffs"
         for (k in cases) printf "%-14s %10d %12d %16d %14d\n", k, cases[k], shownDiff[k] + 0, scientific[k] + 0, bitDiff[k] + 0
         printf "%-14s %10d\n", "all", total
         print (summary == "" ? "none" : summary) > "/dev/stderr"
     }' 2>"$work/summary"
 summary=$(cat "$work/summary")
-echo "shown differences outside the 18-digit scientific form: $summary (expected: $expected)"
+echo "shown differences beyond the last bits of a double: $summary (expected: $expected)"
 [ "$summary" = "$expected" ]

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -151,10 +151,16 @@ TEST(FormatFixed, MatchesTheExactReferenceNearTies) {
     }
 }
 
+double DoubleFromBits(std::uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 TEST(FormatFixed, MatchesTheExactReferenceOnRandomBitPatterns) {
     std::mt19937_64 rng(42);
     for (int i = 0; i < 20000 * SweepFactor(); ++i) {
-        const double v = std::bit_cast<double>(rng());
+        const double v = DoubleFromBits(rng());
         if (!std::isfinite(v)) continue;
         ASSERT_EQ(FormatFixed(v, 1, U'.'), Reference(v, 1)) << std::hexfloat << v;
     }

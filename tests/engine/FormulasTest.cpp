@@ -41,35 +41,44 @@ protected:
     }
 };
 
+// Extended values written as digits × 10^power, the same on every arithmetic backend.
+arith::Extended X(std::int64_t digits, int power = 0) {
+    const arith::Extended magnitude =
+        arith::Decimal(static_cast<std::uint64_t>(digits < 0 ? -digits : digits), power);
+    return digits < 0 ? arith::Negate(magnitude) : magnitude;
+}
+double D(arith::Extended x) { return arith::Store(x); }
+
 TEST_F(FormulasTest, PowerSpecialCases) {
-    EXPECT_EQ(Power(0.996L, 0), 1.0L);
-    EXPECT_EQ(Power(2, 10), 1024.0L);
-    EXPECT_EQ(Power(2, -2), 0.25L);
-    EXPECT_EQ(Power(-2, 3), -8.0L);  // integral exponent: no logarithm, no fault
-    EXPECT_EQ(Power(0, -1.154L), 0.0L);
-    EXPECT_TRUE(std::signbit(Power(-0.0L, -1.154L)));
-    EXPECT_EQ(Power(0, 0), 1.0L);
-    EXPECT_NEAR(static_cast<double>(Power(50, -0.287L)), std::pow(50.0, -0.287), 1e-15);
+    EXPECT_EQ(D(Power(X(996, -3), X(0))), 1.0);
+    EXPECT_EQ(D(Power(X(2), X(10))), 1024.0);
+    EXPECT_EQ(D(Power(X(2), X(-2))), 0.25);
+    EXPECT_EQ(D(Power(X(-2), X(3))), -8.0);  // integral exponent: no logarithm, no fault
+    EXPECT_EQ(D(Power(X(0), X(-1154, -3))), 0.0);
+    EXPECT_TRUE(std::signbit(D(Power(arith::Negate(X(0)), X(-1154, -3)))));
+    EXPECT_EQ(D(Power(X(0), X(0))), 1.0);
+    EXPECT_NEAR(D(Power(X(50), X(-287, -3))), std::pow(50.0, -0.287), 1e-15);
 }
 
 TEST_F(FormulasTest, PowerFaults) {
-    EXPECT_THROW(Power(-1, 0.5L), EFloatFault);
-    struct { long double exponent; FloatFaultKind kind; } cases[] = {
+    EXPECT_THROW(Power(X(-1), X(5, -1)), EFloatFault);
+    struct { std::int64_t exponent; FloatFaultKind kind; } cases[] = {
         // 0.996^2147483647 underflows to 0 by squaring; its reciprocal divides by zero.
-        {-2147483647.0L, FloatFaultKind::DivisionByZero},
-        {-3000000.0L, FloatFaultKind::DivisionByZero},
+        {-2147483647, FloatFaultKind::DivisionByZero},
+        {-3000000, FloatFaultKind::DivisionByZero},
         // Beyond the 32-bit range the exponent goes through the logarithm and overflows.
-        {-2147483648.0L, FloatFaultKind::Overflow},
+        {-2147483648, FloatFaultKind::Overflow},
     };
     for (const auto& c : cases) {
         try {
-            Power(0.996L, c.exponent);
-            ADD_FAILURE() << "no fault for " << static_cast<double>(c.exponent);
+            Power(X(996, -3), X(c.exponent));
+            ADD_FAILURE() << "no fault for " << c.exponent;
         } catch (const EFloatFault& f) {
-            EXPECT_EQ(f.Kind(), c.kind) << static_cast<double>(c.exponent);
+            EXPECT_EQ(f.Kind(), c.kind) << c.exponent;
         }
     }
-    EXPECT_GT(Power(0.996L, -1000000.0L), 1e1740L);  // large, but within extended range
+    // 0.996^-1000000 is about 1e1741: large, but within the extended range.
+    EXPECT_TRUE(arith::Less(Power(X(10), X(1740)), Power(X(996, -3), X(-1000000))));
 }
 
 TEST_F(FormulasTest, CockcroftGault) {

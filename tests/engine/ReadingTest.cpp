@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -69,6 +69,12 @@ struct DecimalCase {
     double value;
 };
 
+std::uint64_t BitsOf(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
 class ReadDecimalTest : public testing::TestWithParam<DecimalCase> {};
 
 TEST_P(ReadDecimalTest, ReadsExactlyTheDecimalGrammar) {
@@ -76,7 +82,7 @@ TEST_P(ReadDecimalTest, ReadsExactlyTheDecimalGrammar) {
     const auto r = ReadDecimal(TrimText(c.text), c.separator);
     EXPECT_EQ(r.ok, c.ok) << '"' << c.text << '"';
     if (c.ok) {  // bit for bit, so -0 and +0 differ
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(r.value), std::bit_cast<std::uint64_t>(c.value))
+        EXPECT_EQ(BitsOf(r.value), BitsOf(c.value))
             << '"' << c.text << "\" gave " << r.value;
     }
 }

@@ -238,8 +238,10 @@ bool InputDecoder::DecodeWhole(std::string_view bytes, std::string& out, bool la
     const std::size_t size = bytes.size();
     if (encoding_ == TextEncoding::Utf8) {
         const std::size_t good = WellFormedUtf8Prefix(bytes, true);
-        if (good < size)
+        if (good < size) {
+            out.append(bytes.substr(0, good));
             return Fail(bytes, good);
+        }
         // The end may hold the start of a character: keep it for the next chunk.
         std::size_t end = size;
         std::size_t back = 0;
@@ -248,8 +250,10 @@ bool InputDecoder::DecodeWhole(std::string_view bytes, std::string& out, bool la
         if (back < size && p[size - 1 - back] >= 0xC0 &&
             Utf8CharLength(p + size - 1 - back, back + 1) < 0)
             end = size - 1 - back;
-        if (end < size && last)
+        if (end < size && last) {
+            out.append(bytes.substr(0, end));
             return Fail(bytes, end);
+        }
         out.append(bytes.substr(0, end));
         CountLines(bytes.substr(0, end));
         carry_.assign(bytes.substr(end));

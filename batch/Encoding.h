@@ -5,8 +5,11 @@
 // through the C library's iconv. Which iconv name is used depends on the target's C library:
 //   glibc:           "CP932" (Windows' own table: NEC and IBM extensions, ～ as U+FF5E, ＼ etc.)
 //   musl/emscripten: "SHIFT_JIS" (JIS X 0208 only: no NEC row 13 such as ① Ⅰ ㈱, no IBM
-//                    extensions such as 髙 﨑, no user-defined area; those bytes are unreadable
-//                    there, and those characters become "?" on output)
+//                    extensions such as 髙 﨑 (0xED..0xEE, 0xFA..0xFC), no user-defined area
+//                    (0xF0..0xF9); those bytes are unreadable there. Its table follows JIS for
+//                    0x8160 (〜 U+301C rather than ～ U+FF5E) and the like, which round-trips
+//                    within the one library. musl writes a character it cannot convert as "*"
+//                    and counts it instead of failing, so there those become "*", not "?".)
 // Cp932ConverterName() says which one this build found; nothing else depends on the difference.
 #pragma once
 

@@ -2,6 +2,8 @@
 # Times tovalix-batch over a generated table of patients: median wall time and peak RSS.
 #
 # Usage: bench/batch_bench.sh [ROWS]   (default 1000000)
+# Runs the same table twice: as UTF-8 (LF) and as Japanese Excel saves it (code page 932, CRLF).
+# Besides the wall time it reports the CPU time, which says more on a machine shared with others.
 # Environment: TOVALIX_BUILD_DIR (default build), TOVALIX_BENCH_RUNS (default 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,15 +49,18 @@ iconv -f UTF-8 -t CP932 "$input" | sed 's/$/\r/' > "$work/patients-cp932.csv"
 expected_male='1,60,1,170,65,0.9,0.8,80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,,'
 expected_female='2,60,2,170,65,0.9,0.8,68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,,'
 
+median_of() { sort -g | awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
+
 # bench NAME FILE: runs the program $runs times on FILE and prints the median time and peak RSS.
 bench() {
-    local name=$1 file=$2 times=() peak=0 seconds rss_kb
+    local name=$1 file=$2 times=() cpu=() peak=0 seconds rss_kb user sys
     echo "$name input: $rows rows, $(du -h "$file" | cut -f1), $exe"
     for ((run = 1; run <= runs; run++)); do
-        LC_ALL=C.UTF-8 /usr/bin/time -f "%e %M" -o "$work/time" "$exe" "$file" > "$work/out.csv" 2> /dev/null
-        read -r seconds rss_kb < "$work/time"
+        LC_ALL=C.UTF-8 /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$exe" "$file" > "$work/out.csv" 2> /dev/null
+        read -r seconds rss_kb user sys < "$work/time"
         times+=("$seconds")
-        echo "  run $run: ${seconds} s, peak RSS ${rss_kb} KB"
+        cpu+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')")
+        echo "  run $run: ${seconds} s (CPU ${user} s user + ${sys} s system), peak RSS ${rss_kb} KB"
         peak=$(( peak > rss_kb ? peak : rss_kb ))
     done
 
@@ -74,10 +79,11 @@ bench() {
         exit 1
     fi
 
-    local median per_row_ns
-    median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }')
+    local median median_cpu per_row_ns
+    median=$(printf '%s\n' "${times[@]}" | median_of)
+    median_cpu=$(printf '%s\n' "${cpu[@]}" | median_of)
     per_row_ns=$(awk -v s="$median" -v n="$rows" 'BEGIN { printf "%.0f", s * 1e9 / n }')
-    echo "$name: median wall time ${median} s over $runs runs (${per_row_ns} ns per row), peak RSS ${peak} KB ($(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }') MB)"
+    echo "$name: median wall time ${median} s over $runs runs (${per_row_ns} ns per row), median CPU time ${median_cpu} s (both threads), peak RSS ${peak} KB ($(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }') MB)"
 }
 
 bench utf-8 "$input"

@@ -80,7 +80,7 @@ void CsvWriter::Cell(std::string_view cell) {
             *out++ = c;
         }
         *out++ = '"';
-    } else {
+    } else if (!cell.empty()) {  // an empty view may have no data pointer at all
         std::memcpy(out, cell.data(), cell.size());
         out += cell.size();
     }

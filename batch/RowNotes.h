@@ -10,7 +10,8 @@
 //   Cr       <= 0.1 or > 20 mg/dl     above 20 mostly means µmol/L typed as mg/dl (÷ 88.4)
 //   height   < 100 or > 250 cm        below 3 mostly means metres
 //   weight   < 20 or > 300 kg
-//   Cys-C    < 0.2 or > 10 mg/l       outside the range of the cystatin C equation's cohort
+//   Cys-C    < 0.2 or > 10 mg/l       plausibility limits, like those of height and weight (the
+//                                     published cohorts do not give exact bounds for these)
 //   eGFRcys  <= 0                     the equation subtracts 8: a very high Cys-C gives nothing
 //                                     meaningful
 #pragma once

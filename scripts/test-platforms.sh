@@ -24,7 +24,9 @@ configure() {
         wasm)
             # One .js file per program with the module inlined, so node runs it from any folder;
             # NODERAWFS gives the programs the real files of the machine.
+            # emcmake's default runner passes node a flag that node 18 and later refuse.
             emcmake cmake -S . -B "$dir" "${common[@]}" -DCMAKE_CXX_FLAGS="-fexceptions" \
+                -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" \
                 -DCMAKE_EXE_LINKER_FLAGS="-fexceptions -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 -sSINGLE_FILE=1" ;;
         *) echo "unknown platform $platform" >&2; exit 2 ;;
     esac

@@ -907,27 +907,23 @@ Wide FastLog2(int exponent, uint64_t sig) {
     return FromFixed(whole + ShiftRightSigned(fraction, bits), 124 - bits);
 }
 
-// 2^f - 1 for 0 < |f| <= 1/2, to about 2^-110 of the result: f = j/128 + g with |g| <= 1/256,
-// 2^f - 1 = (2^(j/128) - 1) + 2^(j/128) × expm1(g ln 2).
-Wide FastExp2Minus1(SoftExtended f) {
-    const Unpacked u = Unpack(f);
-    const int lz = std::countl_zero(u.sig);
-    const uint64_t sig = u.sig << lz;
-    const int exp = u.exp - lz;  // |f| = sig × 2^exp, so exp <= -64
+// 2^f - 1 for an exact nonzero f with |f| <= 1/2, to about 2^-110 of the result:
+// f = j/128 + g with |g| <= 1/256, 2^f - 1 = (2^(j/128) - 1) + 2^(j/128) × expm1(g ln 2).
+Wide FastExp2Minus1(Wide f) {
     u128 hFixed;  // |g| ln 2, of 2^128
-    bool negative = u.negative;  // of g
+    bool negative = f.negative;  // of g
     int j = 0;
     Wide h;
-    if (exp >= -71) {  // |f| >= 2^-8
-        const u128 fixed = u128{sig} << (127 + exp);  // |f| × 2^127, exact
+    if (f.e >= -135) {  // |f| >= 2^-8, so its bits (64 at most) all lie above 2^-127
+        const u128 fixed = f.m >> (-127 - f.e);  // |f| × 2^127, exact
         const u128 jm = (fixed + (u128{1} << 119)) >> 120;
         const u128 base = jm << 120;
         const u128 g = fixed >= base ? fixed - base : base - fixed;  // of 2^127, below 2^120
-        negative = u.negative != (fixed < base);
-        j = u.negative ? -static_cast<int>(jm) : static_cast<int>(jm);
+        negative = f.negative != (fixed < base);
+        j = f.negative ? -static_cast<int>(jm) : static_cast<int>(jm);
         hFixed = MulHigh(g << 8, kLn2.m) >> 7;
     } else {  // tiny f: j = 0, and h keeps its relative precision
-        h = WideMul(ToWide(f), kLn2);
+        h = WideMul(f, kLn2);
         hFixed = FixedFraction(h);
     }
     // expm1(h)/h = sum of h^n / (n + 1)!; every partial sum stays positive.
@@ -943,7 +939,7 @@ Wide FastExp2Minus1(SoftExtended f) {
         acc = negative ? kTables.factorialReciprocal[n] - term : kTables.factorialReciprocal[n] + term;
     }
     if (j == 0) {
-        if (exp >= -71)
+        if (f.e >= -135)
             h = Normalized(hFixed, -128, negative);
         return WideMul(h, Normalized(acc, -127, false));
     }
@@ -1031,10 +1027,44 @@ SoftExtended Exp2OfLog2(SoftExtended y, SoftExtended x) {
         throw EFloatFault(FloatFaultKind::InvalidOperation);
     }
 
+    // The common t, 2^-64 <= |t| < 2^15: its whole part and fraction straight from its bits.
+    const int tUnbiased = (t.signExponent & 0x7FFF) - kBias;
+    if (t.significand != 0 && tUnbiased >= -64 && tUnbiased <= 14) {
+        const bool tNegative = IsNegative(t);
+        int scale = 0;
+        bool fNegative = tNegative;
+        u128 f;  // |t - whole| × 2^127, exact
+        if (tUnbiased <= -2) {
+            f = u128{t.significand} << (64 + tUnbiased);
+        } else {
+            const int fractionBits = 63 - tUnbiased;  // 49 to 64
+            const u128 sig = t.significand;
+            u128 whole = sig >> fractionBits;
+            u128 rest = sig & ((u128{1} << fractionBits) - 1);
+            const u128 half = u128{1} << (fractionBits - 1);
+            if (rest > half || (rest == half && (whole & 1) != 0)) {  // ties to even, as frndint
+                ++whole;
+                rest = (u128{1} << fractionBits) - rest;
+                fNegative = !tNegative;
+            }
+            f = rest << (127 - fractionBits);
+            scale = tNegative ? -static_cast<int>(whole) : static_cast<int>(whole);
+        }
+        SoftExtended q = {kHalf, static_cast<std::uint16_t>(kBias)};  // 2^0 - 1 + 1
+        if (f != 0) {
+            SoftExtended p;
+            if (!RoundedClearly(FastExp2Minus1(Normalized(f, -127, fNegative)), p))
+                p = Rounded(Exp2Minus1(Sub(t, RoundToWhole(t))));
+            q = Add(p, FromUint64(1));
+        }
+        const Unpacked uq = Unpack(q);
+        return RoundPack(false, uq.sig, uq.exp + scale);
+    }
+
     const SoftExtended whole = RoundToWhole(t);
     const SoftExtended fraction = Sub(t, whole);  // exact, |fraction| <= 1/2
     SoftExtended p = fraction;
-    if (!IsZero(fraction) && !RoundedClearly(FastExp2Minus1(fraction), p))
+    if (!IsZero(fraction) && !RoundedClearly(FastExp2Minus1(ToWide(fraction)), p))
         p = Rounded(Exp2Minus1(fraction));
     const SoftExtended q = Add(p, FromUint64(1));
 

@@ -816,14 +816,145 @@ constexpr Word128 kExp2Step[129] = {
     {0x5a05575132a5cc20u, 0x715c89ee7cc9c1b0u},
     {0x5a827999fcef3242u, 0x2cbec4d9baa55f50u},
 };
+constexpr Word128 kExp2FineStep[129] = {
+    {0x3fd3b2d65447b229u, 0x4c06e885fbc6375fu},
+    {0x3fd463ce8d32c71cu, 0x1a829f6efb622a57u},
+    {0x3fd514c8b0ca7e1bu, 0xc3a6c5144ee925fdu},
+    {0x3fd5c5c4bf14279fu, 0xd0e01fdeba76e29bu},
+    {0x3fd676c2b815142eu, 0x87b3cde61032c410u},
+    {0x3fd727c29bd2945cu, 0xe9e81fa1b58b7fe3u},
+    {0x3fd7d8c46a51f8ceu, 0xb5ad730a6eb4d2e6u},
+    {0x3fd889c823989236u, 0x65c70f2d71a1584cu},
+    {0x3fd93acdc7abb155u, 0x31b40030c1b29793u},
+    {0x3fd9ebd55690a6fbu, 0x0dd7f3c8d55961f7u},
+    {0x3fda9cded04cc406u, 0xaba4161f86e09ba7u},
+    {0x3fdb4dea34e55965u, 0x79bfef2c519c902du},
+    {0x3fdbfef7845fb813u, 0xa432407ddcb8f51au},
+    {0x3fdcb006bec1311cu, 0x1489e374d4dfc13fu},
+    {0x3fdd6117e40f1598u, 0x7206a7f015f3023au},
+    {0x3fde122af44eb6b1u, 0x21c2336a2613dd80u},
+    {0x3fdec33fef85659du, 0x46d8e0880330ed76u},
+    {0x3fdf7456d5b873a2u, 0xc2929f1944562e90u},
+    {0x3fe0256fa6ed3216u, 0x348bd4898ff8b3cdu},
+    {0x3fe0d68a6328f25au, 0xfade3cc368785d64u},
+    {0x3fe187a70a7105e3u, 0x3249cb845011cfc3u},
+    {0x3fe238c59ccabe2fu, 0xb65d8e22457aec7au},
+    {0x3fe2e9e61a3b6cd0u, 0x21a08dc29a641209u},
+    {0x3fe39b0882c86362u, 0xcdbab20225186afdu},
+    {0x3fe44c2cd676f394u, 0xd39da40ece779818u},
+    {0x3fe4fd53154c6f22u, 0x0badb2327d8304c9u},
+    {0x3fe5ae7b3f4e27d5u, 0x0deab3cf61b93877u},
+    {0x3fe65fa554816f87u, 0x3218edcd9d797ab3u},
+    {0x3fe710d154eb9820u, 0x8fe9f77a51aa23b0u},
+    {0x3fe7c1ff4091f397u, 0xff259fd80bdbf5d1u},
+    {0x3fe8732f1779d3f3u, 0x17d2d3609824e084u},
+    {0x3fe92460d9a88b46u, 0x3260823837ec9014u},
+    {0x3fe9d59487236bb4u, 0x67ce86d23ee53162u},
+    {0x3fea86ca1fefc76fu, 0x91d68d07176ad411u},
+    {0x3feb3801a412f0b8u, 0x4b14f99baf83d8ddu},
+    {0x3febe93b139239ddu, 0xef31d23a4fbcdd78u},
+    {0x3fec9a766e72f53eu, 0x9b09a5dcdd1a9a77u},
+    {0x3fed4bb3b4ba7547u, 0x2cd675a8875c2b7au},
+    {0x3fedfcf2e66e0c73u, 0x44589e3ae4c83ce8u},
+    {0x3feeae3403930d4du, 0x42ffc1687cbf9e33u},
+    {0x3fef5f770c2eca6eu, 0x4c13b06cc24fbaddu},
+    {0x3ff010bc0046967eu, 0x44dd568b7fff7ff2u},
+    {0x3ff0c202dfdfc433u, 0xd4cfa423b6113708u},
+    {0x3ff1734baaffa654u, 0x65b07a33ec73e34cu},
+    {0x3ff2249661ab8fb4u, 0x23c1964ff99eb070u},
+    {0x3ff2d5e303e8d335u, 0xfde97f083f9106e0u},
+    {0x3ff3873191bcc3cbu, 0xa5dc70c26031dbdeu},
+    {0x3ff438820b2cb475u, 0x90454b036a48d7b5u},
+    {0x3ff4e9d4703df842u, 0xf4ee7e2b804bef82u},
+    {0x3ff59b28c0f5e251u, 0xceeaf9a2fa3c1379u},
+    {0x3ff64c7efd59c5ceu, 0xdcbf1a7903cb9616u},
+    {0x3ff6fdd7256ef5f5u, 0xa0899a73b808f3e4u},
+    {0x3ff7af31393ac610u, 0x602c7f91bbc8a706u},
+    {0x3ff8608d38c28978u, 0x25760bfd5808b51fu},
+    {0x3ff911eb240b9394u, 0xbe49ae711588a983u},
+    {0x3ff9c34afb1b37dcu, 0xbcc8f30ddad0b122u},
+    {0x3ffa74acbdf6c9d5u, 0x777c74a28de290e3u},
+    {0x3ffb26106ca39d13u, 0x097cce653acf32beu},
+    {0x3ffbd77607270538u, 0x529b8e1dc06b8913u},
+    {0x3ffc88dd8d8655f6u, 0xf78c26c2045f8b5cu},
+    {0x3ffd3a46ffc6e30fu, 0x620ce383afca1293u},
+    {0x3ffdebb25dee0050u, 0xc10fdb4f75b45f33u},
+    {0x3ffe9d1fa8010199u, 0x08e3e4bde4901601u},
+    {0x3fff4e8ede053ad4u, 0xf35d8a75c3fa845bu},
+    {0x4000000000000000u, 0x0000000000000000u},
+    {0x4000b1730df6a524u, 0x7426170d231a39edu},
+    {0x400162e807ee7e5bu, 0x5b2b352c60245f10u},
+    {0x4002145eedecdfccu, 0x869449f42d7fe532u},
+    {0x4002c5d7bff71daeu, 0x8e38c59c72a4e5cau},
+    {0x400377527e128c46u, 0xd06b900a4958ebc5u},
+    {0x400428cf28447fe9u, 0x7224004d53c71ce7u},
+    {0x4004da4dbe924cf9u, 0x5f26d48ea8b4aa94u},
+    {0x40058bce410147e8u, 0x4a2f2a71570c7978u},
+    {0x40063d50af96c536u, 0xad1777e481fcf2b5u},
+    {0x4006eed50a581973u, 0xc902846716e2f4d9u},
+    {0x4007a05b514a993du, 0xa68462bd1e3cde1fu},
+    {0x400851e384739941u, 0x15cb6b16a8e0ad04u},
+    {0x4009036da3d86e39u, 0xaec935a85ab03791u},
+    {0x4009b4f9af7e6cf1u, 0xd15b95b594067d30u},
+    {0x400a6687a76aea42u, 0xa575950c3b191a3eu},
+    {0x400b18178ba33b14u, 0x1b486ff22688e804u},
+    {0x400bc9a95c2cb45cu, 0xeb6c91842a5cd722u},
+    {0x400c7b3d190cab22u, 0x970a9086c8a215e2u},
+    {0x400d2cd2c2487479u, 0x68042ca886ec9753u},
+    {0x400dde6a57e56584u, 0x711d4c35e9f31378u},
+    {0x400e9003d9e8d375u, 0x8e24fa3f18819c37u},
+    {0x400f419f4858138du, 0x641e652f26fde62cu},
+    {0x400ff33ca3387b1bu, 0x6169ddd50cb867ecu},
+    {0x4010a4dbea8f5f7du, 0xbdedd6de44457595u},
+    {0x4011567d1e621621u, 0x7b3fe4c318198215u},
+    {0x401208203eb5f482u, 0x64cdbe249ca3b2f4u},
+    {0x4012b9c54b90502bu, 0x10063c9c5921f6adu},
+    {0x40136b6c44f67eb4u, 0xdc825dfda069d15bu},
+    {0x40141d152aedd5c7u, 0xf42e46089ae11694u},
+    {0x4014cebffd7bab1bu, 0x4b72408f02e1caf7u},
+    {0x4015806cbca55474u, 0xa15bc40a94c46b36u},
+    {0x4016321b687027a8u, 0x7fc674a533cbd9e7u},
+    {0x4016e3cc00e17a9au, 0x3b8527b2c52e38b4u},
+    {0x4017957e85fea33bu, 0xf48ae79cc275f513u},
+    {0x40184732f7ccf78eu, 0x9613f83f847653f5u},
+    {0x4018f8e95651cda1u, 0xd6cedbb9480ecb5bu},
+    {0x4019aaa1a1927b94u, 0x390557aaedf87c20u},
+    {0x401a5c5bd9945793u, 0x0ac57aea76d921beu},
+    {0x401b0e17fe5cb7dau, 0x660aa3a73cd6d124u},
+    {0x401bbfd60ff0f2b5u, 0x30e685ffebe7e341u},
+    {0x401c71960e565e7du, 0x1daa330a3a1a6b37u},
+    {0x401d2357f992519au, 0xab0f204c610e9b96u},
+    {0x401dd51bd1aa2285u, 0x24602fa859df8181u},
+    {0x401e86e196a327c2u, 0xa1a2b7b8dcb57feau},
+    {0x401f38a94882b7e8u, 0x07bf8ca0253df88bu},
+    {0x401fea72e74e2999u, 0x08ac09487d4393b9u},
+    {0x40209c3e730ad388u, 0x239319168ea29b7du},
+    {0x40214e0bebbe0c76u, 0xa4fe420d7dd4e1e3u},
+    {0x4021ffdb516d2b34u, 0xa6feaf64ce50adcbu},
+    {0x4022b1aca41d86a1u, 0x11563c9011f62cf6u},
+    {0x4023637fe3d475a9u, 0x99a080b864c6ed7cu},
+    {0x4024155510974f4au, 0xc37bdaa7b622e42fu},
+    {0x4024c72c2a6b6a8fu, 0xe0b27d25e0c688f4u},
+    {0x4025790531561e93u, 0x11637bc792c5956fu},
+    {0x40262ae0255cc27du, 0x442bd82f06bdf5d8u},
+    {0x4026dcbd0684ad86u, 0x364f8fbe8f7e7f34u},
+    {0x40278e9bd4d336f4u, 0x73e2a9bcf75d0197u},
+    {0x4028407c904db61du, 0x57f245ebb4775084u},
+    {0x4028f25f38f98265u, 0x0cadab8ef31adee7u},
+    {0x4029a443cedbf33eu, 0x8b8f58e7778e8f94u},
+    {0x402a562a51fa602bu, 0x9d86131e587a5e97u},
+    {0x402b0812c25a20bcu, 0xdb1df6a293288b1fu},
+    {0x402bb9fd20008c91u, 0xaca987f87adbed20u},
+    {0x402c6be96af2fb58u, 0x4a6ac4fb04772551u},
+};
 // END GENERATED TABLES
 
 // The series below run their high-order steps in 64 bits: an error of 2^-63 in the partial sum
 // of step k is scaled by |r|^k (or |h|^k) on its way out, to below 2^-110 from kWideFrom on.
 constexpr int kLogDegree = 7;  // |r| < 2^-15.9: the first term left out is below 2^-120
 constexpr int kLogWideFrom = 2;
-constexpr int kExpDegree = 10;  // |h| < 2^-8.5: the first term left out is below 2^-120
-constexpr int kExpWideFrom = 5;
+constexpr int kExpDegree = 6;  // |h| < 2^-15.5: the first term left out is below 2^-124
+constexpr int kExpWideFrom = 3;
 
 struct FastTables {
     u128 logCoefficient[kLogDegree + 1];  // 1/((k + 1) ln 2), of 2^126
@@ -876,17 +1007,16 @@ Wide FastLog2(int exponent, uint64_t sig) {
 
     // The partial sums stay near 1/((k + 1) ln 2): |r| × sum is far below it.
     const u128 rFixed = r << 17;  // of 2^128
+    // The sign as a mask, (x ^ mask) - mask negating where it is set: no branch to mispredict.
+    const uint64_t mask64 = rNegative ? 0 : ~uint64_t{0};
+    const u128 mask = rNegative ? 0 : ~u128{0};
     const auto r64 = static_cast<uint64_t>(rFixed >> 64);
     uint64_t acc64 = kFast.logCoefficient64[kLogDegree];
-    for (int k = kLogDegree - 1; k > kLogWideFrom; --k) {
-        const uint64_t term = MulHigh64(r64, acc64);
-        acc64 = rNegative ? kFast.logCoefficient64[k] + term : kFast.logCoefficient64[k] - term;
-    }
+    for (int k = kLogDegree - 1; k > kLogWideFrom; --k)
+        acc64 = kFast.logCoefficient64[k] + ((MulHigh64(r64, acc64) ^ mask64) - mask64);
     u128 series = u128{acc64} << 63;
-    for (int k = kLogWideFrom; k >= 0; --k) {
-        const u128 term = MulHigh(rFixed, series);
-        series = rNegative ? kFast.logCoefficient[k] + term : kFast.logCoefficient[k] - term;
-    }
+    for (int k = kLogWideFrom; k >= 0; --k)
+        series = kFast.logCoefficient[k] + ((MulHigh(rFixed, series) ^ mask) - mask);
 
     const u128 tables = ToU128(step1.log2) + ToU128(step2.log2);  // of 2^124
     if (tables == 0) {  // m within 2^-16 of 1 (or of 2): r alone must keep its relative precision
@@ -907,44 +1037,45 @@ Wide FastLog2(int exponent, uint64_t sig) {
     return FromFixed(whole + ShiftRightSigned(fraction, bits), 124 - bits);
 }
 
-// 2^f - 1 for an exact nonzero f with |f| <= 1/2, to about 2^-110 of the result:
-// f = j/128 + g with |g| <= 1/256, 2^f - 1 = (2^(j/128) - 1) + 2^(j/128) × expm1(g ln 2).
+// 2^f - 1 for an exact nonzero f with |f| <= 1/2, to about 2^-108 of the result:
+// f = j/2^14 + g with |g| <= 2^-15, j = 128a + b, 2^(j/2^14) = 2^(a/128) × 2^(b/2^14) = T, and
+// 2^f - 1 = (T - 1) + T × expm1(g ln 2).
 Wide FastExp2Minus1(Wide f) {
     u128 hFixed;  // |g| ln 2, of 2^128
     bool negative = f.negative;  // of g
     int j = 0;
     Wide h;
-    if (f.e >= -135) {  // |f| >= 2^-8, so its bits (64 at most) all lie above 2^-127
+    if (f.e >= -142) {  // |f| >= 2^-15, so its bits (64 at most) all lie above 2^-127
         const u128 fixed = f.m >> (-127 - f.e);  // |f| × 2^127, exact
-        const u128 jm = (fixed + (u128{1} << 119)) >> 120;
-        const u128 base = jm << 120;
-        const u128 g = fixed >= base ? fixed - base : base - fixed;  // of 2^127, below 2^120
+        const u128 jm = (fixed + (u128{1} << 112)) >> 113;
+        const u128 base = jm << 113;
+        const u128 g = fixed >= base ? fixed - base : base - fixed;  // of 2^127, below 2^113
         negative = f.negative != (fixed < base);
         j = f.negative ? -static_cast<int>(jm) : static_cast<int>(jm);
-        hFixed = MulHigh(g << 8, kLn2.m) >> 7;
+        hFixed = MulHigh(g << 15, kLn2.m) >> 14;
     } else {  // tiny f: j = 0, and h keeps its relative precision
         h = WideMul(f, kLn2);
         hFixed = FixedFraction(h);
     }
     // expm1(h)/h = sum of h^n / (n + 1)!; every partial sum stays positive.
+    const uint64_t mask64 = negative ? ~uint64_t{0} : 0;  // as in FastLog2
+    const u128 mask = negative ? ~u128{0} : 0;
     const auto h64 = static_cast<uint64_t>(hFixed >> 64);
     uint64_t acc64 = kFast.factorialReciprocal64[kExpDegree];
-    for (int n = kExpDegree - 1; n > kExpWideFrom; --n) {
-        const uint64_t term = MulHigh64(h64, acc64);
-        acc64 = negative ? kFast.factorialReciprocal64[n] - term : kFast.factorialReciprocal64[n] + term;
-    }
+    for (int n = kExpDegree - 1; n > kExpWideFrom; --n)
+        acc64 = kFast.factorialReciprocal64[n] + ((MulHigh64(h64, acc64) ^ mask64) - mask64);
     u128 acc = u128{acc64} << 63;
-    for (int n = kExpWideFrom; n >= 0; --n) {
-        const u128 term = MulHigh(hFixed, acc);
-        acc = negative ? kTables.factorialReciprocal[n] - term : kTables.factorialReciprocal[n] + term;
-    }
+    for (int n = kExpWideFrom; n >= 0; --n)
+        acc = kTables.factorialReciprocal[n] + ((MulHigh(hFixed, acc) ^ mask) - mask);
     if (j == 0) {
-        if (f.e >= -135)
+        if (f.e >= -142)
             h = Normalized(hFixed, -128, negative);
         return WideMul(h, Normalized(acc, -127, false));
     }
     const u128 expm1 = MulHigh(hFixed, acc) >> 1;  // of 2^126, below 2^118
-    const u128 power = ToU128(kExp2Step[j + 64]);  // of 2^126
+    const int a = j >= 0 ? (j + 64) >> 7 : -((64 - j) >> 7);
+    const int b = j - 128 * a;  // -64 to 64
+    const u128 power = MulHigh(ToU128(kExp2Step[a + 64]) << 1, ToU128(kExp2FineStep[b + 64]) << 1);  // of 2^126
     const u128 scaled = MulHigh(power << 1, expm1 << 9) >> 8;  // power × expm1, of 2^126
     return FromFixed(power - (u128{1} << 126) + (negative ? u128{0} - scaled : scaled), 126);
 }

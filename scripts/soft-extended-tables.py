@@ -44,3 +44,8 @@ print("constexpr Word128 kExp2Step[129] = {")
 for j in range(-64, 65):
     print("    %s," % words(fixed(Decimal(2) ** (Decimal(j) / 128), 126)))
 print("};")
+# 2^(j/16384) for j = -64..64, Q126: the second step of the exponential's reduction.
+print("constexpr Word128 kExp2FineStep[129] = {")
+for j in range(-64, 65):
+    print("    %s," % words(fixed(Decimal(2) ** (Decimal(j) / 16384), 126)))
+print("};")

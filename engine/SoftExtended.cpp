@@ -951,10 +951,10 @@ constexpr Word128 kExp2FineStep[129] = {
 
 // The series below run their high-order steps in 64 bits: an error of 2^-63 in the partial sum
 // of step k is scaled by |r|^k (or |h|^k) on its way out, to below 2^-110 from kWideFrom on.
-constexpr int kLogDegree = 7;  // |r| < 2^-15.9: the first term left out is below 2^-120
+constexpr int kLogDegree = 6;  // |r| < 2^-15.9: the first term left out is below 2^-113
 constexpr int kLogWideFrom = 2;
 constexpr int kExpDegree = 6;  // |h| < 2^-15.5: the first term left out is below 2^-124
-constexpr int kExpWideFrom = 3;
+constexpr int kExpWideFrom = 2;
 
 struct FastTables {
     u128 logCoefficient[kLogDegree + 1];  // 1/((k + 1) ln 2), of 2^126
@@ -978,12 +978,14 @@ constexpr FastTables kFast = MakeFastTables();
 
 uint64_t MulHigh64(uint64_t a, uint64_t b) { return static_cast<uint64_t>((u128{a} * b) >> 64); }
 
-// Two's complement fixed point, shifted right with its sign.
-u128 ShiftRightSigned(u128 twos, int n) { return (twos >> 127) != 0 ? ~(~twos >> n) : twos >> n; }
+// Two's complement without branches (their signs are coin flips, so a branch would often be
+// mispredicted): the sign as a mask of all ones or zeros.
+u128 SignMask(u128 twos) { return u128{0} - (twos >> 127); }
+u128 Magnitude(u128 twos) { return (twos ^ SignMask(twos)) - SignMask(twos); }
+u128 ShiftRightSigned(u128 twos, int n) { return ((twos ^ SignMask(twos)) >> n) ^ SignMask(twos); }
 
 Wide FromFixed(u128 twos, int fractionBits) {
-    const bool negative = (twos >> 127) != 0;
-    return Normalized(negative ? u128{0} - twos : twos, -fractionBits, negative);
+    return Normalized(Magnitude(twos), -fractionBits, (twos >> 127) != 0);
 }
 
 // log2(sig/2^63 × 2^exponent), sig normalised and not 2^63, to about 2^-110 of the result.
@@ -997,13 +999,12 @@ Wide FastLog2(int exponent, uint64_t sig) {
     const u128 p1 = u128{sig} * step1.c;  // m × c1 × 2^87
     constexpr u128 kOne87 = u128{1} << 87;
     constexpr u128 kHalfStep = u128{1} << 71;
-    const int j = p1 >= kOne87 ? static_cast<int>((p1 - kOne87 + kHalfStep) >> 72)
-                               : -static_cast<int>((kOne87 - p1 + kHalfStep) >> 72);
+    const int j = static_cast<int>(static_cast<std::int64_t>(static_cast<uint64_t>(ShiftRightSigned(p1 - kOne87 + kHalfStep, 72))));
     const LogStep& step2 = kLogStep2[j + 129];
     const u128 p2 = p1 * step2.c;  // m × c1 × c2 × 2^111, below 2^114
     constexpr u128 kOne111 = u128{1} << 111;
     const bool rNegative = p2 < kOne111;
-    const u128 r = rNegative ? kOne111 - p2 : p2 - kOne111;  // |r| × 2^111, below 2^97
+    const u128 r = Magnitude(p2 - kOne111);  // |r| × 2^111, below 2^97
 
     // The partial sums stay near 1/((k + 1) ln 2): |r| × sum is far below it.
     const u128 rFixed = r << 17;  // of 2^128
@@ -1027,7 +1028,7 @@ Wide FastLog2(int exponent, uint64_t sig) {
         return WideAdd(Normalized(e, 0, exponent < 0), tail);
     }
     const u128 tail = MulHigh(r << 31, series) >> 16;  // |r| × series, of 2^124
-    const u128 fraction = rNegative ? tables - tail : tables + tail;  // within (-0.02, 1.02)
+    const u128 fraction = tables + ((tail ^ ~mask) - ~mask);  // within (-0.02, 1.02)
     if (exponent == 0)
         return FromFixed(fraction, 124);
     // exponent + fraction with as many fraction bits as the exponent leaves room for; the sum is
@@ -1049,9 +1050,10 @@ Wide FastExp2Minus1(Wide f) {
         const u128 fixed = f.m >> (-127 - f.e);  // |f| × 2^127, exact
         const u128 jm = (fixed + (u128{1} << 112)) >> 113;
         const u128 base = jm << 113;
-        const u128 g = fixed >= base ? fixed - base : base - fixed;  // of 2^127, below 2^113
+        const u128 g = Magnitude(fixed - base);  // of 2^127, below 2^113
         negative = f.negative != (fixed < base);
-        j = f.negative ? -static_cast<int>(jm) : static_cast<int>(jm);
+        const int sign = f.negative ? -1 : 0;
+        j = (static_cast<int>(jm) ^ sign) - sign;
         hFixed = MulHigh(g << 15, kLn2.m) >> 14;
     } else {  // tiny f: j = 0, and h keeps its relative precision
         h = WideMul(f, kLn2);
@@ -1073,11 +1075,11 @@ Wide FastExp2Minus1(Wide f) {
         return WideMul(h, Normalized(acc, -127, false));
     }
     const u128 expm1 = MulHigh(hFixed, acc) >> 1;  // of 2^126, below 2^118
-    const int a = j >= 0 ? (j + 64) >> 7 : -((64 - j) >> 7);
-    const int b = j - 128 * a;  // -64 to 64
+    const int a = (j + 64) >> 7;  // -64 to 64
+    const int b = j - 128 * a;  // -64 to 63
     const u128 power = MulHigh(ToU128(kExp2Step[a + 64]) << 1, ToU128(kExp2FineStep[b + 64]) << 1);  // of 2^126
     const u128 scaled = MulHigh(power << 1, expm1 << 9) >> 8;  // power × expm1, of 2^126
-    return FromFixed(power - (u128{1} << 126) + (negative ? u128{0} - scaled : scaled), 126);
+    return FromFixed(power - (u128{1} << 126) + ((scaled ^ mask) - mask), 126);
 }
 
 // Far enough from a rounding boundary: the fast route's error is below 2^20 of the 2^-127 units

@@ -1095,7 +1095,15 @@ bool RoundedClearly(Wide x, SoftExtended& out) {
     const int biased = x.e + 127 + kBias;
     if (fromTie <= kBoundaryMargin || biased < 2 || biased > kMaxBiased - 1)
         return false;
-    out = RoundPack(x.negative, x.m, x.e);
+    // RoundPack's work for a normalised m away from a tie: round up when the low half's top bit
+    // is set, with no branch on it.
+    uint64_t hi = static_cast<uint64_t>(x.m >> 64) + (low >> 63);
+    int resultBiased = biased;
+    if (hi == 0) {  // carried out of the significand
+        hi = kHalf;
+        ++resultBiased;
+    }
+    out = {hi, static_cast<std::uint16_t>((x.negative ? 0x8000 : 0) | resultBiased)};
     return true;
 }
 
@@ -1190,6 +1198,9 @@ SoftExtended Exp2OfLog2(SoftExtended y, SoftExtended x) {
                 p = Rounded(Exp2Minus1(Sub(t, RoundToWhole(t))));
             q = Add(p, FromUint64(1));
         }
+        const int biased = (q.signExponent & 0x7FFF) + scale;
+        if (biased >= 1 && biased <= kMaxBiased)  // q is normal: the scaling is exact
+            return {q.significand, static_cast<std::uint16_t>(biased)};
         const Unpacked uq = Unpack(q);
         return RoundPack(false, uq.sig, uq.exp + scale);
     }

@@ -1196,7 +1196,14 @@ SoftExtended Exp2OfLog2(SoftExtended y, SoftExtended x) {
             SoftExtended p;
             if (!RoundedClearly(FastExp2Minus1(Normalized(f, -127, fNegative)), p))
                 p = Rounded(Exp2Minus1(Sub(t, RoundToWhole(t))));
-            q = Add(p, FromUint64(1));
+            // 1 + p exactly, of 2^126, then rounded once: Add's result without its generality.
+            const int pUnbiased = (p.signExponent & 0x7FFF) - kBias;
+            if (pUnbiased >= -63) {
+                const u128 pFixed = u128{p.significand} << (63 + pUnbiased);
+                q = RoundPack(false, IsNegative(p) ? (u128{1} << 126) - pFixed : (u128{1} << 126) + pFixed, -126);
+            } else {
+                q = Add(p, FromUint64(1));
+            }
         }
         const int biased = (q.signExponent & 0x7FFF) + scale;
         if (biased >= 1 && biased <= kMaxBiased)  // q is normal: the scaling is exact

@@ -947,19 +947,29 @@ constexpr Word128 kExp2FineStep[129] = {
     {0x402bb9fd20008c91u, 0xaca987f87adbed20u},
     {0x402c6be96af2fb58u, 0x4a6ac4fb04772551u},
 };
+constexpr Word128 kExp2Series[8] = {
+    {0x58b90bfbe8e7bcd5u, 0xe4f1d9cc01f97b58u},
+    {0x1ebfbdff82c58ea8u, 0x6f16b06ec9735fcbu},
+    {0x071ac235c1282fe2u, 0xcce9d8aeccaf4b7cu},
+    {0x013b2ab6fba4e772u, 0x9ccbbe0b53eeac50u},
+    {0x002bb0ffcf14ce62u, 0x20e2fed34a297d86u},
+    {0x00050c244be1b1e1u, 0xdbd2c2a261ac8d08u},
+    {0x00007ff2ff1622c3u, 0x1a1ac547321f639au},
+    {0x00000b160111d2e4u, 0x11fec7ff3036d3beu},
+};
 // END GENERATED TABLES
 
 // The series below run their high-order steps in 64 bits: an error of 2^-63 in the partial sum
 // of step k is scaled by |r|^k (or |h|^k) on its way out, to below 2^-110 from kWideFrom on.
 constexpr int kLogDegree = 6;  // |r| < 2^-15.9: the first term left out is below 2^-113
 constexpr int kLogWideFrom = 2;
-constexpr int kExpDegree = 6;  // |h| < 2^-15.5: the first term left out is below 2^-124
+constexpr int kExpDegree = 6;  // |g| < 2^-15: the first term left out is below 2^-124
 constexpr int kExpWideFrom = 2;
 
 struct FastTables {
     u128 logCoefficient[kLogDegree + 1];  // 1/((k + 1) ln 2), of 2^126
     uint64_t logCoefficient64[kLogDegree + 1];  // the same, of 2^63
-    uint64_t factorialReciprocal64[kExpDegree + 1];  // 1/(n + 1)!, of 2^64
+    uint64_t exp2Series64[kExpDegree + 1];  // kExp2Series, of 2^64
 };
 
 constexpr FastTables MakeFastTables() {
@@ -970,7 +980,7 @@ constexpr FastTables MakeFastTables() {
         t.logCoefficient64[k] = static_cast<uint64_t>(t.logCoefficient[k] >> 63);
     }
     for (int n = 0; n <= kExpDegree; ++n)
-        t.factorialReciprocal64[n] = static_cast<uint64_t>(kTables.factorialReciprocal[n] >> 63);
+        t.exp2Series64[n] = static_cast<uint64_t>(ToU128(kExp2Series[n]) >> 63);
     return t;
 }
 
@@ -988,7 +998,7 @@ Wide FromFixed(u128 twos, int fractionBits) {
     return Normalized(Magnitude(twos), -fractionBits, (twos >> 127) != 0);
 }
 
-// log2(sig/2^63 × 2^exponent), sig normalised and not 2^63, to about 2^-110 of the result.
+// log2(sig/2^63 × 2^exponent), sig normalised and not 2^63, to about 2^-107 of the result.
 // m × c1 × c2 = 1 + r exactly, with c1, c2 from the tables and |r| < 2^-15.9; then
 // log2(m) = -log2(c1) - log2(c2) + r × (sum of (-r)^k / ((k + 1) ln 2)).
 Wide FastLog2(int exponent, uint64_t sig) {
@@ -1038,52 +1048,48 @@ Wide FastLog2(int exponent, uint64_t sig) {
     return FromFixed(whole + ShiftRightSigned(fraction, bits), 124 - bits);
 }
 
-// 2^f - 1 for an exact nonzero f with |f| <= 1/2, to about 2^-108 of the result:
+// 2^f - 1 for an exact nonzero f with |f| <= 1/2, to about 2^-107 of the result:
 // f = j/2^14 + g with |g| <= 2^-15, j = 128a + b, 2^(j/2^14) = 2^(a/128) × 2^(b/2^14) = T, and
 // 2^f - 1 = (T - 1) + T × expm1(g ln 2).
 Wide FastExp2Minus1(Wide f) {
-    u128 hFixed;  // |g| ln 2, of 2^128
+    u128 gFixed;  // |g|, of 2^128
     bool negative = f.negative;  // of g
     int j = 0;
-    Wide h;
-    if (f.e >= -142) {  // |f| >= 2^-15, so its bits (64 at most) all lie above 2^-127
+    if (f.e >= -142) {  // |f| >= 2^-15, so its bits (64 at most) all lie above 2^-127; j != 0
         const u128 fixed = f.m >> (-127 - f.e);  // |f| × 2^127, exact
         const u128 jm = (fixed + (u128{1} << 112)) >> 113;
         const u128 base = jm << 113;
-        const u128 g = Magnitude(fixed - base);  // of 2^127, below 2^113
+        gFixed = Magnitude(fixed - base) << 1;  // below 2^114
         negative = f.negative != (fixed < base);
         const int sign = f.negative ? -1 : 0;
         j = (static_cast<int>(jm) ^ sign) - sign;
-        hFixed = MulHigh(g << 15, kLn2.m) >> 14;
-    } else {  // tiny f: j = 0, and h keeps its relative precision
-        h = WideMul(f, kLn2);
-        hFixed = FixedFraction(h);
+    } else {  // tiny f: j = 0 and g = f
+        gFixed = FixedFraction(f);
     }
-    // expm1(h)/h = sum of h^n / (n + 1)!; every partial sum stays positive.
+    // expm1(g ln 2)/g = sum of (ln 2)^(n + 1) g^n / (n + 1)!; every partial sum stays positive.
     const uint64_t mask64 = negative ? ~uint64_t{0} : 0;  // as in FastLog2
     const u128 mask = negative ? ~u128{0} : 0;
-    const auto h64 = static_cast<uint64_t>(hFixed >> 64);
-    uint64_t acc64 = kFast.factorialReciprocal64[kExpDegree];
+    const auto g64 = static_cast<uint64_t>(gFixed >> 64);
+    uint64_t acc64 = kFast.exp2Series64[kExpDegree];
     for (int n = kExpDegree - 1; n > kExpWideFrom; --n)
-        acc64 = kFast.factorialReciprocal64[n] + ((MulHigh64(h64, acc64) ^ mask64) - mask64);
-    u128 acc = u128{acc64} << 63;
+        acc64 = kFast.exp2Series64[n] + ((MulHigh64(g64, acc64) ^ mask64) - mask64);
+    u128 acc = u128{acc64} << 63;  // of 2^127
     for (int n = kExpWideFrom; n >= 0; --n)
-        acc = kTables.factorialReciprocal[n] + ((MulHigh(hFixed, acc) ^ mask) - mask);
-    if (j == 0) {
-        if (f.e >= -142)
-            h = Normalized(hFixed, -128, negative);
-        return WideMul(h, Normalized(acc, -127, false));
-    }
-    const u128 expm1 = MulHigh(hFixed, acc) >> 1;  // of 2^126, below 2^118
+        acc = ToU128(kExp2Series[n]) + ((MulHigh(gFixed, acc) ^ mask) - mask);
+    if (j == 0)  // g × acc, keeping a tiny g's relative precision
+        return WideMul(f, Normalized(acc, -127, false));
+    const u128 expm1 = MulHigh(gFixed, acc);  // of 2^127, below 2^113
     const int a = (j + 64) >> 7;  // -64 to 64
     const int b = j - 128 * a;  // -64 to 63
     const u128 power = MulHigh(ToU128(kExp2Step[a + 64]) << 1, ToU128(kExp2FineStep[b + 64]) << 1);  // of 2^126
-    const u128 scaled = MulHigh(power << 1, expm1 << 9) >> 8;  // power × expm1, of 2^126
+    const u128 scaled = MulHigh(power << 1, expm1 << 14) >> 14;  // power × expm1, of 2^126
     return FromFixed(power - (u128{1} << 126) + ((scaled ^ mask) - mask), 126);
 }
 
-// Far enough from a rounding boundary: the fast route's error is below 2^20 of the 2^-127 units
-// of x, the series route's a few; beyond this margin both round alike.
+// Far enough from a rounding boundary: the fast route's error is below about 2^21 of the 2^-127
+// units of x (its worst terms: table constants rounded at 2^-125 against a result of 2^-15.6),
+// the series route's a few; beyond this margin both round alike, and the margin costs the slow
+// route only about one call in 2^23.
 constexpr uint64_t kBoundaryMargin = uint64_t{1} << 40;
 
 // x rounded, when that is sure to be what the series route gives (a normal result far from a tie).

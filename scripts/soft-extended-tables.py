@@ -49,3 +49,10 @@ print("constexpr Word128 kExp2FineStep[129] = {")
 for j in range(-64, 65):
     print("    %s," % words(fixed(Decimal(2) ** (Decimal(j) / 16384), 126)))
 print("};")
+# expm1(g ln 2) / g = sum of c_n g^n, c_n = (ln 2)^(n + 1) / (n + 1)!, of 2^127.
+print("constexpr Word128 kExp2Series[8] = {")
+factorial = 1
+for n in range(8):
+    factorial *= n + 1
+    print("    %s," % words(fixed(LN2 ** (n + 1) / factorial, 127)))
+print("};")

@@ -274,7 +274,7 @@ Wide Exp2Minus1(SoftExtended f) {
     return WideMul(g, Normalized(acc, -127, false));
 }
 
-// ---- The fast route: table-driven reductions, then short series, to about 110 bits. ------------
+// ---- The fast route: table-driven reductions, then short series, to about 107 bits. ------------
 //
 // Its results are rounded only when they lie clearly away from a rounding boundary (the margin
 // dwarfs the error of either route); otherwise, and near the ends of the range, the series above
@@ -1089,7 +1089,7 @@ Wide FastExp2Minus1(Wide f) {
 // Far enough from a rounding boundary: the fast route's error is below about 2^21 of the 2^-127
 // units of x (its worst terms: table constants rounded at 2^-125 against a result of 2^-15.6),
 // the series route's a few; beyond this margin both round alike, and the margin costs the slow
-// route only about one call in 2^23.
+// route only about one rounding in 2^23.
 constexpr uint64_t kBoundaryMargin = uint64_t{1} << 40;
 
 // x rounded, when that is sure to be what the series route gives (a normal result far from a tie).

@@ -669,7 +669,7 @@ const char* RouteClassName(RouteClass c) {
     switch (c) {
     case RouteClass::LogTableEdges: return "x at the logarithm's table edges";
     case RouteClass::NearOneTailOnly: return "x within 2^-16 of 1";
-    case RouteClass::FractionNearSteps: return "t near multiples of 1/256";
+    case RouteClass::FractionNearSteps: return "t near the exponential's table seams";
     case RouteClass::TinyT: return "tiny t";
     case RouteClass::SmallY: return "y in ±2, any x";
     case RouteClass::SubnormalX: return "subnormal x";
@@ -697,8 +697,9 @@ void RouteOperands(SplitMix64& rng, RouteClass c, SoftExtended& y, SoftExtended&
                        : Bits(bias - 1, ~0ull ^ (rng.Next() >> rng.Between(17, 63)));
         break;
     case RouteClass::FractionNearSteps: {
-        // x = 2^s with s a multiple of 1/256 nudged, y near 1: t lands near the reduction's steps
-        const double s = rng.Between(-2000, 2000) / 256.0;
+        // x = 2^s, y near 1, s nudged from a multiple of 1/256 (where the coarse table's index
+        // changes) or an odd multiple of 2^-15 (where the fine index rounds)
+        const double s = rng.Coin() ? rng.Between(-2000, 2000) / 256.0 : (2 * rng.Between(-200000, 200000) + 1) / 32768.0;
         x = FromDouble(std::exp2(s) * (1 + rng.Uniform(-1e-12, 1e-12)));
         y = FromDouble(1 + rng.Uniform(-1e-9, 1e-9));
         if (rng.Coin()) y = FromDouble(rng.Between(1, 9));

@@ -3,6 +3,7 @@
 #include "SoftExtended.h"
 
 #include "FloatFault.h"
+#include "SoftExtendedReference.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -398,6 +400,8 @@ Outcome RunX87(Op op, SoftExtended a, SoftExtended b) {
     return out;
 }
 
+#endif
+
 struct SplitMix64 {
     std::uint64_t state;
     std::uint64_t Next() {
@@ -428,6 +432,8 @@ SoftExtended Random(SplitMix64& rng, int biased, int bits = 64, bool negative = 
 SoftExtended RandomSigned(SplitMix64& rng, int biased, int bits = 64) {
     return Random(rng, biased, bits, rng.Coin());
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 
 int Exponent(SoftExtended x) { return x.signExponent & 0x7FFF; }
 
@@ -536,6 +542,8 @@ TEST(SoftExtendedTest, BasicOperationsMatchTheX87) {
     }
 }
 
+#endif
+
 SoftExtended RandomDouble(SplitMix64& rng, int minExponent, int maxExponent) {
     std::uint64_t bits = (static_cast<std::uint64_t>(rng.Between(minExponent, maxExponent) + 1023) << 52) |
                          (rng.Next() >> 12);
@@ -604,6 +612,8 @@ void PowerOperands(SplitMix64& rng, PowerClass c, SoftExtended& y, SoftExtended&
     }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
 // Distance in units of the last place between two finite values of one sign.
 double UlpDistance(SoftExtended a, SoftExtended b) {
     if (IsNegative(a) != IsNegative(b))
@@ -650,6 +660,109 @@ TEST(SoftExtendedTest, Exp2OfLog2MatchesTheX87) {
 }
 
 #endif
+
+// Operands aimed at the fast route's seams: its table edges, its own near-1 branch, the edges of
+// the exponential's reduction, tiny t, plain y in ±2, and the reaches where it hands over.
+enum class RouteClass { LogTableEdges, NearOneTailOnly, FractionNearSteps, TinyT, SmallY, SubnormalX, HugeY };
+
+const char* RouteClassName(RouteClass c) {
+    switch (c) {
+    case RouteClass::LogTableEdges: return "x at the logarithm's table edges";
+    case RouteClass::NearOneTailOnly: return "x within 2^-16 of 1";
+    case RouteClass::FractionNearSteps: return "t near the exponential's table seams";
+    case RouteClass::TinyT: return "tiny t";
+    case RouteClass::SmallY: return "y in ±2, any x";
+    case RouteClass::SubnormalX: return "subnormal x";
+    case RouteClass::HugeY: return "huge y";
+    }
+    return "?";
+}
+
+void RouteOperands(SplitMix64& rng, RouteClass c, SoftExtended& y, SoftExtended& x) {
+    const int bias = 16383;
+    auto small = [&] { return rng.Next() >> rng.Between(1, 63); };
+    switch (c) {
+    case RouteClass::LogTableEdges: {
+        // the first step's edges at odd multiples of 1/256, the second's at odd multiples of 2^-16
+        y = RandomSigned(rng, rng.Between(bias - 3, bias + 1));
+        std::uint64_t sig = (static_cast<std::uint64_t>(rng.Between(256, 511)) | 1) << 55;
+        if (rng.Coin()) sig = 0x8000000000000000ull | (rng.Next() & ~((1ull << 48) - 1)) | (1ull << 47);
+        sig = rng.Coin() ? sig + small() : sig - small();
+        x = Bits(static_cast<std::uint16_t>(rng.Between(bias - 300, bias + 300)), sig | 0x8000000000000000ull);
+        break;
+    }
+    case RouteClass::NearOneTailOnly:
+        y = RandomSigned(rng, rng.Between(bias - 40, bias + 2));
+        x = rng.Coin() ? Bits(bias, 0x8000000000000000ull | (rng.Next() >> rng.Between(17, 63)))
+                       : Bits(bias - 1, ~0ull ^ (rng.Next() >> rng.Between(17, 63)));
+        break;
+    case RouteClass::FractionNearSteps: {
+        // x = 2^s, y near 1, s nudged from a multiple of 1/256 (where the coarse table's index
+        // changes) or an odd multiple of 2^-15 (where the fine index rounds)
+        const double s = rng.Coin() ? rng.Between(-2000, 2000) / 256.0 : (2 * rng.Between(-200000, 200000) + 1) / 32768.0;
+        x = FromDouble(std::exp2(s) * (1 + rng.Uniform(-1e-12, 1e-12)));
+        y = FromDouble(1 + rng.Uniform(-1e-9, 1e-9));
+        if (rng.Coin()) y = FromDouble(rng.Between(1, 9));
+        break;
+    }
+    case RouteClass::TinyT:
+        y = RandomSigned(rng, rng.Between(1, bias - 8));
+        x = Random(rng, rng.Between(bias - 200, bias + 200));
+        if (rng.Between(0, 3) == 0) y = Bits(static_cast<std::uint16_t>(rng.Coin() ? 0x8000 : 0), small());  // subnormal y
+        break;
+    case RouteClass::SmallY:
+        y = FromDouble(rng.Uniform(-2, 2));
+        x = Random(rng, rng.Between(1, 0x7FFE));
+        break;
+    case RouteClass::SubnormalX:
+        y = RandomSigned(rng, rng.Between(bias - 30, bias + 1));
+        x = Bits(0, small());
+        break;
+    case RouteClass::HugeY:
+        y = RandomSigned(rng, rng.Between(bias + 10, 0x7FFE));
+        x = Random(rng, rng.Between(bias - 2, bias + 1));
+        if (rng.Coin()) x.significand = 0x8000000000000000ull | small();
+        break;
+    }
+}
+
+Outcome RunReference(SoftExtended y, SoftExtended x) {
+    Outcome out;
+    try {
+        out.value = reference::ReferenceExp2OfLog2(y, x);
+    } catch (const EFloatFault& fault) {
+        out = Outcome{FaultCode(fault.Kind()), {}};
+    }
+    return out;
+}
+
+// The fast route must give what the series route gave, every bit and every fault.
+// TOVALIX_SOFT_SWEEP=n runs n times the cases, from other seeds.
+TEST(SoftExtendedTest, Exp2OfLog2MatchesTheSeriesRoute) {
+    long sweep = 1;
+    if (const char* text = std::getenv("TOVALIX_SOFT_SWEEP"))
+        sweep = std::max(1L, std::atol(text));
+    constexpr int kCases = 150000;
+    SplitMix64 rng{0x5EED0000u + static_cast<std::uint64_t>(sweep)};
+    auto check = [&](const char* name, auto generate) {
+        long differences = 0;
+        for (long i = 0; i < kCases * sweep; ++i) {
+            SoftExtended y, x;
+            generate(y, x);
+            const Outcome want = RunReference(y, x);
+            const Outcome got = RunSoft(Op::Exp2OfLog2, y, x);
+            if (!(got == want) && ++differences <= 3)
+                ADD_FAILURE() << name << ": " << Describe(Op::Exp2OfLog2, y, x, want, got);
+        }
+        EXPECT_EQ(differences, 0) << name;
+    };
+    for (PowerClass c : {PowerClass::CallersOverDoubles, PowerClass::CallersClinical, PowerClass::NearOne,
+                         PowerClass::NearRangeEnds, PowerClass::PowersOfTwo, PowerClass::AnyOperands, PowerClass::Faults})
+        check(PowerClassName(c), [&](SoftExtended& y, SoftExtended& x) { PowerOperands(rng, c, y, x); });
+    for (RouteClass c : {RouteClass::LogTableEdges, RouteClass::NearOneTailOnly, RouteClass::FractionNearSteps,
+                         RouteClass::TinyT, RouteClass::SmallY, RouteClass::SubnormalX, RouteClass::HugeY})
+        check(RouteClassName(c), [&](SoftExtended& y, SoftExtended& x) { RouteOperands(rng, c, y, x); });
+}
 
 }  // namespace
 }  // namespace tovalix::soft

@@ -317,6 +317,35 @@ bool OutputEncoder::Available() const {
     return encoding_ == TextEncoding::Utf8 || iconv_->cd != reinterpret_cast<iconv_t>(-1);
 }
 
+// Appends the code page 932 form of a run of non-ASCII UTF-8; returns how many characters the C
+// library replaced by a mark of its own. What it refuses (not in code page 932, or not UTF-8)
+// becomes one "?" per character.
+std::size_t OutputEncoder::ConvertRun(std::string_view run) {
+    std::size_t replaced = 0;
+    char* in = const_cast<char*>(run.data());
+    std::size_t inLeft = run.size();
+    while (inLeft > 0) {
+        const std::size_t outBefore = out_.size();
+        out_.resize(outBefore + inLeft + 4);
+        char* outPtr = out_.data() + outBefore;
+        std::size_t outLeft = out_.size() - outBefore;
+        const std::size_t converted = iconv(iconv_->cd, &in, &inLeft, &outPtr, &outLeft);
+        out_.resize(static_cast<std::size_t>(outPtr - out_.data()));
+        if (converted == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            out_ += '?';
+            const int length = Utf8CharLength(reinterpret_cast<const unsigned char*>(in), inLeft);
+            const std::size_t skip = length > 0 ? static_cast<std::size_t>(length) : 1;
+            in += std::min(skip, inLeft);
+            inLeft -= std::min(skip, inLeft);
+            iconv(iconv_->cd, nullptr, nullptr, nullptr, nullptr);
+        } else {
+            replaced += converted;
+        }
+    }
+    return replaced;
+}
+
 std::string_view OutputEncoder::Encode(std::string_view utf8, bool last) {
     if (encoding_ == TextEncoding::Utf8)
         return utf8;
@@ -352,23 +381,21 @@ std::string_view OutputEncoder::Encode(std::string_view utf8, bool last) {
                 carry_.assign(utf8.substr(end));
             }
         }
-        char* in = const_cast<char*>(utf8.data() + i);
-        std::size_t inLeft = end - i;
-        while (inLeft > 0) {
-            const std::size_t outBefore = out_.size();
-            out_.resize(outBefore + inLeft + 4);
-            char* outPtr = out_.data() + outBefore;
-            std::size_t outLeft = out_.size() - outBefore;
-            const std::size_t converted = iconv(iconv_->cd, &in, &inLeft, &outPtr, &outLeft);
-            out_.resize(static_cast<std::size_t>(outPtr - out_.data()));
-            if (converted == static_cast<std::size_t>(-1) && errno != E2BIG) {
-                // Not in code page 932 (or not UTF-8): one "?" for the character.
-                out_ += '?';
-                const int length = Utf8CharLength(reinterpret_cast<const unsigned char*>(in), inLeft);
-                const std::size_t skip = length > 0 ? static_cast<std::size_t>(length) : 1;
-                in += std::min(skip, inLeft);
-                inLeft -= std::min(skip, inLeft);
-                iconv(iconv_->cd, nullptr, nullptr, nullptr, nullptr);
+        const std::size_t runStart = out_.size();
+        if (ConvertRun(utf8.substr(i, end - i)) > 0) {
+            // Some C libraries (musl) put their own mark for a character they cannot convert
+            // and count it instead of failing: convert that run again one character at a time,
+            // so that it reads "?" here too.
+            out_.resize(runStart);
+            for (std::size_t k = i; k < end;) {
+                const int length = Utf8CharLength(p + k, end - k);
+                const std::size_t step = length > 0 ? static_cast<std::size_t>(length) : 1;
+                const std::size_t before = out_.size();
+                if (ConvertRun(utf8.substr(k, step)) > 0) {
+                    out_.resize(before);
+                    out_ += '?';
+                }
+                k += step;
             }
         }
         i = j;

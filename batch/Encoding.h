@@ -101,6 +101,8 @@ public:
     bool Available() const;
 
 private:
+    std::size_t ConvertRun(std::string_view run);
+
     TextEncoding encoding_;
     struct Iconv;
     std::unique_ptr<Iconv> iconv_;

@@ -457,18 +457,18 @@ RunResult RunWith(const std::string& input, const BatchSettings& settings) {
 }
 
 TEST(BatchRunner, OutputEncodingAndLineEndsCanBeChosen) {
-    const std::string input = "age,sex,cr\n60,男,0.9\n60,x\xE2\x91\xA0\xF0\x9F\x98\x80,0.9\n";
+    const std::string input = "age,sex,cr\n60,男,0.9\n60,x\xEF\xBD\xB1\xF0\x9F\x98\x80,0.9\n";
     BatchSettings settings;
     settings.outputEncoding = OutputEncodingChoice::Cp932;
     settings.lineEnd = LineEndChoice::CrLf;
     const RunResult cp932 = RunWith(input, settings);
     EXPECT_EQ(cp932.exitCode, 0);
-    // ① is in code page 932 (NEC row 13); the emoji is not and becomes "?", in the copied cell
-    // and in the message that quotes it.
+    // The half-width ｱ is in code page 932 (one byte); the emoji is not and becomes "?", in the
+    // copied cell and in the message that quotes it.
     EXPECT_NE(cp932.output.find("60,\x92\x6A,0.9,,,,63.8,,2\x8A\xFA,67.2,,2\x8A\xFA,,G2,G2,,,\r\n"),
               std::string::npos);
-    EXPECT_NE(cp932.output.find("60,x\x87\x40?,0.9,"), std::string::npos);
-    EXPECT_NE(cp932.output.find("\x81\x75x\x87\x40?\x81\x76"), std::string::npos);  // 「x①?」
+    EXPECT_NE(cp932.output.find("60,x\xB1?,0.9,"), std::string::npos);
+    EXPECT_NE(cp932.output.find("\x81\x75x\xB1?\x81\x76"), std::string::npos);  // 「xｱ?」
 
     settings.outputEncoding = OutputEncodingChoice::Utf8WithByteOrderMark;
     settings.lineEnd = LineEndChoice::SameAsInput;

@@ -9,10 +9,15 @@
 namespace tovalix::batch {
 namespace {
 
-// 年齢,性別 / 60,男性 / ７５,① in code page 932 and in UTF-8, CRLF.
+// 年齢,性別 / 60,男性 / ７５ in code page 932 and in UTF-8, CRLF: characters every Shift_JIS
+// converter holds.
 const std::string kCp932 =
-    "\x94\x4E\x97\xEE,\x90\xAB\x95\xCA\r\n60,\x92\x6A\x90\xAB\r\n\x82\x56\x82\x54,\x87\x40\r\n";
-const std::string kUtf8 = "年齢,性別\r\n60,男性\r\n７５,①\r\n";
+    "\x94\x4E\x97\xEE,\x90\xAB\x95\xCA\r\n60,\x92\x6A\x90\xAB\r\n\x82\x56\x82\x54\r\n";
+const std::string kUtf8 = "年齢,性別\r\n60,男性\r\n７５\r\n";
+
+// A C library whose converter is plain Shift_JIS (musl, under emscripten) lacks the Windows
+// extensions of code page 932, such as the circled digits of row 13.
+bool HasWindowsExtensions() { return Cp932ConverterName() != "SHIFT_JIS"; }
 
 std::string DecodeInPieces(TextEncoding encoding, std::string_view bytes, std::size_t piece,
                            bool* ok = nullptr) {
@@ -39,7 +44,17 @@ std::string EncodeInPieces(TextEncoding encoding, std::string_view text, std::si
 }
 
 TEST(Encoding, Cp932IsAvailableHere) {
+#if defined(__EMSCRIPTEN__)
+    EXPECT_EQ(Cp932ConverterName(), "SHIFT_JIS");
+#else
     EXPECT_EQ(Cp932ConverterName(), "CP932");
+#endif
+}
+
+TEST(Encoding, WindowsExtensionsOfCodePage932) {
+    if (!HasWindowsExtensions()) GTEST_SKIP() << "this C library's Shift_JIS has no row 13";
+    EXPECT_EQ(DecodeInPieces(TextEncoding::Cp932, "\x87\x40,\xFB\xFC", 1), "①,髙");
+    EXPECT_EQ(EncodeInPieces(TextEncoding::Cp932, "①,髙", 1), "\x87\x40,\xFB\xFC");
 }
 
 TEST(Encoding, DetectsByteOrderMarkUtf8Cp932AndNeither) {

@@ -86,8 +86,11 @@ run 0 "$work/comma.csv"
 expect_line "$work/out" 2 '60,1,"0,9",,,,,,,,,,,,,,,"Cr「0,9」は数値として読めません（小数点は「.」です）"'
 expect_line "$work/out" 3 "60,1,0.9,$good"
 run 0 --decimal-separator ・ "$work/comma.csv"  # any one character, multi-byte included
-# A locale whose separator is "," gives "," unless the option says otherwise.
-if [ -d "$locales/de_DE.UTF-8" ] ||
+# A locale whose separator is "," gives "," unless the option says otherwise. (A WebAssembly
+# build sees no locale of the machine: its separator is "." unless the option gives one.)
+if [ -n "${TOVALIX_NO_LOCALE:-}" ]; then
+    echo "note: this build reads no locale; the locale's separator is not checked"
+elif [ -d "$locales/de_DE.UTF-8" ] ||
    { command -v localedef > /dev/null && mkdir -p "$locales" &&
      localedef -i de_DE -f UTF-8 "$locales/de_DE.UTF-8" 2> /dev/null; }; then
     LOCPATH="$locales" LC_ALL=de_DE.UTF-8 "$exe" "$work/comma.csv" > "$work/out" 2> /dev/null

@@ -2,7 +2,9 @@
 # How long the run command takes from a fresh clone to the open window: clones REV (default HEAD)
 # into a temporary folder, starts its scripts/run.sh on a private Xvfb and stops the clock when
 # the main window is mapped. Packages are assumed present (setup then only checks them), so the
-# figure is configuring plus building plus starting.
+# figure is configuring plus building plus starting. The processor time it took (the command and
+# every process it waited for) is printed too: on a shared machine that figure moves far less
+# with the load than the wall-clock one.
 # Usage: bench/run_command_bench.sh [REV] [runs (default 1)]
 set -euo pipefail
 
@@ -28,10 +30,13 @@ for ((run = 1; run <= runs; run++)); do
     sleep 0.05
   done
   mapped=$(date +%s%N)
+  # The run command execs the program, whose pid keeps the command's own and its children's times.
+  cpu=$(awk -v hz="$(getconf CLK_TCK)" '{printf "%.1f", ($14 + $15 + $16 + $17) / hz}' "/proc/$pid/stat")
   kill -- "-$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   unset 'session_pids[-1]'
   seconds+=("$(awk -v ns=$((mapped - start)) 'BEGIN {printf "%.1f", ns / 1e9}')")
-  printf 'run %d: %s s from a fresh clone of %s to the open window (%s targets built)\n' "$run" \
-    "${seconds[-1]}" "$rev" "$(grep -o '\[[0-9]*/[0-9]*\]' "$session_dir/run$run.log" | tail -n 1)"
+  printf 'run %d: %s s from a fresh clone of %s to the open window, %s s of processor time (%s build steps), load %s\n' \
+    "$run" "${seconds[-1]}" "$rev" "$cpu" "$(grep -o '\[[0-9]*/[0-9]*\]' "$session_dir/run$run.log" | tail -n 1)" \
+    "$(cut -d' ' -f1 /proc/loadavg)"
 done

@@ -11,7 +11,6 @@
 #include <QTest>
 
 #include <memory>
-#include <source_location>
 
 using namespace Qt::StringLiterals;
 
@@ -179,8 +178,8 @@ private slots:
 private:
     // A control of the main window.
     template <typename T>
-    T* Control(const char* name, std::source_location where = std::source_location::current()) {
-        return ::Control<T>(*mainForm_, name, where);
+    T* Control(const char* name, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+        return ::Control<T>(*mainForm_, name, file, line);
     }
 
     std::unique_ptr<tovalix::TMainForm> mainForm_;

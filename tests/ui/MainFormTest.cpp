@@ -18,7 +18,6 @@
 #include <QTest>
 
 #include <memory>
-#include <source_location>
 
 using namespace Qt::StringLiterals;
 
@@ -424,8 +423,8 @@ private slots:
 
 private:
     template <typename T>
-    T* Control(const char* name, std::source_location where = std::source_location::current()) {
-        return ::Control<T>(*form_, name, where);
+    T* Control(const char* name, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+        return ::Control<T>(*form_, name, file, line);
     }
 
     void EnterWorkedExample(int sex) { ::EnterWorkedExample(*form_, sex); }

@@ -44,9 +44,9 @@ QObject* FindControl(const QWidget& root, const char* name, const QMetaObject& t
     return nullptr;
 }
 
-void ReportMissingControl(const char* name, const QMetaObject& type, const std::source_location& where) {
+void ReportMissingControl(const char* name, const QMetaObject& type, const char* file, int line) {
     const QByteArray message = "no control named " + QByteArray(name) + " of type " + type.className();
-    QTest::qFail(message.constData(), where.file_name(), int(where.line()));
+    QTest::qFail(message.constData(), file, line);
 }
 
 }  // namespace detail

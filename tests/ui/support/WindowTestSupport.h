@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "FloatFault.h"
+#include "RuntimeDirectory.h"
 
 #include <QDialog>
 #include <QObject>
@@ -17,13 +18,14 @@
 #include <array>
 #include <exception>
 #include <functional>
-#include <source_location>
 #include <type_traits>
 
-// Runs the test class under the program's own application object and floating-point setting.
+// Runs the test class under the program's own start-up: floating-point setting, runtime directory
+// and application object.
 #define TOVALIX_WINDOW_TEST_MAIN(TestClass)                     \
     int main(int argc, char* argv[]) {                          \
         tovalix::ApplyFloatSetting();                           \
+        tovalix::EnsureRuntimeDirectory();                      \
         tovalix::TApplication application(argc, argv);          \
         TestClass test;                                         \
         return QTest::qExec(&test, argc, argv);                 \
@@ -51,17 +53,18 @@ QStringList WorkedExampleResults(int sex);
 
 namespace detail {
 QObject* FindControl(const QWidget& root, const char* name, const QMetaObject& type);
-void ReportMissingControl(const char* name, const QMetaObject& type, const std::source_location& where);
+void ReportMissingControl(const char* name, const QMetaObject& type, const char* file, int line);
 }  // namespace detail
 
 // The control of that name and type inside `root`. When there is none the running test fails,
 // naming it, and gets a hidden stand-in owned by `root`, so that the test ends as a failure
-// instead of the whole binary ending in a crash.
+// instead of the whole binary ending in a crash. The failure names the caller's line (GCC's and
+// Clang's builtins: Clang 14 with this standard library has no std::source_location).
 template <typename T>
-T* Control(QWidget& root, const char* name, std::source_location where = std::source_location::current()) {
+T* Control(QWidget& root, const char* name, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
     if (QObject* found = detail::FindControl(root, name, T::staticMetaObject))
         return static_cast<T*>(found);
-    detail::ReportMissingControl(name, T::staticMetaObject, where);
+    detail::ReportMissingControl(name, T::staticMetaObject, file, line);
     if constexpr (std::is_base_of_v<QWidget, T>)
         return new T(&root);
     else

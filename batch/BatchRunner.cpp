@@ -1,7 +1,11 @@
-// The batch run: header mapping, one Calculate per row, CSV output.
+// The batch run: decoding, header mapping, one Calculate per row, the output rows in order.
 #include "BatchRunner.h"
 
+#include "Columns.h"
 #include "CsvReader.h"
+#include "CsvWriter.h"
+#include "Encoding.h"
+#include "RowNotes.h"
 
 #include "Actions.h"
 #include "FloatFault.h"
@@ -14,135 +18,160 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <istream>
-#include <future>
 #include <memory>
-#include <vector>
 #include <ostream>
+#include <vector>
+
+#ifndef TOVALIX_BATCH_THREADS
+#define TOVALIX_BATCH_THREADS 0
+#endif
+#if TOVALIX_BATCH_THREADS
+#include <future>
+#endif
 
 namespace tovalix::batch {
 
 namespace {
 
 constexpr std::size_t kReadChunkSize = 256 * 1024;
-constexpr std::size_t kOutputBufferSize = 1024 * 1024;
 // Rows calculated together, and how many rows a thread claims at a time.
 constexpr std::size_t kBatchRows = 4096;
 constexpr std::size_t kBatchBytes = 4 * 1024 * 1024;
 constexpr std::size_t kClaimRows = 64;
 constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 constexpr std::string_view kProgramPrefix = "tovalix-batch: ";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The input columns, by header name, and the box each one is typed into.
-struct InputColumn {
-    std::string_view name;
-    std::optional<EditBox> box;  // none for the sex, which selects a list entry
-};
-constexpr std::array<InputColumn, 6> kInputColumns = {{
-    {"age", EditBox::Edit_Age},
-    {"sex", std::nullopt},
-    {"height", EditBox::Edit_Height},
-    {"weight", EditBox::Edit_Weight},
-    {"cr", EditBox::Edit_Cr},
-    {"cysc", EditBox::Edit_CysC},
-}};
-constexpr std::size_t kSexColumn = 1;
-
-// The result columns and the boxes they copy; the BSA is shown twice in the window, once here.
-struct ResultColumn {
-    std::string_view name;
-    EditBox box;
-};
-constexpr std::array<ResultColumn, 10> kResultColumns = {{
-    {"eGFR1", EditBox::Edit_eGFR1},
-    {"Byouki1", EditBox::Edit_Byouki1},
-    {"BSA", EditBox::Edit_BSA2},
-    {"eGFR2", EditBox::Edit_eGFR2},
-    {"eGFRNet2", EditBox::Edit_eGFRNet2},
-    {"Byouki2", EditBox::Edit_Byouki2},
-    {"eGFR3", EditBox::Edit_eGFR3},
-    {"eGFRNet3", EditBox::Edit_eGFRNet3},
-    {"Byouki3", EditBox::Edit_Byouki3},
-    {"eGFR4", EditBox::Edit_eGFR4},
-}};
-constexpr std::string_view kErrorColumn = "error";
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lowerWord) {
-    if (text.size() != lowerWord.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (AsciiLower(text[i]) != lowerWord[i])
-            return false;
-    return true;
+std::string LinePrefix(std::uint64_t line) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), line).ptr;
+    return std::string(digits.data(), end) + "行目: ";
 }
 
-// A cell as our own messages quote it: valid UTF-8 (each bad sequence becomes U+FFFD) and at most
-// kQuotedCellLimit characters, so that the error column stays readable whatever the input holds.
-constexpr std::size_t kQuotedCellLimit = 32;
+std::string HexByte(unsigned char byte) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 15];
+}
 
-std::string QuotedForMessage(std::string_view cell) {
+std::string_view LineEndName(LineEnd lineEnd) {
+    switch (lineEnd) {
+    case LineEnd::CrLf: return "CRLF";
+    case LineEnd::Cr: return "CR";
+    case LineEnd::Lf: break;
+    }
+    return "LF";
+}
+
+// "age（年齢）/sex（性別）/..." for messages that say what was looked for.
+std::string LookedForNames() {
     std::string out;
-    std::size_t characters = 0;
-    std::size_t i = 0;
-    while (i < cell.size()) {
-        if (characters == kQuotedCellLimit) {
-            out += "…";
-            break;
+    for (const InputColumn& column : kInputColumns) {
+        if (!out.empty())
+            out += "、";
+        bool first = true;
+        for (const std::string_view name : column.names) {
+            if (name.empty())
+                continue;
+            if (!first)
+                out += "/";
+            out += name;
+            first = false;
         }
-        const std::size_t length = DecodeUtf8(cell.substr(i)).length;
-        if (length != 0) {
-            out.append(cell.substr(i, length));
-            i += length;
-        } else {
-            out += "\uFFFD";
-            ++i;
-        }
-        ++characters;
     }
     return out;
 }
 
-// Bytes that make a cell need quotes. A table, as the cells are short and many.
-constexpr std::array<bool, 256> kQuotedByte = [] {
-    std::array<bool, 256> quoted{};
-    for (const char c : {',', '"', '\r', '\n'})
-        quoted[static_cast<unsigned char>(c)] = true;
-    return quoted;
-}();
-
 class BatchRun {
 public:
     BatchRun(std::ostream& output, std::ostream& diagnostics, const BatchSettings& settings)
-        : output_(output), diagnostics_(diagnostics), settings_(settings),
-          outputBuffer_(std::make_unique<char[]>(kOutputBufferSize)) {}
+        : output_(output), diagnostics_(diagnostics), settings_(settings) {}
+
+    // The worker reads the batches, the column map and the settings: it is joined before any of
+    // them goes, whichever way the run ends.
+    ~BatchRun() { WaitForWorker(); }
 
     int Run(std::istream& input) {
         ApplyFloatSetting();
         const auto chunk = std::make_unique<char[]>(kReadChunkSize);
+        bool first = true;
         while (input) {
             input.read(chunk.get(), static_cast<std::streamsize>(kReadChunkSize));
             const auto count = static_cast<std::size_t>(input.gcount());
-            if (count > 0) {
-                reader_.Feed(std::string_view(chunk.get(), count));
-                if (!TakeRecords())
-                    return Stop();
-            }
             if (input.bad()) {
+                if (count > 0 && decoder_ && !Feed(std::string_view(chunk.get(), count), false))
+                    return Stop();
                 Fail(LinePrefix(reader_.CurrentLine()) + "読み込みの途中でエラーが起きました");
                 return Stop();
             }
+            const bool last = !input;
+            if (first) {
+                first = false;
+                if (count == 0 && last)
+                    break;
+                if (!ChooseEncoding(std::string_view(chunk.get(), count), last))
+                    return Stop();
+            }
+            if (!Feed(std::string_view(chunk.get(), count), last))
+                return Stop();
         }
         reader_.EndInput();
         if (!TakeRecords())
             return Stop();
         FinishQueuedRows();
-        return Flush() ? 0 : Stop();
+        ReportProgress();
+        if (writer_ && !writer_->Flush())
+            return Stop();
+        return 0;
     }
 
 private:
+    bool ChooseEncoding(std::string_view start, bool wholeInput) {
+        TextEncoding encoding = TextEncoding::Utf8;
+        switch (settings_.inputEncoding) {
+        case InputEncodingChoice::Utf8: break;
+        case InputEncodingChoice::Cp932: encoding = TextEncoding::Cp932; break;
+        case InputEncodingChoice::Detect: {
+            const Detection detection = DetectEncoding(start, wholeInput);
+            if (!detection.encoding) {
+                Fail(LinePrefix(detection.badLine) + "UTF-8 としても cp932 (Shift_JIS) としても"
+                     "読めないバイト " + HexByte(detection.badByte) +
+                     " があります（--encoding で文字コードを指定できます）");
+                return false;
+            }
+            encoding = *detection.encoding;
+            break;
+        }
+        }
+        decoderEncoding_ = encoding;
+        decoder_ = std::make_unique<InputDecoder>(encoding);
+        if (!decoder_->Available()) {
+            Fail("この環境の C ライブラリ (iconv) は cp932 を扱えません");
+            return false;
+        }
+        return true;
+    }
+
+    // Decodes a chunk and takes every record it completes; false when the run must stop.
+    bool Feed(std::string_view bytes, bool last) {
+        decoded_.clear();
+        const bool decoded = decoder_->Decode(bytes, decoded_, last);
+        reader_.Feed(decoded_);
+        if (!TakeRecords())
+            return false;
+        if (!decoded) {
+            const TextEncoding encoding = decoderEncoding_;
+            std::string message = LinePrefix(decoder_->BadLine()) + std::string(EncodingName(encoding)) +
+                                  " として読めないバイト " + HexByte(decoder_->BadByte()) + " があります";
+            if (settings_.inputEncoding == InputEncodingChoice::Detect)
+                message += "（文字コードは最初の部分から " + std::string(EncodingName(encoding)) +
+                           " と判断しました。--encoding で指定できます）";
+            Fail(message);
+            return false;
+        }
+        return true;
+    }
+
     // Takes every record the reader can give; false when the run must stop.
     bool TakeRecords() {
         while (reader_.Next() == CsvReader::Step::Record) {
@@ -152,13 +181,13 @@ private:
                      "引用符で始まるセルが閉じられないまま入力が終わりました");
                 return false;
             }
-            if (!headerRead_) {
+            if (!writer_) {
                 if (!ReadHeader(record))
                     return false;
             } else {
                 QueueRow(record);
             }
-            if (writeFailed_)
+            if (writer_ && writer_->Failed())
                 return false;
         }
         return true;
@@ -166,8 +195,8 @@ private:
 
     bool ReadHeader(const CsvRecord& header) {
         if (header.IsEmptyLine()) {
-            Fail(LinePrefix(header.Line()) + "見出し行が空です（age,sex,height,weight,cr,cysc の"
-                                             "列名を並べた行が要ります）");
+            Fail(LinePrefix(header.Line()) + "見出し行が空です（" + LookedForNames() +
+                 " の列名を並べた行が要ります）");
             return false;
         }
         if (header.Quotes() != QuoteUse::Proper) {
@@ -176,38 +205,108 @@ private:
         }
         columnOfInput_.fill(kNoColumn);
         for (std::size_t field = 0; field < header.FieldCount(); ++field) {
-            const std::string_view name = TrimText(header.Field(field));
-            for (std::size_t input = 0; input < kInputColumns.size(); ++input) {
-                if (!EqualsIgnoringAsciiCase(name, kInputColumns[input].name))
-                    continue;
-                // Two columns for one input would leave it to chance which value is used.
-                if (columnOfInput_[input] != kNoColumn) {
-                    Fail(LinePrefix(header.Line()) + "見出し行に列「" +
-                         std::string(kInputColumns[input].name) + "」が2回あります");
-                    return false;
-                }
-                columnOfInput_[input] = field;
+            const std::optional<std::size_t> input = InputColumnOfHeader(header.Field(field));
+            if (!input)
+                continue;
+            // Two columns for one input would leave it to chance which value is used.
+            if (columnOfInput_[*input] != kNoColumn) {
+                Fail(LinePrefix(header.Line()) + "見出し行の「" +
+                     QuotedForMessage(header.Field(columnOfInput_[*input])) + "」(" +
+                     std::to_string(columnOfInput_[*input] + 1) + "列目) と「" +
+                     QuotedForMessage(header.Field(field)) + "」(" + std::to_string(field + 1) +
+                     "列目) はどちらも列 " + std::string(kInputColumns[*input].key) + "（" +
+                     std::string(kInputColumns[*input].label) + "）です");
+                return false;
             }
+            columnOfInput_[*input] = field;
+        }
+        if (std::all_of(columnOfInput_.begin(), columnOfInput_.end(),
+                        [](std::size_t column) { return column == kNoColumn; })) {
+            Fail(LinePrefix(header.Line()) + "見出し行に入力の列が1つも見つかりません。探した列名: " +
+                 LookedForNames() +
+                 "（見出し行のないファイルなら、1行目に見出し行を加えてください。"
+                 "tovalix-batch --template で見本を書き出せます）");
+            return false;
         }
         columnCount_ = header.FieldCount();
-        headerRead_ = true;
 
+        // The output as the input came, unless the settings say otherwise.
+        const bool inputMark = decoder_->ByteOrderMark();
+        TextEncoding outputEncoding = decoderEncoding_;
+        bool outputMark = inputMark && outputEncoding == TextEncoding::Utf8;
+        switch (settings_.outputEncoding) {
+        case OutputEncodingChoice::SameAsInput: break;
+        case OutputEncodingChoice::Utf8: outputEncoding = TextEncoding::Utf8; outputMark = false; break;
+        case OutputEncodingChoice::Utf8WithByteOrderMark:
+            outputEncoding = TextEncoding::Utf8;
+            outputMark = true;
+            break;
+        case OutputEncodingChoice::Cp932: outputEncoding = TextEncoding::Cp932; outputMark = false; break;
+        }
+        LineEnd lineEnd = LineEnd::Lf;
+        if (header.End() == RecordEnd::CrLf)
+            lineEnd = LineEnd::CrLf;
+        else if (header.End() == RecordEnd::Cr)
+            lineEnd = LineEnd::Cr;
+        const LineEnd inputLineEnd = lineEnd;
+        if (settings_.lineEnd == LineEndChoice::Lf)
+            lineEnd = LineEnd::Lf;
+        else if (settings_.lineEnd == LineEndChoice::CrLf)
+            lineEnd = LineEnd::CrLf;
+
+        writer_ = std::make_unique<CsvWriter>(output_, outputEncoding, lineEnd);
+        if (outputMark)
+            writer_->Raw(kByteOrderMark);
         for (std::size_t field = 0; field < columnCount_; ++field)
-            WriteCell(header.Field(field));
+            writer_->Cell(header.Field(field));
         for (const ResultColumn& column : kResultColumns)
-            WriteCell(column.name);
-        WriteCell(kErrorColumn);
-        EndLine();
+            writer_->Cell(column.name);
+        for (const std::string_view name : kGCategoryColumns)
+            writer_->Cell(name);
+        writer_->Cell(kErrorColumn);
+        writer_->Cell(kWarningColumn);
+        writer_->EndRow();
+
+        ReportMapping(header, inputMark, header.End() == RecordEnd::None ? "" : LineEndName(inputLineEnd));
         return true;
+    }
+
+    // One line on standard error: what was read and which header cell each input came from.
+    void ReportMapping(const CsvRecord& header, bool byteOrderMark, std::string_view lineEnd) {
+        std::string line = std::string(kProgramPrefix) + settings_.inputName + ": " +
+                           std::string(EncodingName(decoderEncoding_));
+        if (byteOrderMark)
+            line += " (BOM 付き)";
+        if (!lineEnd.empty())
+            line += "、改行 " + std::string(lineEnd);
+        line += "。列:";
+        std::string missing;
+        for (std::size_t input = 0; input < kInputColumns.size(); ++input) {
+            const std::size_t column = columnOfInput_[input];
+            if (column == kNoColumn) {
+                missing += missing.empty() ? " " : ", ";
+                missing += kInputColumns[input].key;
+                continue;
+            }
+            line += " " + std::string(kInputColumns[input].key) + "←「" +
+                    QuotedForMessage(header.Field(column)) + "」(" + std::to_string(column + 1) +
+                    "列目)";
+        }
+        if (!missing.empty())
+            line += "。見つからない列:" + missing + "（これを使う結果は空になります）";
+        diagnostics_ << line << '\n';
     }
 
     // Rows are calculated in batches on two threads: while a worker calculates one batch, this
     // thread reads the next, then helps with what is left of the first and writes it out in
-    // input order. Two batches of bounded rows and bytes are all the rows ever held.
+    // input order. Two batches of bounded rows and bytes are all the rows ever held. Without
+    // threads, this thread calculates each batch when it is written.
     struct QueuedRow {
         CsvRecord record;
         std::string error;  // why the row cannot be used, or the fault it ended in
+        std::string warning;
         std::array<std::string, kResultColumns.size()> results;
+        std::array<std::string_view, kGCategoryColumns.size()> categories;
     };
 
     struct RowBatch {
@@ -224,6 +323,7 @@ private:
         QueuedRow& row = batch.rows[batch.count++];
         row.record = record;
         row.error.clear();
+        row.warning.clear();
         if (record.Quotes() == QuoteUse::QuoteInUnquotedField) {
             row.error = LinePrefix(record.Line()) +
                         "引用符で囲まれていないセルの中に引用符があります";
@@ -240,30 +340,49 @@ private:
             HandOverBatch();
     }
 
+    bool Threaded() const { return TOVALIX_BATCH_THREADS && settings_.useWorkerThread; }
+
+    void WaitForWorker() {
+#if TOVALIX_BATCH_THREADS
+        if (inFlightWorker_.valid())
+            inFlightWorker_.get();
+#endif
+    }
+
     // Finishes the batch in flight, starts the worker on the one just filled, and writes the
     // finished one while the worker runs.
     void HandOverBatch() {
         RowBatch* const finished = inFlight_;
         if (finished != nullptr) {
             CalculateShare(*finished, view_);
-            inFlightWorker_.get();
+            WaitForWorker();
         }
         inFlight_ = nullptr;
         if (filling_->count > 0) {
             inFlight_ = filling_;
             inFlight_->nextToCalculate = 0;
-            inFlightWorker_ = std::async(std::launch::async, [this, batch = inFlight_] {
-                ApplyFloatSetting();  // a new thread's floating-point setting is not inherited
-                CalculateShare(*batch, workerView_);
-            });
+#if TOVALIX_BATCH_THREADS
+            if (Threaded())
+                inFlightWorker_ = std::async(std::launch::async, [this, batch = inFlight_] {
+                    ApplyFloatSetting();  // a new thread's floating-point setting is not inherited
+                    CalculateShare(*batch, workerView_);
+                });
+#endif
         }
         if (finished != nullptr) {
             for (std::size_t i = 0; i < finished->count; ++i)
                 WriteQueuedRow(finished->rows[i]);
+            rowsDone_ += finished->count;
             finished->count = 0;
             finished->bytes = 0;
+            ReportProgress();
         }
         filling_ = inFlight_ == &batches_[0] ? &batches_[1] : &batches_[0];
+    }
+
+    void ReportProgress() const {
+        if (settings_.onProgress)
+            settings_.onProgress(rowsDone_);
     }
 
     // Calculates and writes every row queued so far.
@@ -287,20 +406,26 @@ private:
     // fresh assessment; the result texts or the reason for none land in the row.
     void CalculateRow(QueuedRow& row, PlainView& view) const {
         const CsvRecord& record = row.record;
-        const bool emptyLine = record.IsEmptyLine();
-        auto cellOf = [&](std::size_t input) {
+        row.categories.fill({});
+        if (record.IsEmptyLine())
+            return;  // a row of empty cells: nothing to calculate, nothing to say
+        std::array<std::string_view, kInputColumns.size()> cells;
+        for (std::size_t input = 0; input < kInputColumns.size(); ++input) {
             const std::size_t column = columnOfInput_[input];
-            return emptyLine || column == kNoColumn ? std::string_view() : record.Field(column);
-        };
-        const std::optional<int> sexIndex = SexIndexFromCell(cellOf(kSexColumn));
+            cells[input] = column == kNoColumn ? std::string_view() : record.Field(column);
+        }
+        AppendInputNotes(cells, settings_.decimalSeparator, row.warning);
+        const std::optional<int> sexIndex = SexIndexFromCell(cells[kSexColumn]);
         if (!sexIndex) {
-            row.error = LinePrefix(record.Line()) + "性別「" + QuotedForMessage(cellOf(kSexColumn)) +
-                        "」を読めません（空、0、1、2、男性、女性、M、F、male、female のどれか）";
+            row.error = LinePrefix(record.Line()) + "性別「" + QuotedForMessage(cells[kSexColumn]) +
+                        "」を読めません（" + SexSpellingsOf(kSexEmpty) + "、" +
+                        SexSpellingsOf(kSexMale) + "、" + SexSpellingsOf(kSexFemale) +
+                        " のどれか。英字の大文字小文字と全角半角は問いません）";
             return;
         }
         for (std::size_t input = 0; input < kInputColumns.size(); ++input)
             if (kInputColumns[input].box)
-                view.SetText(*kInputColumns[input].box, cellOf(input));
+                view.SetText(*kInputColumns[input].box, cells[input]);
         view.SetSexIndex(*sexIndex);
 
         TRenalAssessment assessment;  // each row starts from a fresh assessment
@@ -314,138 +439,43 @@ private:
         }
         for (std::size_t i = 0; i < kResultColumns.size(); ++i)
             row.results[i] = view.TextRef(kResultColumns[i].box);
+        if (assessment.FFleGFR2)
+            row.categories[0] = GCategory(assessment.FeGFR2);
+        if (assessment.FFleGFR3)
+            row.categories[1] = GCategory(assessment.FeGFR3);
+        if (assessment.FFleGFR4)
+            row.categories[2] = GCategory(assessment.FeGFR4);
+        AppendResultNotes(assessment, row.warning);
     }
 
     void WriteQueuedRow(const QueuedRow& row) {
+        CsvWriter& writer = *writer_;
         const CsvRecord& record = row.record;
         const bool emptyLine = record.IsEmptyLine();
         for (std::size_t field = 0; field < columnCount_; ++field)
-            WriteCell(!emptyLine && field < record.FieldCount() ? record.Field(field)
-                                                                : std::string_view());
+            writer.Cell(!emptyLine && field < record.FieldCount() ? record.Field(field)
+                                                                  : std::string_view());
+        const bool calculated = row.error.empty() && !emptyLine;
         for (std::size_t i = 0; i < kResultColumns.size(); ++i)
-            WriteCell(row.error.empty() ? std::string_view(row.results[i]) : std::string_view());
-        WriteCell(row.error);
-        EndLine();
-    }
-
-    void WriteCell(std::string_view cell) {
-        // Room for the worst case (every byte a quote) lets the cell go straight into the buffer.
-        const std::size_t room = 2 * cell.size() + 3;
-        if (room > kOutputBufferSize - outputUsed_) {
-            WriteOut();
-            if (room > kOutputBufferSize) {
-                WriteHugeCell(cell);
-                return;
-            }
-        }
-        char* const buffer = outputBuffer_.get();
-        char* out = buffer + outputUsed_;
-        if (!lineStart_)
-            *out++ = ',';
-        lineStart_ = false;
-        char* const cellStart = out;
-        for (const char c : cell) {
-            if (kQuotedByte[static_cast<unsigned char>(c)]) {
-                out = WriteQuoted(cellStart, cell);
-                break;
-            }
-            *out++ = c;
-        }
-        outputUsed_ = static_cast<std::size_t>(out - buffer);
-    }
-
-    static char* WriteQuoted(char* out, std::string_view cell) {
-        *out++ = '"';
-        for (const char c : cell) {
-            if (c == '"')
-                *out++ = '"';
-            *out++ = c;
-        }
-        *out++ = '"';
-        return out;
-    }
-
-    // A cell larger than the buffer goes out in pieces.
-    void WriteHugeCell(std::string_view cell) {
-        if (!lineStart_)
-            Put(',');
-        lineStart_ = false;
-        if (std::none_of(cell.begin(), cell.end(),
-                         [](char c) { return kQuotedByte[static_cast<unsigned char>(c)]; })) {
-            Put(cell);
-            return;
-        }
-        Put('"');
-        for (std::size_t quote; (quote = cell.find('"')) != std::string_view::npos;) {
-            Put(cell.substr(0, quote + 1));
-            Put('"');
-            cell.remove_prefix(quote + 1);
-        }
-        Put(cell);
-        Put('"');
-    }
-
-    void EndLine() {
-        Put('\n');
-        lineStart_ = true;
-    }
-
-    // The output goes through one fixed buffer: about twenty short cells make a row.
-    void Put(char c) {
-        if (outputUsed_ == kOutputBufferSize)
-            WriteOut();
-        outputBuffer_[outputUsed_++] = c;
-    }
-
-    void Put(std::string_view bytes) {
-        if (bytes.empty())
-            return;
-        if (bytes.size() > kOutputBufferSize - outputUsed_) {
-            WriteOut();
-            if (bytes.size() > kOutputBufferSize) {
-                Write(bytes);
-                return;
-            }
-        }
-        std::memcpy(outputBuffer_.get() + outputUsed_, bytes.data(), bytes.size());
-        outputUsed_ += bytes.size();
-    }
-
-    void WriteOut() {
-        Write(std::string_view(outputBuffer_.get(), outputUsed_));
-        outputUsed_ = 0;
-    }
-
-    void Write(std::string_view bytes) {
-        if (writeFailed_)
-            return;
-        output_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!output_)
-            writeFailed_ = true;
-    }
-
-    bool Flush() {
-        WriteOut();
-        if (!writeFailed_ && !output_.flush())
-            writeFailed_ = true;
-        return !writeFailed_;
-    }
-
-    std::string LinePrefix(std::uint64_t line) const {
-        std::array<char, 24> digits{};
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), line).ptr;
-        return std::string(digits.data(), end) + "行目: ";
+            writer.Cell(calculated ? std::string_view(row.results[i]) : std::string_view());
+        for (std::size_t i = 0; i < kGCategoryColumns.size(); ++i)
+            writer.Cell(calculated ? row.categories[i] : std::string_view());
+        writer.Cell(row.error);
+        writer.Cell(row.warning);
+        writer.EndRow();
     }
 
     void Fail(std::string message) { failure_ = std::move(message); }
 
     // Writes the rows taken so far and reports why the run ends early.
     int Stop() {
-        if (!writeFailed_) {
+        if (writer_ && !writer_->Failed()) {
             FinishQueuedRows();
-            Flush();
+            writer_->Flush();
         }
-        if (writeFailed_)
+        WaitForWorker();
+        ReportProgress();
+        if (writer_ && writer_->Failed())
             diagnostics_ << kProgramPrefix << "出力に書き込めません\n";
         else
             diagnostics_ << kProgramPrefix << settings_.inputName << ": " << failure_ << '\n';
@@ -456,41 +486,53 @@ private:
     std::ostream& output_;
     std::ostream& diagnostics_;
     const BatchSettings& settings_;
+    std::unique_ptr<InputDecoder> decoder_;
+    TextEncoding decoderEncoding_ = TextEncoding::Utf8;
+    std::string decoded_;
     CsvReader reader_;
+    std::unique_ptr<CsvWriter> writer_;  // made when the header has been read
     PlainView view_;
     PlainView workerView_;
     std::array<RowBatch, 2> batches_;
     RowBatch* filling_ = &batches_[0];
     RowBatch* inFlight_ = nullptr;
-    std::future<void> inFlightWorker_;  // declared last: it is waited for before the rest goes
-    bool headerRead_ = false;
+#if TOVALIX_BATCH_THREADS
+    std::future<void> inFlightWorker_;
+#endif
     std::size_t columnCount_ = 0;
     std::array<std::size_t, kInputColumns.size()> columnOfInput_{};
-    std::unique_ptr<char[]> outputBuffer_;
-    std::size_t outputUsed_ = 0;
-    bool lineStart_ = true;
+    std::size_t rowsDone_ = 0;
     std::string failure_;
-    bool writeFailed_ = false;
 };
 
 }  // namespace
 
-std::optional<int> SexIndexFromCell(std::string_view cell) {
-    const std::string_view text = TrimText(cell);
-    if (text.empty() || text == "0")
-        return kSexEmpty;
-    if (text == "1" || text == "男性" || EqualsIgnoringAsciiCase(text, "m") ||
-        EqualsIgnoringAsciiCase(text, "male"))
-        return kSexMale;
-    if (text == "2" || text == "女性" || EqualsIgnoringAsciiCase(text, "f") ||
-        EqualsIgnoringAsciiCase(text, "female"))
-        return kSexFemale;
-    return std::nullopt;
-}
+bool BatchThreadsBuiltIn() { return TOVALIX_BATCH_THREADS != 0; }
 
 int RunBatch(std::istream& input, std::ostream& output, std::ostream& diagnostics,
              const BatchSettings& settings) {
     return BatchRun(output, diagnostics, settings).Run(input);
+}
+
+int WriteTemplate(std::ostream& output, std::ostream& diagnostics, const BatchSettings& settings) {
+    TextEncoding encoding = TextEncoding::Utf8;
+    bool mark = true;
+    if (settings.outputEncoding == OutputEncodingChoice::Utf8)
+        mark = false;
+    else if (settings.outputEncoding == OutputEncodingChoice::Cp932)
+        encoding = TextEncoding::Cp932, mark = false;
+    const LineEnd lineEnd = settings.lineEnd == LineEndChoice::Lf ? LineEnd::Lf : LineEnd::CrLf;
+    CsvWriter writer(output, encoding, lineEnd);
+    if (mark)
+        writer.Raw(kByteOrderMark);
+    for (const InputColumn& column : kInputColumns)
+        writer.Cell(column.templateName);
+    writer.EndRow();
+    if (!writer.Flush()) {
+        diagnostics << kProgramPrefix << "出力に書き込めません\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace tovalix::batch

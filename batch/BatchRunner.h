@@ -1,6 +1,13 @@
 // The batch run: a CSV table of patients in, the same table with the window's result texts out.
+//
+// This is the stable in-process entry point of tovalix-batch (the command line and the web page
+// both call RunBatch). Rows are calculated on a worker thread beside the reading thread when the
+// build has threads (CMake option TOVALIX_BATCH_THREADS, compile definition of the same name) and
+// `useWorkerThread` is set; the output is byte for byte the same either way.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -8,21 +15,42 @@
 
 namespace tovalix::batch {
 
+// The input's encoding: found from its first bytes, or as given (--encoding).
+enum class InputEncodingChoice { Detect, Utf8, Cp932 };
+// The output's encoding: the input's (with a byte order mark when it had one), or as given.
+enum class OutputEncodingChoice { SameAsInput, Utf8, Utf8WithByteOrderMark, Cp932 };
+// The output's line ends: those of the input's first line (LF when it has none), or as given.
+enum class LineEndChoice { SameAsInput, Lf, CrLf };
+
 struct BatchSettings {
     char32_t decimalSeparator = U'.';
     // How messages name the input: the file name, or the words for standard input.
     std::string inputName = "標準入力";
+    InputEncodingChoice inputEncoding = InputEncodingChoice::Detect;
+    OutputEncodingChoice outputEncoding = OutputEncodingChoice::SameAsInput;
+    LineEndChoice lineEnd = LineEndChoice::SameAsInput;
+    // Calculate on a second thread; ignored by a build without threads.
+    bool useWorkerThread = true;
+    // Called with the number of rows written so far, every few thousand rows and once at the
+    // end (that last call may repeat the number of the one before). On the calling thread.
+    std::function<void(std::size_t rowsDone)> onProgress;
 };
 
-// The sex list index a sex cell stands for (kSexEmpty, kSexMale, kSexFemale), or nothing when
-// the cell is none of the accepted spellings.
-std::optional<int> SexIndexFromCell(std::string_view cell);
+// Whether this build can calculate on a second thread.
+bool BatchThreadsBuiltIn();
 
 // Reads the whole input and writes one output row per input record. Returns the exit code:
 // 0 when the input was read to its end (rows with errors and arithmetic faults included),
-// 1 when it could not be (a read error, an unterminated quote, an unusable header, a write
-// error), after writing every row before that point and a message to `diagnostics`.
+// 1 when it could not be (a read error, bytes of no known encoding, an unterminated quote, an
+// unusable header, a write error), after writing every row before that point and a message to
+// `diagnostics`. On success `diagnostics` gets one line: the encoding and line ends read, which
+// header cell each input column was taken from, and which were not found.
 int RunBatch(std::istream& input, std::ostream& output, std::ostream& diagnostics,
              const BatchSettings& settings);
+
+// Writes an empty table: the header row with the six input columns. The encoding and line end
+// are the settings' (by default UTF-8 with a byte order mark and CRLF, as Excel saves "CSV
+// UTF-8"). Returns 0, or 1 after a message when the output fails.
+int WriteTemplate(std::ostream& output, std::ostream& diagnostics, const BatchSettings& settings);
 
 }  // namespace tovalix::batch

@@ -41,6 +41,7 @@ CsvReader::Step CsvReader::Next() {
         record_.line_ = line_;
         record_.quotes_ = QuoteUse::Proper;
         record_.emptyLine_ = false;
+        record_.end_ = RecordEnd::None;
         recordReturned_ = false;
     }
     if (finished_)
@@ -65,7 +66,9 @@ CsvReader::Step CsvReader::Next() {
         break;
     case State::Unquoted:
     case State::QuoteInQuoted:
+        break;
     case State::CarriageReturn:  // a CR at the very end ends the line like CRLF
+        record_.end_ = RecordEnd::Cr;
         break;
     }
     EndField();
@@ -101,8 +104,9 @@ bool CsvReader::Parse() {
     const char* p = begin + position_;
     std::string& text = record_.text_;
 
-    auto endRecordAfterLineFeed = [&] {
+    auto endRecordAfterLineFeed = [&](RecordEnd end = RecordEnd::Lf) {
         ++line_;
+        record_.end_ = end;
         EndField();
         CompleteRecord();
         position_ = static_cast<std::size_t>(p - begin);
@@ -193,9 +197,11 @@ bool CsvReader::Parse() {
         }
         case State::CarriageReturn: {
             // CR LF, or a lone CR as older programs end their lines.
-            if (*p == '\n')
+            if (*p == '\n') {
                 ++p;
-            return endRecordAfterLineFeed();
+                return endRecordAfterLineFeed(RecordEnd::CrLf);
+            }
+            return endRecordAfterLineFeed(RecordEnd::Cr);
         }
         }
     }

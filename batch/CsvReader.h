@@ -34,6 +34,9 @@ enum class QuoteUse {
     Unterminated,          // the input ended inside a quoted field
 };
 
+// What ended a record: nothing (the end of the input), LF, CR LF or a lone CR.
+enum class RecordEnd { None, Lf, CrLf, Cr };
+
 class CsvRecord {
 public:
     std::size_t FieldCount() const { return fieldEnds_.size(); }
@@ -46,6 +49,7 @@ public:
     QuoteUse Quotes() const { return quotes_; }
     // Nothing stood before the line end: not even an empty pair of quotes.
     bool IsEmptyLine() const { return emptyLine_; }
+    RecordEnd End() const { return end_; }
 
 private:
     friend class CsvReader;
@@ -54,6 +58,7 @@ private:
     std::uint64_t line_ = 1;
     QuoteUse quotes_ = QuoteUse::Proper;
     bool emptyLine_ = false;
+    RecordEnd end_ = RecordEnd::None;
 };
 
 class CsvReader {

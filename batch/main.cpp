@@ -1,5 +1,6 @@
 // tovalix-batch: the command line: options, the input file, the locale's decimal separator.
 #include "BatchRunner.h"
+#include "Columns.h"
 
 #include "NumberText.h"
 
@@ -18,33 +19,71 @@ namespace {
 constexpr int kExitUsage = 2;
 constexpr int kExitInput = 1;
 
-constexpr std::string_view kHelp =
-    "使い方: tovalix-batch [--decimal-separator 文字] [ファイル|-]\n"
-    "\n"
-    "患者ごとの入力値を並べた CSV を読み、1行ごとに計算・判定実行と同じ計算をして、\n"
-    "入力の列の後に結果の列を付けた CSV を標準出力に書きます。\n"
-    "ファイルを省くか - とすると標準入力から読みます。\n"
-    "\n"
-    "入力 (UTF-8、RFC 4180 の CSV、改行は LF か CRLF、BOM があってもかまいません):\n"
-    "  1行目は見出し行で、age,sex,height,weight,cr,cysc の列名を並べます (英字の大文字\n"
-    "  小文字と前後の空白は問いません)。順番は自由で、無い列はどの行でも空として扱います。\n"
-    "  ほかの列はそのまま出力に写します。\n"
-    "  各セルは画面の入力欄に打ち込む文字列と同じ決まりで読みます。\n"
-    "  sex: 空か 0 は指定なし、1・男性・M・male は男性、2・女性・F・female は女性\n"
-    "  (英字の大文字小文字は問いません)。\n"
-    "\n"
-    "出力: 入力の列に続けて\n"
-    "  eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,error\n"
-    "  結果の欄は画面の結果欄に出る文字列です。演算エラーの行や使えない行は結果が空で、\n"
-    "  error に理由が入ります。入力の1行につき必ず1行を出力します。\n"
-    "\n"
-    "オプション:\n"
-    "  --decimal-separator 文字   数値の小数点 (1文字)。既定はロケールの小数点\n"
-    "  --help                     この説明を表示して終わります\n"
-    "  --version                  版を表示して終わります\n"
-    "\n"
-    "終了コード: 0 最後まで処理した (エラーの行を含む)、1 入力を読めない・壊れている、\n"
-    "  2 コマンドラインの誤り\n";
+// The help text; the column names, sex spellings and added columns come from Columns.h.
+std::string HelpText() {
+    using namespace tovalix::batch;
+    using tovalix::kSexEmpty, tovalix::kSexMale, tovalix::kSexFemale;
+    std::string names;
+    for (const InputColumn& column : kInputColumns) {
+        names += "    ";
+        bool first = true;
+        for (const std::string_view name : column.names) {
+            if (name.empty())
+                continue;
+            names += first ? "" : ", ";
+            names += name;
+            first = false;
+        }
+        names += "\n";
+    }
+    return std::string(
+               "使い方: tovalix-batch [オプション] [ファイル|-]\n"
+               "        tovalix-batch --template [--output-encoding 文字コード] [--lf]\n"
+               "\n"
+               "患者ごとの入力値を並べた CSV を読み、1行ごとに計算・判定実行と同じ計算をして、\n"
+               "入力の列の後に結果の列を付けた CSV を標準出力に書きます。\n"
+               "ファイルを省くか - とすると標準入力から読みます。\n"
+               "\n"
+               "入力: RFC 4180 の CSV。文字コードは UTF-8 (BOM があってもなくても) か cp932\n"
+               "  (Windows の Shift_JIS) で、初めの部分から判断します (UTF-8 として正しければ UTF-8、\n"
+               "  そうでなく cp932 として正しければ cp932)。初めが ASCII だけなら UTF-8 とみなすので、\n"
+               "  Excel で開く結果には --output-encoding cp932 か utf-8-bom を指定してください。\n"
+               "  改行は CRLF、LF、CR のどれでもかまいません。\n"
+               "  1行目は見出し行です。次の列名で列を探します (英字の大文字小文字、全角半角、空白、\n"
+               "  - と _ は問わず、末尾の括弧書きの単位 「Cr(mg/dl)」「体重（kg）」 は無視します):\n") +
+           names +
+           "  順番は自由で、無い列はどの行でも空として扱います。ほかの列はそのまま出力に写します。\n"
+           "  どの見出しをどの列に使ったかを標準エラー出力に1行で示します。\n"
+           "  各セルは画面の入力欄に打ち込む文字列と同じ決まりで読みます。\n"
+           "  性別: " + SexSpellingsOf(kSexEmpty) + " は指定なし、" + SexSpellingsOf(kSexMale) +
+           " は男性、\n  " + SexSpellingsOf(kSexFemale) +
+           " は女性 (英字の大文字小文字と全角半角は問いません)。\n"
+           "\n"
+           "出力: 入力の列に続けて\n"
+           "  " + AddedColumnsLine() + "\n"
+           "  結果の欄は画面の結果欄に出る文字列です。GCategory2〜4 は式 2〜4 の eGFR の\n"
+           "  G 区分 (G1 90以上、G2 60〜89、G3a 45〜59、G3b 30〜44、G4 15〜29、G5 15未満)。\n"
+           "  演算エラーの行や使えない行は結果が空で、error に理由が入ります。warning には\n"
+           "  読めないセルや範囲外に見える値 (年齢 18未満・120超、Cr 0.1以下・20超、身長 100未満・\n"
+           "  250超、体重 20未満・300超、Cys-C 0.2未満・10超、eGFRcys 0以下) の注意が入ります。\n"
+           "  入力の1行につき必ず1行を出力します。文字コード、BOM と改行は入力と同じです。\n"
+           "\n"
+           "オプション:\n"
+           "  --decimal-separator 文字   数値の小数点 (1文字)。既定はロケールの小数点\n"
+           "  --encoding 文字コード      入力の文字コード: utf-8 か cp932 (判断させずに指定)\n"
+           "  --output-encoding 文字コード\n"
+           "                             出力の文字コード: utf-8、utf-8-bom、cp932\n"
+           "                             (cp932 に無い文字は ? になります)\n"
+           "  --crlf, --lf               出力の改行を CRLF か LF にします\n"
+           "  --template                 6つの入力列の見出しだけの空の表を書きます\n"
+           "                             (既定は BOM 付き UTF-8、改行 CRLF: Excel でそのまま開けます)\n"
+           "  --help                     この説明を表示して終わります\n"
+           "  --version                  版を表示して終わります\n"
+           "\n"
+           "終了コード: 0 最後まで処理した (エラーの行を含む)、1 入力を読めない・壊れている\n"
+           "  (読めない文字、閉じない引用符、使えない見出し行; それまでの行は出力します)、\n"
+           "  2 コマンドラインの誤り\n";
+}
 
 int UsageError(const std::string& message) {
     std::cerr << "tovalix-batch: " << message << "\n"
@@ -70,17 +109,50 @@ std::string OpenFailureReason(int error) {
     }
 }
 
+// Lower-case ASCII, for option values.
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::optional<tovalix::batch::InputEncodingChoice> InputEncodingFromOption(std::string_view value) {
+    using tovalix::batch::InputEncodingChoice;
+    const std::string v = Lower(value);
+    if (v == "utf-8" || v == "utf8")
+        return InputEncodingChoice::Utf8;
+    if (v == "cp932" || v == "shift_jis" || v == "sjis" || v == "windows-31j")
+        return InputEncodingChoice::Cp932;
+    return std::nullopt;
+}
+
+std::optional<tovalix::batch::OutputEncodingChoice> OutputEncodingFromOption(std::string_view value) {
+    using tovalix::batch::OutputEncodingChoice;
+    const std::string v = Lower(value);
+    if (v == "utf-8" || v == "utf8")
+        return OutputEncodingChoice::Utf8;
+    if (v == "utf-8-bom" || v == "utf8-bom")
+        return OutputEncodingChoice::Utf8WithByteOrderMark;
+    if (v == "cp932" || v == "shift_jis" || v == "sjis" || v == "windows-31j")
+        return OutputEncodingChoice::Cp932;
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace tovalix::batch;
     std::setlocale(LC_ALL, "");
     const std::lconv* numeric = std::localeconv();
-    tovalix::batch::BatchSettings settings;
+    BatchSettings settings;
     settings.decimalSeparator = tovalix::DecimalSeparatorFromSetting(
         numeric != nullptr && numeric->decimal_point != nullptr ? numeric->decimal_point : "");
 
     std::optional<std::string> path;
     bool optionsEnded = false;
+    bool writeTemplate = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
@@ -89,33 +161,55 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (argument == "--help" || argument == "-h") {
-                std::cout << kHelp;
+                std::cout << HelpText();
                 return 0;
             }
             if (argument == "--version") {
                 std::cout << "tovalix-batch " TOVALIX_VERSION "\n";
                 return 0;
             }
-            constexpr std::string_view kSeparatorOption = "--decimal-separator";
-            if (argument.starts_with(kSeparatorOption)) {
-                std::string_view value;
-                if (argument == kSeparatorOption) {
-                    if (i + 1 == argc)
-                        return UsageError("--decimal-separator の後に小数点の文字がありません");
-                    value = argv[++i];
-                } else if (argument[kSeparatorOption.size()] == '=') {
-                    value = argument.substr(kSeparatorOption.size() + 1);
-                } else {
-                    return UsageError("不明なオプション「" + std::string(argument) + "」です");
-                }
-                const std::optional<char32_t> separator = DecimalSeparatorFromOption(value);
-                if (!separator)
-                    return UsageError("--decimal-separator の値「" + std::string(value) +
-                                      "」は1文字ではありません");
-                settings.decimalSeparator = *separator;
+            if (argument == "--crlf" || argument == "--lf") {
+                settings.lineEnd = argument == "--crlf" ? LineEndChoice::CrLf : LineEndChoice::Lf;
                 continue;
             }
-            return UsageError("不明なオプション「" + std::string(argument) + "」です");
+            if (argument == "--template") {
+                writeTemplate = true;
+                continue;
+            }
+            // Options with a value: "--name value" or "--name=value".
+            std::string_view name = argument;
+            std::optional<std::string_view> value;
+            if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
+                name = argument.substr(0, equals);
+                value = argument.substr(equals + 1);
+            }
+            if (name != "--decimal-separator" && name != "--encoding" && name != "--output-encoding")
+                return UsageError("不明なオプション「" + std::string(argument) + "」です");
+            if (!value) {
+                if (i + 1 == argc)
+                    return UsageError(std::string(name) + " の後に値がありません");
+                value = argv[++i];
+            }
+            if (name == "--decimal-separator") {
+                const std::optional<char32_t> separator = DecimalSeparatorFromOption(*value);
+                if (!separator)
+                    return UsageError("--decimal-separator の値「" + std::string(*value) +
+                                      "」は1文字ではありません");
+                settings.decimalSeparator = *separator;
+            } else if (name == "--encoding") {
+                const auto encoding = InputEncodingFromOption(*value);
+                if (!encoding)
+                    return UsageError("--encoding の値「" + std::string(*value) +
+                                      "」は utf-8 でも cp932 でもありません");
+                settings.inputEncoding = *encoding;
+            } else {
+                const auto encoding = OutputEncodingFromOption(*value);
+                if (!encoding)
+                    return UsageError("--output-encoding の値「" + std::string(*value) +
+                                      "」は utf-8、utf-8-bom、cp932 のどれでもありません");
+                settings.outputEncoding = *encoding;
+            }
+            continue;
         }
         if (path)
             return UsageError("入力ファイルは1つしか指定できません（「" + *path + "」と「" +
@@ -123,8 +217,16 @@ int main(int argc, char** argv) {
         path = std::string(argument);
     }
 
+    if (writeTemplate) {
+        if (path)
+            return UsageError("--template は入力ファイルを読みません（「" + *path + "」）");
+        return WriteTemplate(std::cout, std::cerr, settings);
+    }
+    // The table's bytes go out as they are: no newline translation on any system.
+    std::ios::sync_with_stdio(false);
+
     if (!path || *path == "-")
-        return tovalix::batch::RunBatch(std::cin, std::cout, std::cerr, settings);
+        return RunBatch(std::cin, std::cout, std::cerr, settings);
 
     // A directory opens for reading on some systems and only fails at the first read.
     std::error_code ignored;
@@ -140,5 +242,5 @@ int main(int argc, char** argv) {
         return kExitInput;
     }
     settings.inputName = *path;
-    return tovalix::batch::RunBatch(file, std::cout, std::cerr, settings);
+    return RunBatch(file, std::cout, std::cerr, settings);
 }

@@ -2,6 +2,8 @@
 # Times tovalix-batch over a generated table of patients: median wall time and peak RSS.
 #
 # Usage: bench/batch_bench.sh [ROWS]   (default 1000000)
+# Runs the same table twice: as UTF-8 (LF) and as Japanese Excel saves it (code page 932, CRLF).
+# Besides the wall time it reports the CPU time, which says more on a machine shared with others.
 # Environment: TOVALIX_BUILD_DIR (default build), TOVALIX_BENCH_RUNS (default 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,27 +43,48 @@ BEGIN {
     }
 }' > "$input"
 
-echo "input: $rows rows, $(du -h "$input" | cut -f1), $exe"
-times=()
-for ((run = 1; run <= runs; run++)); do
-    LC_ALL=C.UTF-8 /usr/bin/time -f "%e %M" -o "$work/time" "$exe" "$input" > "$work/out.csv"
-    read -r seconds rss_kb < "$work/time"
-    times+=("$seconds")
-    echo "run $run: ${seconds} s, peak RSS ${rss_kb} KB"
-    peak=$(( ${peak:-0} > rss_kb ? ${peak:-0} : rss_kb ))
-done
+# The same table as Japanese Excel saves a plain "CSV": code page 932, CRLF.
+iconv -f UTF-8 -t CP932 "$input" | sed 's/$/\r/' > "$work/patients-cp932.csv"
 
-# A fast wrong answer must not count: one output row per input row, the worked example exact.
-[ "$(wc -l < "$work/out.csv")" -eq $((rows + 1)) ] || { echo "FAIL: output row count" >&2; exit 1; }
-expected_male='1,60,1,170,65,0.9,0.8,80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,'
-expected_female='2,60,2,170,65,0.9,0.8,68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,'
-if [ "$(sed -n 2p "$work/out.csv")" != "$expected_male" ] ||
-   [ "$(sed -n 3p "$work/out.csv")" != "$expected_female" ]; then
-    echo "FAIL: worked example rows differ" >&2
-    exit 1
-fi
+expected_male='1,60,1,170,65,0.9,0.8,80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,,'
+expected_female='2,60,2,170,65,0.9,0.8,68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,,'
 
-median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }')
-per_row_ns=$(awk -v s="$median" -v n="$rows" 'BEGIN { printf "%.0f", s * 1e9 / n }')
-echo "median wall time: ${median} s over $runs runs (${per_row_ns} ns per row)"
-echo "peak RSS: ${peak} KB ($(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }') MB)"
+median_of() { sort -g | awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
+
+# bench NAME FILE: runs the program $runs times on FILE and prints the median time and peak RSS.
+bench() {
+    local name=$1 file=$2 times=() cpu=() peak=0 seconds rss_kb user sys
+    echo "$name input: $rows rows, $(du -h "$file" | cut -f1), $exe"
+    for ((run = 1; run <= runs; run++)); do
+        LC_ALL=C.UTF-8 /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$exe" "$file" > "$work/out.csv" 2> /dev/null
+        read -r seconds rss_kb user sys < "$work/time"
+        times+=("$seconds")
+        cpu+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')")
+        echo "  run $run: ${seconds} s (CPU ${user} s user + ${sys} s system), peak RSS ${rss_kb} KB"
+        peak=$(( peak > rss_kb ? peak : rss_kb ))
+    done
+
+    # A fast wrong answer must not count: one output row per input row, the worked example exact,
+    # in the input's encoding and line ends.
+    [ "$(wc -l < "$work/out.csv")" -eq $((rows + 1)) ] || { echo "FAIL: $name: output row count" >&2; exit 1; }
+    if [ "$name" = cp932 ]; then
+        iconv -f CP932 -t UTF-8 "$work/out.csv" | tr -d '\r' > "$work/out-utf8.csv"
+        [ "$(head -c 200000 "$work/out.csv" | tr -cd '\r' | wc -c)" -gt 0 ] || { echo "FAIL: cp932: CRLF lost" >&2; exit 1; }
+    else
+        mv "$work/out.csv" "$work/out-utf8.csv"
+    fi
+    if [ "$(sed -n 2p "$work/out-utf8.csv")" != "$expected_male" ] ||
+       [ "$(sed -n 3p "$work/out-utf8.csv")" != "$expected_female" ]; then
+        echo "FAIL: $name: worked example rows differ" >&2
+        exit 1
+    fi
+
+    local median median_cpu per_row_ns
+    median=$(printf '%s\n' "${times[@]}" | median_of)
+    median_cpu=$(printf '%s\n' "${cpu[@]}" | median_of)
+    per_row_ns=$(awk -v s="$median" -v n="$rows" 'BEGIN { printf "%.0f", s * 1e9 / n }')
+    echo "$name: median wall time ${median} s over $runs runs (${per_row_ns} ns per row), median CPU time ${median_cpu} s (both threads), peak RSS ${peak} KB ($(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }') MB)"
+}
+
+bench utf-8 "$input"
+bench cp932 "$work/patients-cp932.csv"

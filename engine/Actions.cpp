@@ -1,32 +1,11 @@
 // Calculate and Clear: inputs from the view into the assessment, results back as texts.
 #include "Actions.h"
 
+#include "Arithmetic.h"
 #include "Formulas.h"
 #include "NumberText.h"
 
 namespace tovalix {
-
-std::string_view EditBoxName(EditBox box) {
-    switch (box) {
-    case EditBox::Edit_Age: return "Edit_Age";
-    case EditBox::Edit_Height: return "Edit_Height";
-    case EditBox::Edit_Weight: return "Edit_Weight";
-    case EditBox::Edit_Cr: return "Edit_Cr";
-    case EditBox::Edit_CysC: return "Edit_CysC";
-    case EditBox::Edit_eGFR1: return "Edit_eGFR1";
-    case EditBox::Edit_Byouki1: return "Edit_Byouki1";
-    case EditBox::Edit_BSA2: return "Edit_BSA2";
-    case EditBox::Edit_eGFR2: return "Edit_eGFR2";
-    case EditBox::Edit_eGFRNet2: return "Edit_eGFRNet2";
-    case EditBox::Edit_Byouki2: return "Edit_Byouki2";
-    case EditBox::Edit_BSA3: return "Edit_BSA3";
-    case EditBox::Edit_eGFR3: return "Edit_eGFR3";
-    case EditBox::Edit_eGFRNet3: return "Edit_eGFRNet3";
-    case EditBox::Edit_Byouki3: return "Edit_Byouki3";
-    case EditBox::Edit_eGFR4: return "Edit_eGFR4";
-    }
-    return {};
-}
 
 namespace {
 
@@ -52,6 +31,8 @@ void ShowStage(AssessmentView& view, EditBox box, bool flag, std::int32_t stage)
 }  // namespace
 
 void Calculate(TRenalAssessment& a, AssessmentView& view, char32_t separator) {
+    // The unit's setting for this calculation, whatever the caller's thread had.
+    [[maybe_unused]] const arith::FloatSettingScope floatSetting;
     a.FAge = 0;
     const ReadResult<std::int32_t> age = ReadInteger(TrimText(view.Text(EditBox::Edit_Age)));
     a.FFlAge = age.ok;
@@ -60,9 +41,8 @@ void Calculate(TRenalAssessment& a, AssessmentView& view, char32_t separator) {
     ReadDecimalInto(view, EditBox::Edit_Weight, separator, a.FWeight, a.FFlWeight);
     ReadDecimalInto(view, EditBox::Edit_Cr, separator, a.FCr, a.FFlCr);
     ReadDecimalInto(view, EditBox::Edit_CysC, separator, a.FCysC, a.FFlCysC);
-    const int sex = view.SexIndex();
-    a.FSex = (sex == kSexMale || sex == kSexFemale) ? sex : 0;
-    a.FFlSex = a.FSex != 0;
+    a.FSex = SexCodeFromListIndex(view.SexIndex());
+    a.FFlSex = a.FSex != kSexCodeNotGiven;
 
     // A fault here leaves every result box as it was.
     Calc_BSA(a);

@@ -10,6 +10,8 @@
 #include "RenalAssessment.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,22 +36,72 @@ enum class EditBox {
     Edit_Byouki3,
     Edit_eGFR4,
 };
-inline constexpr int kEditBoxCount = 16;
 
-// The input boxes, then the result boxes in the window's section order.
-inline constexpr std::array<EditBox, 5> kInputBoxes = {
-    EditBox::Edit_Age, EditBox::Edit_Height, EditBox::Edit_Weight, EditBox::Edit_Cr,
-    EditBox::Edit_CysC};
-inline constexpr std::array<EditBox, 11> kResultBoxes = {
-    EditBox::Edit_eGFR1, EditBox::Edit_Byouki1, EditBox::Edit_BSA2,     EditBox::Edit_eGFR2,
-    EditBox::Edit_eGFRNet2, EditBox::Edit_Byouki2, EditBox::Edit_BSA3,  EditBox::Edit_eGFR3,
-    EditBox::Edit_eGFRNet3, EditBox::Edit_Byouki3, EditBox::Edit_eGFR4};
+// The one table of the edit boxes: the input boxes, then the result boxes in the window's
+// section order, each with its control name. Everything that lists boxes derives from it.
+struct EditBoxEntry {
+    EditBox box;
+    std::string_view name;
+};
+inline constexpr std::array<EditBoxEntry, 16> kEditBoxes = {{
+    {EditBox::Edit_Age, "Edit_Age"},
+    {EditBox::Edit_Height, "Edit_Height"},
+    {EditBox::Edit_Weight, "Edit_Weight"},
+    {EditBox::Edit_Cr, "Edit_Cr"},
+    {EditBox::Edit_CysC, "Edit_CysC"},
+    {EditBox::Edit_eGFR1, "Edit_eGFR1"},
+    {EditBox::Edit_Byouki1, "Edit_Byouki1"},
+    {EditBox::Edit_BSA2, "Edit_BSA2"},
+    {EditBox::Edit_eGFR2, "Edit_eGFR2"},
+    {EditBox::Edit_eGFRNet2, "Edit_eGFRNet2"},
+    {EditBox::Edit_Byouki2, "Edit_Byouki2"},
+    {EditBox::Edit_BSA3, "Edit_BSA3"},
+    {EditBox::Edit_eGFR3, "Edit_eGFR3"},
+    {EditBox::Edit_eGFRNet3, "Edit_eGFRNet3"},
+    {EditBox::Edit_Byouki3, "Edit_Byouki3"},
+    {EditBox::Edit_eGFR4, "Edit_eGFR4"},
+}};
+inline constexpr int kEditBoxCount = static_cast<int>(kEditBoxes.size());
+inline constexpr int kInputBoxCount = 5;
+
+// The table is indexed by the enumeration.
+static_assert([] {
+    for (std::size_t i = 0; i < kEditBoxes.size(); ++i)
+        if (static_cast<std::size_t>(kEditBoxes[i].box) != i) return false;
+    return true;
+}());
+
+namespace detail {
+template <std::size_t N>
+constexpr std::array<EditBox, N> BoxesFrom(std::size_t first) {
+    std::array<EditBox, N> boxes{};
+    for (std::size_t i = 0; i < N; ++i) boxes[i] = kEditBoxes[first + i].box;
+    return boxes;
+}
+}  // namespace detail
+
+inline constexpr std::array<EditBox, kInputBoxCount> kInputBoxes =
+    detail::BoxesFrom<kInputBoxCount>(0);
+inline constexpr std::array<EditBox, kEditBoxCount - kInputBoxCount> kResultBoxes =
+    detail::BoxesFrom<kEditBoxCount - kInputBoxCount>(kInputBoxCount);
 
 // The control name, e.g. "Edit_eGFRNet2".
-std::string_view EditBoxName(EditBox box);
+constexpr std::string_view EditBoxName(EditBox box) {
+    return kEditBoxes[static_cast<std::size_t>(box)].name;
+}
 
 // Sex list indexes: -1 nothing selected, 0 the empty entry, 1 male, 2 female.
 inline constexpr int kSexNone = -1, kSexEmpty = 0, kSexMale = 1, kSexFemale = 2;
+
+// The assessment's sex code for a sex list index: the list's entries and the codes happen to
+// share their numbers, but they are different things; this is the one place that maps them.
+constexpr std::int32_t SexCodeFromListIndex(int index) {
+    switch (index) {
+    case kSexMale: return kSexCodeMale;
+    case kSexFemale: return kSexCodeFemale;
+    default: return kSexCodeNotGiven;  // no selection, or the empty entry
+    }
+}
 
 // What the actions need of a window. Texts are UTF-8.
 class AssessmentView {

@@ -1,9 +1,11 @@
 // Fault messages, the error-box text rule and the floating-point setting.
 #include "FloatFault.h"
 
-#include "CheckedMath.h"
+#include "Arithmetic.h"
 
+#if TOVALIX_ARITHMETIC_X87
 #include <cfenv>
+#endif
 
 namespace tovalix {
 
@@ -29,25 +31,27 @@ std::string WithFinalPeriod(std::string_view message) {
 }
 
 void ApplyFloatSetting() {
+#if TOVALIX_ARITHMETIC_X87
     std::fesetround(FE_TONEAREST);
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     // 64-bit significand (precision control 11), round to nearest, every exception masked.
     const unsigned short control = 0x037F;
     asm volatile("fnclex\n\tfldcw %0" ::"m"(control) : "memory");
 #endif
-    checked::ClearFlags();
 }
 
-namespace checked {
+#if TOVALIX_ARITHMETIC_X87
+namespace arith::x87 {
 
 void RaiseFault(unsigned bits) {
-    ClearFlags();
-    if (bits & 0x01u)
+    BeginCalculation();  // the next calculation starts with clear flags
+    if (bits & kInvalid)
         throw EFloatFault(FloatFaultKind::InvalidOperation);
-    if (bits & 0x04u)
+    if (bits & kZeroDivide)
         throw EFloatFault(FloatFaultKind::DivisionByZero);
     throw EFloatFault(FloatFaultKind::Overflow);
 }
 
-}  // namespace checked
+}  // namespace arith::x87
+#endif
+
 }  // namespace tovalix

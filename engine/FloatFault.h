@@ -1,17 +1,11 @@
 // The three arithmetic faults of a calculation, and the floating-point setting they are detected under.
 #pragma once
 
-#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace tovalix {
-
-// All intermediate arithmetic is x87-style extended precision; without it results would differ.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "Tovalix needs long double with a 64-bit significand (x87 extended precision); "
-              "this compiler or target does not provide it.");
 
 enum class FloatFaultKind { InvalidOperation, DivisionByZero, Overflow };
 
@@ -33,7 +27,9 @@ std::string WithFinalPeriod(std::string_view message);
 
 // Puts the floating-point unit into the setting every calculation relies on: 64-bit significand,
 // round to nearest, status flags cleared. Faults are detected by checking the status flags after
-// each operation, so no exception is unmasked and no signal is ever raised.
+// each operation, so no exception is unmasked and no signal is ever raised. Calculate sets this
+// itself for its own duration (and restores the caller's), so front ends need not call it; it
+// stays for code that wants the setting for the whole run. Does nothing on the software backend.
 void ApplyFloatSetting();
 
 }  // namespace tovalix

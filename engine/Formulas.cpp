@@ -1,72 +1,75 @@
 // Body surface area, the four GFR estimates and the CKD stage, at extended precision.
 #include "Formulas.h"
 
-#include "CheckedMath.h"
-
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace tovalix {
 
-using checked::Div;
-using checked::Mul;
-using checked::Store;
-using checked::Sub;
+using arith::Decimal;
+using arith::Div;
+using arith::Extended;
+using arith::FromDouble;
+using arith::FromInt32;
+using arith::Mul;
+using arith::Negate;
+using arith::Store;
+using arith::Sub;
 
 namespace {
 
+// Each constant is the extended value nearest its decimal literal: digits × 10^power.
+#define TOVALIX_CONSTANT TOVALIX_CONSTEXPR_ARITHMETIC const Extended
 // Cockcroft-Gault
 constexpr std::int32_t kCgAgeBase = 140;
-constexpr long double kCgDivisor = 72;
-constexpr long double kCgFemale = 0.85L;
+TOVALIX_CONSTANT kCgDivisor = Decimal(72, 0);
+TOVALIX_CONSTANT kCgFemale = Decimal(85, -2);
 // IDMS-MDRD with the Japanese coefficient: 0.741 × 175 folded into one extended constant.
-constexpr long double kMdrdFactor = 0.741L * 175.0L;
-constexpr long double kMdrdCrExponent = -1.154L;
-constexpr long double kMdrdAgeExponent = -0.203L;
-constexpr long double kMdrdFemale = 0.742L;
+TOVALIX_CONSTANT kMdrdFactor = Mul(Decimal(741, -3), Decimal(175, 0));
+TOVALIX_CONSTANT kMdrdCrExponent = Negate(Decimal(1154, -3));
+TOVALIX_CONSTANT kMdrdAgeExponent = Negate(Decimal(203, -3));
+TOVALIX_CONSTANT kMdrdFemale = Decimal(742, -3);
 // Japanese GFR equation
-constexpr long double kJpnFactor = 194;
-constexpr long double kJpnCrExponent = -1.094L;
-constexpr long double kJpnAgeExponent = -0.287L;
-constexpr long double kJpnFemale = 0.739L;
+TOVALIX_CONSTANT kJpnFactor = Decimal(194, 0);
+TOVALIX_CONSTANT kJpnCrExponent = Negate(Decimal(1094, -3));
+TOVALIX_CONSTANT kJpnAgeExponent = Negate(Decimal(287, -3));
+TOVALIX_CONSTANT kJpnFemale = Decimal(739, -3);
 // Cystatin C equation
-constexpr long double kCysFactor = 104;
-constexpr long double kCysExponent = -1.019L;
-constexpr long double kCysAgeBase = 0.996L;
-constexpr long double kCysFemale = 0.929L;
-constexpr long double kCysOffset = 8;
+TOVALIX_CONSTANT kCysFactor = Decimal(104, 0);
+TOVALIX_CONSTANT kCysExponent = Negate(Decimal(1019, -3));
+TOVALIX_CONSTANT kCysAgeBase = Decimal(996, -3);
+TOVALIX_CONSTANT kCysFemale = Decimal(929, -3);
+TOVALIX_CONSTANT kCysOffset = Decimal(8, 0);
 // DuBois and DuBois
-constexpr long double kBsaWeightExponent = 0.425L;
-constexpr long double kBsaHeightExponent = 0.725L;
-constexpr long double kBsaFactor = 0.007184L;
+TOVALIX_CONSTANT kBsaWeightExponent = Decimal(425, -3);
+TOVALIX_CONSTANT kBsaHeightExponent = Decimal(725, -3);
+TOVALIX_CONSTANT kBsaFactor = Decimal(7184, -6);
 // De-indexing to ml/min
-constexpr long double kStandardBsa = 1.73L;
+TOVALIX_CONSTANT kStandardBsa = Decimal(173, -2);
+TOVALIX_CONSTANT kOne = Decimal(1, 0);
+#undef TOVALIX_CONSTANT
 
-constexpr std::int32_t kMale = 1;
-
-// Binary exponentiation for |n| up to 2^31 (the 32-bit minimum included).
-long double IntegerPower(long double base, std::int64_t n) {
-    std::uint64_t bits = static_cast<std::uint64_t>(n < 0 ? -n : n);
-    long double result = 1;
-    long double running = base;
+// Binary exponentiation for |n| up to 2^31 - 1.
+Extended IntegerPower(Extended base, std::int32_t n) {
+    std::uint32_t bits = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+    Extended result = kOne;
+    Extended running = base;
     while (true) {
         if (bits & 1) result = Mul(result, running);
         bits >>= 1;
         if (bits == 0) break;
         running = Mul(running, running);
     }
-    return n < 0 ? Div(1, result) : result;
+    return n < 0 ? Div(kOne, result) : result;
 }
 
 // The de-indexed value BSA / 1.73 × estimate, from the stored doubles.
 double DeIndexed(double bsa, double estimate) {
-    return Store(Mul(Div(bsa, kStandardBsa), estimate));
+    return Store(Mul(Div(FromDouble(bsa), kStandardBsa), FromDouble(estimate)));
 }
 
 // Shared shape of the two creatinine equations: factor × Cr^a × Age^b, × female factor.
 struct CreatinineEquation {
-    long double factor, crExponent, ageExponent, female;
+    Extended factor, crExponent, ageExponent, female;
 };
 
 // Where one creatinine equation's results go in the record.
@@ -87,10 +90,10 @@ void CalcCreatinineEquation(TRenalAssessment& a, const CreatinineEquation& eq,
     a.*out.stage = 0;
     a.*out.estimateValid = a.*out.deIndexedValid = a.*out.stageValid = false;
     if (!(a.FFlSex && a.FFlCr && a.FFlAge)) return;
-    checked::ClearFlags();
-    long double v = Mul(Power(a.FCr, eq.crExponent), eq.factor);
-    v = Mul(v, Power(a.FAge, eq.ageExponent));
-    if (a.FSex != kMale) v = Mul(v, eq.female);
+    arith::BeginCalculation();
+    Extended v = Mul(Power(FromDouble(a.FCr), eq.crExponent), eq.factor);
+    v = Mul(v, Power(FromInt32(a.FAge), eq.ageExponent));
+    if (a.FSex != kSexCodeMale) v = Mul(v, eq.female);
     const double estimate = Store(v);
     const double deIndexed = a.FFlBSA ? DeIndexed(a.FBSA, estimate) : 0;
     a.*out.estimate = estimate;
@@ -101,38 +104,21 @@ void CalcCreatinineEquation(TRenalAssessment& a, const CreatinineEquation& eq,
     a.*out.stageValid = true;
 }
 
-// Whether x is a whole number, from its bits: cheaper than rounding on the x87.
-bool IsWholeNumber(long double x) {
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &x, sizeof bytes);
-    std::uint64_t significand;
-    std::uint16_t signAndExponent;
-    std::memcpy(&significand, bytes, 8);
-    std::memcpy(&signAndExponent, bytes + 8, 2);
-    const int exponent = (signAndExponent & 0x7FFF) - 16383;
-    if (significand == 0) return true;  // zero
-    if (exponent < 0) return false;     // 0 < |x| < 1
-    if (exponent >= 63) return true;    // no fraction bits left (or not finite: never here)
-    return (significand << (exponent + 1)) == 0;
-}
-
 }  // namespace
 
-long double Power(long double base, long double exponent) {
-    if (std::fabs(exponent) <= 2147483647.0L && IsWholeNumber(exponent)) {
-        const auto n = static_cast<std::int64_t>(exponent);
-        return n == 0 ? 1.0L : IntegerPower(base, n);
-    }
-    if (base == 0) return base;  // keeps the sign of the zero, whatever the exponent
-    return checked::Exp2OfLog2(exponent, base);
+Extended Power(Extended base, Extended exponent) {
+    if (std::int32_t n; arith::WholeInt32(exponent, n)) return n == 0 ? kOne : IntegerPower(base, n);
+    if (arith::IsZero(base)) return base;  // keeps the sign of the zero, whatever the exponent
+    return arith::Exp2OfLog2(exponent, base);
 }
 
 void Calc_BSA(TRenalAssessment& a) {
     a.FBSA = 0;
     a.FFlBSA = false;
     if (!(a.FFlHeight && a.FFlWeight)) return;
-    checked::ClearFlags();
-    long double v = Mul(Power(a.FWeight, kBsaWeightExponent), Power(a.FHeight, kBsaHeightExponent));
+    arith::BeginCalculation();
+    const Extended v = Mul(Power(FromDouble(a.FWeight), kBsaWeightExponent),
+                           Power(FromDouble(a.FHeight), kBsaHeightExponent));
     a.FBSA = Store(Mul(v, kBsaFactor));
     a.FFlBSA = true;
 }
@@ -143,12 +129,12 @@ void Calc_eGFR1(TRenalAssessment& a) {
     a.FByouki1 = 0;
     a.FFlByouki1 = false;
     if (!(a.FFlSex && a.FFlCr && a.FFlAge && a.FFlWeight)) return;
-    checked::ClearFlags();
+    arith::BeginCalculation();
     // 32-bit two's-complement subtraction: an age below -2147483508 wraps rather than fails.
     const auto d = static_cast<std::int32_t>(static_cast<std::uint32_t>(kCgAgeBase) -
                                              static_cast<std::uint32_t>(a.FAge));
-    long double v = Div(Mul(d, a.FWeight), Mul(kCgDivisor, a.FCr));
-    if (a.FSex != kMale) v = Mul(v, kCgFemale);
+    Extended v = Div(Mul(FromInt32(d), FromDouble(a.FWeight)), Mul(kCgDivisor, FromDouble(a.FCr)));
+    if (a.FSex != kSexCodeMale) v = Mul(v, kCgFemale);
     a.FeGFR1 = Store(v);
     a.FFleGFR1 = true;
     a.FByouki1 = Calc_Byouki(a.FeGFR1);
@@ -173,11 +159,11 @@ void Calc_eGFR4(TRenalAssessment& a) {
     a.FeGFR4 = 0;
     a.FFleGFR4 = false;
     if (!(a.FFlSex && a.FFlCysC && a.FFlAge)) return;
-    checked::ClearFlags();
-    const long double p = Mul(Power(a.FCysC, kCysExponent), kCysFactor);
-    const long double q = Power(kCysAgeBase, a.FAge);
-    long double v = Mul(p, q);
-    if (a.FSex != kMale) v = Mul(v, kCysFemale);
+    arith::BeginCalculation();
+    const Extended p = Mul(Power(FromDouble(a.FCysC), kCysExponent), kCysFactor);
+    const Extended q = Power(kCysAgeBase, FromInt32(a.FAge));
+    Extended v = Mul(p, q);
+    if (a.FSex != kSexCodeMale) v = Mul(v, kCysFemale);
     a.FeGFR4 = Store(Sub(v, kCysOffset));
     a.FFleGFR4 = true;
 }

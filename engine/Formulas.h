@@ -6,6 +6,7 @@
 // cleared. Calculate calls them in the order BSA, eGFR1, eGFR2, eGFR3, eGFR4.
 #pragma once
 
+#include "Arithmetic.h"
 #include "RenalAssessment.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@ namespace tovalix {
 
 // base^exponent: integral exponents by binary exponentiation; a zero base with any other exponent
 // gives that zero; otherwise 2^(exponent × log2(base)), an invalid operation for a negative base.
-long double Power(long double base, long double exponent);
+arith::Extended Power(arith::Extended base, arith::Extended exponent);
 
 void Calc_BSA(TRenalAssessment& a);    // body surface area, DuBois and DuBois
 void Calc_eGFR1(TRenalAssessment& a);  // Cockcroft-Gault

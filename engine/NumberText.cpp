@@ -1,10 +1,14 @@
 // Trimming, integer and decimal reading, and the fixed-point result texts.
 #include "NumberText.h"
 
+#include "Arithmetic.h"
+
 #include <array>
+#include <cassert>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -21,15 +25,6 @@ int HexValue(char c) {
     return -1;
 }
 
-// Powers of ten that are exact in the 64-bit significand: 10^27 = 2^27 × 5^27 and 5^27 < 2^64.
-constexpr int kMaxExactPow10 = 27;
-constexpr std::array<long double, kMaxExactPow10 + 1> kPow10L = [] {
-    std::array<long double, kMaxExactPow10 + 1> p{};
-    long double v = 1;
-    for (auto& x : p) { x = v; v *= 10; }
-    return p;
-}();
-
 // 5^24 < 2^56: with a 53-bit significand the product stays below 2^109.
 constexpr int kMaxPow5 = 24;
 constexpr std::array<std::uint64_t, kMaxPow5 + 1> kPow5 = [] {
@@ -45,9 +40,6 @@ constexpr std::array<std::uint64_t, 20> kPow10U = [] {
     for (auto& x : p) { x = v; v *= 10; }
     return p;
 }();
-
-// 1.7e308 as the extended-precision literal; values beyond it are unreadable.
-constexpr long double kDecimalLimit = 1.7e308L;
 
 }  // namespace
 
@@ -99,49 +91,52 @@ ReadResult<std::int32_t> ReadInteger(std::string_view text) {
     return {static_cast<std::int32_t>(value), true};
 }
 
-ReadResult<double> ReadDecimal(std::string_view text, char32_t decimalSeparatorChar) {
-    const Utf8Char separatorBytes(decimalSeparatorChar);
-    const std::string_view separator = separatorBytes.View();
+namespace {
+
+// A decimal text taken apart: value = ± mantissa × 10^power, from at most 19 significant digits
+// (later ones are dropped: they cannot move the double the text is read as by more than its last
+// bit). Scanning only; no arithmetic.
+struct ScannedDecimal {
+    bool ok = false;
+    bool negative = false;
+    std::uint64_t mantissa = 0;  // 0 for a zero
+    std::int64_t power = 0;
+    std::int64_t magnitude = 0;  // floor(log10(value)) for a non-zero value
+};
+
+ScannedDecimal ScanDecimal(std::string_view text, std::string_view separator) {
+    ScannedDecimal r;
     std::size_t i = 0;
     const std::size_t n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i < n && (text[i] == '+' || text[i] == '-')) r.negative = text[i++] == '-';
 
-    // Significant digits (leading zeros skipped) and the power of ten of the last one.
-    std::uint64_t mantissa = 0;
-    int kept = 0;              // digits in `mantissa`, at most 19
-    bool droppedNonZero = false;  // a non-zero digit beyond the 19 kept ones
-    std::int64_t scale = 0;    // value = mantissa × 10^scale (before the exponent)
-    std::size_t firstSignificant = std::string_view::npos;
+    int kept = 0;            // significant digits in the mantissa, at most 19
+    std::int64_t scale = 0;  // value = mantissa × 10^scale before the exponent
     bool anyDigitOrSeparator = false;
     bool afterSeparator = false;
-
-    auto takeDigit = [&](std::size_t at) {
-        const int d = text[at] - '0';
-        if (kept == 0 && d == 0) {
+    auto takeDigit = [&](char c) {
+        const int d = c - '0';
+        if (kept == 0 && d == 0) {  // a leading zero
             if (afterSeparator) --scale;
             return;
         }
-        if (firstSignificant == std::string_view::npos) firstSignificant = at;
         if (kept < 19) {
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(d);
+            r.mantissa = r.mantissa * 10 + static_cast<std::uint64_t>(d);
             ++kept;
             if (afterSeparator) --scale;
-        } else {
-            if (d != 0) droppedNonZero = true;
-            if (!afterSeparator) ++scale;
+        } else if (!afterSeparator) {
+            ++scale;
         }
     };
 
-    while (i < n && IsDigit(text[i])) { takeDigit(i++); anyDigitOrSeparator = true; }
+    while (i < n && IsDigit(text[i])) { takeDigit(text[i++]); anyDigitOrSeparator = true; }
     if (!separator.empty() && text.compare(i, separator.size(), separator) == 0) {
         i += separator.size();
         anyDigitOrSeparator = true;
         afterSeparator = true;
-        while (i < n && IsDigit(text[i])) takeDigit(i++);
+        while (i < n && IsDigit(text[i])) takeDigit(text[i++]);
     }
-    if (!anyDigitOrSeparator) return {};
-    const std::size_t mantissaEnd = i;
+    if (!anyDigitOrSeparator) return r;
 
     std::int64_t exponent = 0;
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
@@ -149,51 +144,45 @@ ReadResult<double> ReadDecimal(std::string_view text, char32_t decimalSeparatorC
         bool exponentNegative = false;
         if (i < n && (text[i] == '+' || text[i] == '-')) exponentNegative = text[i++] == '-';
         while (i < n && IsDigit(text[i])) {
-            if (exponent >= 500) return {};
+            if (exponent >= 500) return r;
             exponent = exponent * 10 + (text[i++] - '0');
         }
         if (exponentNegative) exponent = -exponent;
     }
-    if (i != n) return {};
+    if (i != n) return r;
+    r.ok = true;
+    r.power = scale + exponent;
+    r.magnitude = r.power + kept - 1;
+    return r;
+}
 
-    const double zero = negative ? -0.0 : 0.0;
-    if (kept == 0) return {zero, true};
+}  // namespace
 
-    const std::int64_t power = scale + exponent;  // value = mantissa × 10^power
-    const std::int64_t magnitudeExp = power + kept - 1;  // floor(log10(value))
-    if (magnitudeExp > 309) return {};                    // far beyond 1.7e308
-    if (magnitudeExp < -4960) return {zero, true};       // below the smallest subnormal
+ReadResult<double> ReadDecimal(std::string_view text, char32_t decimalSeparatorChar) {
+    const Utf8Char separator(decimalSeparatorChar);
+    const ScannedDecimal scanned = ScanDecimal(text, separator.View());
+    if (!scanned.ok) return {};
+    const double zero = scanned.negative ? -0.0 : 0.0;
+    if (scanned.mantissa == 0) return {zero, true};
+    if (scanned.magnitude > 308) return {};             // 10^309 and beyond: far above 1.7e308
+    if (scanned.magnitude < -325) return {zero, true};  // below half the smallest subnormal double
 
-    long double value;
-    if (!droppedNonZero && power >= -kMaxExactPow10 && power <= kMaxExactPow10) {
-        // Both operands exact: one correctly rounded extended operation.
-        const long double m = static_cast<long double>(mantissa);
-        value = power >= 0 ? m * kPow10L[static_cast<std::size_t>(power)]
-                           : m / kPow10L[static_cast<std::size_t>(-power)];
-    } else {
-        // Long or far-scaled texts: let the library round the full digit string once. The
-        // digits beyond the kept ones shift the power of ten by their count.
-        std::string normalized;
-        normalized.reserve(mantissaEnd - firstSignificant + 24);
-        for (std::size_t j = firstSignificant; j < mantissaEnd; ++j)
-            if (IsDigit(text[j])) normalized += text[j];  // skips the separator's bytes
-        normalized += 'e';
-        normalized += std::to_string(power - (static_cast<std::int64_t>(normalized.size() - 1) - kept));
-        const auto parsed =
-            std::from_chars(normalized.data(), normalized.data() + normalized.size(), value);
-        if (parsed.ec == std::errc::result_out_of_range) {
-            if (magnitudeExp > 0) return {};
-            value = 0;
-        } else if (parsed.ec != std::errc{}) {
-            return {};
-        }
-    }
-    if (value > kDecimalLimit) return {};
-    const double rounded = static_cast<double>(value);
-    return {negative ? -rounded : rounded, true};
+    // Scaling at extended precision, then the range test before rounding to a double.
+    static const arith::Extended kLimit = arith::FromDecimal(17, 307);  // 1.7e308
+    const arith::Extended value =
+        arith::FromDecimal(scanned.mantissa, static_cast<int>(scanned.power));
+    if (arith::Less(kLimit, value)) return {};
+    const double rounded = arith::Store(value);
+    return {scanned.negative ? -rounded : rounded, true};
 }
 
 namespace {
+
+std::uint64_t BitsOf(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
 
 // v / 10^k for 1 <= k <= 18. Constant divisors become multiplications: a hardware division would
 // cost more than the rest of the formatting together.
@@ -229,7 +218,7 @@ struct Digits18 {
 
 // |x| = m × 2^e. For 1e-3 <= |x| < 1e18 the scaled value m × 5^s × 2^(e+s) fits 128 bits.
 bool Digits18Fast(double x, Digits18& out) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    const std::uint64_t bits = BitsOf(x);
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
     std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
     int e;
@@ -274,17 +263,21 @@ bool Digits18Fast(double x, Digits18& out) {
     return false;
 }
 
-// Any finite non-zero double, through the library's exact shortest-free formatting.
+// Any finite non-zero double, through the C library's exact formatting ("%.17e" rounds the exact
+// value to 18 significant digits, ties to even). The locale may change the decimal point, so
+// only the digits and the exponent are taken from the text.
 Digits18 Digits18Exact(double x) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 17);
-    // buf: "d.ddddddddddddddddde±XX"
-    std::uint64_t digits = static_cast<std::uint64_t>(buf[0] - '0');
-    const char* p = buf + 2;
-    for (; *p != 'e'; ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(x));
+    std::uint64_t digits = 0;
+    const char* p = buf;
+    for (; *p != 'e'; ++p)
+        if (IsDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    ++p;
+    const bool negativeExponent = *p == '-';
     int exp10 = 0;
-    std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, exp10);
-    return {digits, exp10};
+    for (++p; IsDigit(*p); ++p) exp10 = exp10 * 10 + (*p - '0');
+    return {digits, negativeExponent ? -exp10 : exp10};
 }
 
 // One decimal for 1e-3 <= |value| < 1e15, rounding the exact value half away from zero. Here that
@@ -292,7 +285,7 @@ Digits18 Digits18Exact(double x) {
 // does not sit on, and 2^e / 20 > 5.5e-18 × |value|, more than half a unit of the 18th digit, so
 // the 18-digit step can neither reach nor cross a tie.
 std::string OneDecimalDirect(double value, const Utf8Char& separator) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const std::uint64_t bits = BitsOf(value);
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int e = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
     const std::uint64_t tenths = m * 10;  // below 2^57
@@ -336,6 +329,8 @@ std::string Scientific(bool negative, Digits18 d, const Utf8Char& separator) {
 }  // namespace
 
 std::string FormatFixed(double value, int decimals, char32_t decimalSeparator) {
+    assert((decimals == 1 || decimals == 2) && "FormatFixed prints one or two decimals");
+    assert(std::isfinite(value) && "results are finite: storing anything else faults first");
     const Utf8Char separator(decimalSeparator);
     const double magnitude = std::fabs(value);
     const bool negative = std::signbit(value);

@@ -15,6 +15,12 @@
 //   FormatFixed(-2.5e20, 2) -> "-2.5E20"
 // The exact value of the double is first rounded to 18 significant digits (ties to even), and
 // that digit string is then rounded at the last shown decimal (ties away from zero).
+//
+// What FormatFixed refuses or cannot print (preconditions, asserted in debug builds):
+//   FormatFixed(x, 0), FormatFixed(x, 3)  decimals other than 1 and 2: not supported
+//   FormatFixed(INFINITY, 1)  -> "INF"    non-finite values are never results (storing one
+//   FormatFixed(-INFINITY, 1) -> "-INF"   faults first); release builds print these markers
+//   FormatFixed(NAN, 1)       -> "NAN"    rather than a number
 #pragma once
 
 #include <cstddef>
@@ -40,8 +46,10 @@ ReadResult<std::int32_t> ReadInteger(std::string_view text);
 
 // A decimal number: optional sign, digits with an optional decimal separator, optional exponent
 // ("E"/"e", optional sign, digits; none means 0; a digit after the exponent reached 500 makes the
-// text unreadable). The value is formed at extended precision and must lie within ±1.7e308 before
-// it is rounded to a double. A "-" on zero gives -0. The text is expected trimmed.
+// text unreadable). The first 19 significant digits are scaled by their power of ten at extended
+// precision (one rounding within 10^±27, one more per further 10^27), and the value must lie
+// within ±1.7e308 before it is rounded to a double. A "-" on zero gives -0. The text is expected
+// trimmed.
 ReadResult<double> ReadDecimal(std::string_view text, char32_t decimalSeparator);
 
 // The fixed-point result text with `decimals` (1 or 2) decimals; see the examples above.

@@ -1,14 +1,14 @@
 // Field-by-field comparison of two assessments.
 #include "RenalAssessment.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace tovalix {
 
 namespace {
 bool SameBits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 }  // namespace
 

@@ -5,6 +5,9 @@
 
 namespace tovalix {
 
+// The sex code held in FSex.
+inline constexpr std::int32_t kSexCodeNotGiven = 0, kSexCodeMale = 1, kSexCodeFemale = 2;
+
 // One flat record of plain values; a value is read only when its flag is true.
 // The field order is part of the design: inputs first, then results.
 struct TRenalAssessment {

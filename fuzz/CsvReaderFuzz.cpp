@@ -1,14 +1,17 @@
 // Fuzz target: the batch tool's streaming CSV reader.
 //
 // Input: the CSV bytes. The reader must give the same records however the bytes are cut into
-// chunks, and the records written back with every field quoted must read back as the same fields.
+// chunks (line ends included), and the records written back with every field quoted, or by the
+// batch tool's CsvWriter (which quotes only what needs it), must read back as the same fields.
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 
 #include "CsvReader.h"
+#include "CsvWriter.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@ struct ReadRecord {
     std::vector<std::string> fields;
     QuoteUse quotes;
     bool emptyLine;
+    RecordEnd end;
     friend bool operator==(const ReadRecord&, const ReadRecord&) = default;
 };
 
@@ -37,7 +41,7 @@ std::vector<ReadRecord> ReadAll(std::string_view input, ChunkSizes nextChunk) {
         CsvReader::Step step;
         while ((step = reader.Next()) == CsvReader::Step::Record) {
             const CsvRecord& r = reader.Record();
-            ReadRecord& read = records.emplace_back(ReadRecord{r.Line(), {}, r.Quotes(), r.IsEmptyLine()});
+            ReadRecord& read = records.emplace_back(ReadRecord{r.Line(), {}, r.Quotes(), r.IsEmptyLine(), r.End()});
             FUZZ_CHECK(r.FieldCount() >= 1, "a record without fields");
             for (std::size_t i = 0; i < r.FieldCount(); ++i) {
                 read.fields.emplace_back(r.Field(i));
@@ -124,6 +128,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(reread[i].fields == whole[i].fields && reread[i].emptyLine == whole[i].emptyLine &&
                        reread[i].quotes == QuoteUse::Proper,
                    "record " + std::to_string(i) + " changed:" + Show(whole) + "\n vs" + Show(reread));
+    }
+
+    // Written by the CsvWriter with each line end, the records read back the same as well.
+    for (const LineEnd lineEnd : {LineEnd::Lf, LineEnd::CrLf, LineEnd::Cr}) {
+        std::ostringstream written;
+        {
+            CsvWriter writer(written, TextEncoding::Utf8, lineEnd);
+            for (const ReadRecord& r : whole) {
+                if (!r.emptyLine)
+                    for (const std::string& field : r.fields) writer.Cell(field);
+                writer.EndRow();
+            }
+            FUZZ_CHECK(writer.Flush(), "the writer failed on a string stream");
+        }
+        const std::vector<ReadRecord> back = ReadAll(written.str(), [] { return std::size_t{0}; });
+        FUZZ_CHECK(back.size() == whole.size(), "writer: record count changed:" + Show(whole) + "\n vs" + Show(back));
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            // A record of one empty field is written as an empty line, and that is how it reads.
+            const bool emptyEither = whole[i].fields.size() == 1 && whole[i].fields[0].empty();
+            FUZZ_CHECK(back[i].fields == whole[i].fields && back[i].quotes == QuoteUse::Proper &&
+                           (emptyEither || back[i].emptyLine == whole[i].emptyLine),
+                       "writer: record " + std::to_string(i) + " changed:" + Show(whole) + "\n vs" + Show(back));
+        }
     }
     return 0;
 }

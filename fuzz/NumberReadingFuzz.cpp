@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 using namespace tovalix;
@@ -66,7 +67,7 @@ void CheckDecimal(const std::string& text, char32_t separator) {
     const double want = static_cast<double>(expected.value);
     char detail[96];
     std::snprintf(detail, sizeof detail, " gave %.17g, expected %.17g", read.value, want);
-    const bool sameBits = std::bit_cast<std::uint64_t>(read.value) == std::bit_cast<std::uint64_t>(want);
+    const bool sameBits = std::memcmp(&read.value, &want, sizeof want) == 0;
     if (sameBits) return;
     // Long digit strings and far exponents may differ in the last bit of the double.
     const bool oneStep = std::signbit(read.value) == std::signbit(want) &&

@@ -28,6 +28,7 @@ test_packages=(
 platform_packages=(
   build-essential cmake ninja-build googletest
   g++-aarch64-linux-gnu qemu-user
+  libc6:arm64  # the ARM C library's code page converters (gconv), which the cross runtime lacks
   emscripten
 )
 web_packages=(
@@ -66,6 +67,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   export DEBIAN_FRONTEND=noninteractive
+  if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    "${sudo[@]}" dpkg --add-architecture arm64
+  fi
   "${sudo[@]}" apt-get update -q
   "${sudo[@]}" apt-get install -y -q "${missing[@]}"
 fi

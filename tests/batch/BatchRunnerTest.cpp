@@ -1,5 +1,7 @@
 // The batch run in-process: result columns, row errors, faults, and when the run stops.
 #include "BatchRunner.h"
+#include "Columns.h"
+#include "RowNotes.h"
 
 #include "Actions.h"
 
@@ -11,6 +13,8 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tovalix::batch {
 namespace {
@@ -32,19 +36,22 @@ RunResult RunOn(const std::string& input, char32_t decimalSeparator = U'.') {
 }
 
 constexpr std::string_view kResultHeader =
-    "eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,error";
-constexpr std::string_view kNoResults = ",,,,,,,,,,";  // the ten result cells, empty
+    "eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,"
+    "GCategory2,GCategory3,GCategory4,error,warning";
+constexpr std::string_view kNoResults = ",,,,,,,,,,,,,";  // the 13 result cells, empty
 
 // Age 60, height 170, weight 65, Cr 0.9, Cys-C 0.8.
-constexpr std::string_view kMaleResults = "80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,";
-constexpr std::string_view kFemaleResults = "68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,";
+constexpr std::string_view kMaleResults = "80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,";
+constexpr std::string_view kFemaleResults = "68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,";
 
 std::string Header(std::string_view inputColumns) {
     return std::string(inputColumns) + "," + std::string(kResultHeader) + "\n";
 }
 
-std::string Row(std::string_view cells, std::string_view results, std::string_view error = "") {
-    return std::string(cells) + "," + std::string(results) + std::string(error) + "\n";
+std::string Row(std::string_view cells, std::string_view results, std::string_view error = "",
+                std::string_view warning = "") {
+    return std::string(cells) + "," + std::string(results) + std::string(error) + "," +
+           std::string(warning) + "\n";
 }
 
 TEST(BatchRunner, WorkedExampleMaleAndFemale) {
@@ -56,18 +63,23 @@ TEST(BatchRunner, WorkedExampleMaleAndFemale) {
     EXPECT_EQ(result.output, Header("age,sex,height,weight,cr,cysc") +
                                  Row("60,1,170,65,0.9,0.8", kMaleResults) +
                                  Row("60,2,170,65,0.9,0.8", kFemaleResults));
-    EXPECT_EQ(result.diagnostics, "");
+    EXPECT_EQ(result.diagnostics,
+              "tovalix-batch: patients.csv: utf-8、改行 LF。列: age←「age」(1列目) sex←「sex」(2列目) "
+              "height←「height」(3列目) weight←「weight」(4列目) cr←「cr」(5列目) "
+              "cysc←「cysc」(6列目)\n");
 }
 
-TEST(BatchRunner, ByteOrderMarkAndCrLfDoNotReachTheOutput) {
+TEST(BatchRunner, ByteOrderMarkAndCrLfComeBackAsTheyCame) {
     const RunResult result = RunOn(
         "\xEF\xBB\xBF" "age,sex,height,weight,cr,cysc\r\n"
         "60,M,170,65,0.9,0.8\r\n"
         "60,女性,170,65,0.9,0.8");
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.output, Header("age,sex,height,weight,cr,cysc") +
-                                 Row("60,M,170,65,0.9,0.8", kMaleResults) +
-                                 Row("60,女性,170,65,0.9,0.8", kFemaleResults));
+    auto crlf = [](std::string line) { return line.insert(line.size() - 1, "\r"); };
+    EXPECT_EQ(result.output, "\xEF\xBB\xBF" + crlf(Header("age,sex,height,weight,cr,cysc")) +
+                                 crlf(Row("60,M,170,65,0.9,0.8", kMaleResults)) +
+                                 crlf(Row("60,女性,170,65,0.9,0.8", kFemaleResults)));
+    EXPECT_NE(result.diagnostics.find("utf-8 (BOM 付き)、改行 CRLF"), std::string::npos);
 }
 
 TEST(BatchRunner, ColumnsInAnyOrderMissingOnesEmptyOthersCarriedAlong) {
@@ -79,8 +91,8 @@ TEST(BatchRunner, ColumnsInAnyOrderMissingOnesEmptyOthersCarriedAlong) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output,
               Header("note, CysC ,CR,Age,sex,id") +
-                  Row("\"ward 3, \"\"bed 7\"\"\",0.8,0.9,60,1,7", ",,,63.8,,2期,67.2,,2期,94.6,") +
-                  Row("\"two\nlines\",0.8,0.9,60,2,8", ",,,47.3,,3期,49.7,,3期,87.4,"));
+                  Row("\"ward 3, \"\"bed 7\"\"\",0.8,0.9,60,1,7", ",,,63.8,,2期,67.2,,2期,94.6,G2,G2,G1,") +
+                  Row("\"two\nlines\",0.8,0.9,60,2,8", ",,,47.3,,3期,49.7,,3期,87.4,G3a,G3a,G2,"));
 }
 
 TEST(BatchRunner, CellsAreReadAsTypedIntoTheBoxes) {
@@ -92,9 +104,12 @@ TEST(BatchRunner, CellsAreReadAsTypedIntoTheBoxes) {
         "６０,1,0.9\n"
         "$3C,1,0.9\n");
     EXPECT_EQ(result.output, Header("age,sex,cr") +
-                                 Row(" 60\t,1, 0.9 ", ",,,63.8,,2期,67.2,,2期,,") +
-                                 Row("60.0,1,0.9", kNoResults) + Row("６０,1,0.9", kNoResults) +
-                                 Row("$3C,1,0.9", ",,,63.8,,2期,67.2,,2期,,"));
+                                 Row(" 60\t,1, 0.9 ", ",,,63.8,,2期,67.2,,2期,,G2,G2,,") +
+                                 Row("60.0,1,0.9", kNoResults, "",
+                                     "年齢「60.0」は数値として読めません（年齢は整数で入力してください）") +
+                                 Row("６０,1,0.9", kNoResults, "",
+                                     "年齢「６０」は数値として読めません（全角の数字です。半角で入力してください）") +
+                                 Row("$3C,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,"));
 }
 
 TEST(BatchRunner, DecimalSeparatorComma) {
@@ -106,8 +121,10 @@ TEST(BatchRunner, DecimalSeparatorComma) {
     EXPECT_EQ(result.output,
               Header("age,sex,height,weight,cr,cysc") +
                   Row("60,1,170,65,\"0,9\",\"0,8\"",
-                      "\"80,2\",2期,\"1,75\",\"63,8\",\"64,7\",2期,\"67,2\",\"68,1\",2期,\"94,6\",") +
-                  Row("60,1,170,65,0.9,0.8", ",,\"1,75\",,,,,,,,"));
+                      "\"80,2\",2期,\"1,75\",\"63,8\",\"64,7\",2期,\"67,2\",\"68,1\",2期,\"94,6\",G2,G2,G1,") +
+                  Row("60,1,170,65,0.9,0.8", ",,\"1,75\",,,,,,,,,,,", "",
+                      "\"Cr「0.9」は数値として読めません（小数点は「,」です）; "
+                      "Cys-C「0.8」は数値として読めません（小数点は「,」です）\""));
 }
 
 TEST(BatchRunner, SexCellSpellings) {
@@ -121,8 +138,12 @@ TEST(BatchRunner, SexCellSpellings) {
         {"m", kSexMale},      {"male", kSexMale},     {" MaLe ", kSexMale},
         {"2", kSexFemale},    {"女性", kSexFemale},   {"F", kSexFemale},
         {"f", kSexFemale},    {"FEMALE", kSexFemale}, {"female\r", kSexFemale},
-        {"3", std::nullopt},  {"01", std::nullopt},   {"男", std::nullopt},
-        {"Ｍ", std::nullopt}, {"males", std::nullopt}, {"\xE3\x80\x80" "1", std::nullopt},
+        {"3", std::nullopt},  {"01", std::nullopt},   {"男", kSexMale},
+        {"女", kSexFemale},   {" 女 ", kSexFemale},   {"Ｍ", kSexMale},
+        {"ｆ", kSexFemale},   {"Ｆｅｍａｌｅ", kSexFemale}, {"１", kSexMale},
+        {"２", kSexFemale},   {"０", kSexEmpty},       {"ＭＡＬＥ", kSexMale},
+        {"男性　", kSexMale}, {"males", std::nullopt}, {"\xE3\x80\x80" "1", kSexMale},
+        {"男女", std::nullopt}, {"おとこ", std::nullopt}, {"1.0", std::nullopt},
     };
     for (const SexCase& c : cases)
         EXPECT_EQ(SexIndexFromCell(c.cell), c.index) << "cell \"" << c.cell << "\"";
@@ -141,12 +162,13 @@ TEST(BatchRunner, UnusableRowsSayWhyAndKeepTheTableRectangular) {
         "\"60\"0,1,0.9\n"
         "60,1,0.9\n");
     EXPECT_EQ(result.exitCode, 0);
-    constexpr std::string_view kGood = ",,,63.8,,2期,67.2,,2期,,";
+    constexpr std::string_view kGood = ",,,63.8,,2期,67.2,,2期,,G2,G2,,";
     EXPECT_EQ(
         result.output,
         Header("age,sex,cr") + Row("60,1,0.9", kGood) +
             Row("60,x,0.9", kNoResults,
-                "3行目: 性別「x」を読めません（空、0、1、2、男性、女性、M、F、male、female のどれか）") +
+                "3行目: 性別「x」を読めません（空、0、1、男性、男、m、male、2、女性、女、f、female "
+                "のどれか。英字の大文字小文字と全角半角は問いません）") +
             Row("60,1,", kNoResults, "4行目: 列の数が見出し行と違います（見出し 3 列、この行 2 列）") +
             Row("60,1,0.9", kNoResults,
                 "5行目: 列の数が見出し行と違います（見出し 3 列、この行 4 列）") +
@@ -163,18 +185,19 @@ TEST(BatchRunner, ArithmeticFaultEmptiesTheRowAndTheNextRowGoesOn) {
     struct FaultCase {
         std::string_view cells;
         std::string_view error;
+        std::string_view warning;  // warnings stay beside a fault
     };
     const FaultCase cases[] = {
-        {"55,1,175,80,0,", "0 による浮動小数点数除算."},
-        {"55,1,175,-80,1,", "不正な浮動小数点数演算命令."},
-        {"55,1,,,1e-300,", "浮動小数点数のオーバーフロー."},
+        {"55,1,175,80,0,", "0 による浮動小数点数除算.", "Cr「0」が 0.1 mg/dl 以下です"},
+        {"55,1,175,-80,1,", "不正な浮動小数点数演算命令.", "体重「-80」が 20 kg 未満です"},
+        {"55,1,,,1e-300,", "浮動小数点数のオーバーフロー.", "Cr「1e-300」が 0.1 mg/dl 以下です"},
     };
     for (const FaultCase& c : cases) {
         const RunResult result = RunOn("age,sex,height,weight,cr,cysc\n" + std::string(c.cells) +
                                      "\n60,1,170,65,0.9,0.8\n");
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.output, Header("age,sex,height,weight,cr,cysc") +
-                                     Row(c.cells, kNoResults, c.error) +
+                                     Row(c.cells, kNoResults, c.error, c.warning) +
                                      Row("60,1,170,65,0.9,0.8", kMaleResults));
     }
 }
@@ -195,10 +218,11 @@ TEST(BatchRunner, UnterminatedQuoteStopsAfterTheRowsBeforeIt) {
         "60,1,\"0.9\n"
         "60,1,0.9\n");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,"));
-    EXPECT_EQ(result.diagnostics,
-              "tovalix-batch: patients.csv: 3行目: 引用符で始まるセルが閉じられないまま"
-              "入力が終わりました\n");
+    EXPECT_EQ(result.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,"));
+    EXPECT_TRUE(result.diagnostics.ends_with(
+        "\ntovalix-batch: patients.csv: 3行目: 引用符で始まるセルが閉じられないまま"
+        "入力が終わりました\n"))
+        << result.diagnostics;
 }
 
 TEST(BatchRunner, UnusableHeaderStopsTheRun) {
@@ -207,7 +231,9 @@ TEST(BatchRunner, UnusableHeaderStopsTheRun) {
         std::string_view message;
     };
     const HeaderCase cases[] = {
-        {"age,sex,AGE\n1,1,1\n", "1行目: 見出し行に列「age」が2回あります"},
+        {"age,sex,AGE\n1,1,1\n", "1行目: 見出し行の「age」(1列目) と「AGE」(3列目) はどちらも列 age（年齢）です"},
+        {"年齢,性別,Age (years)\n1,1,1\n", "見出し行の「年齢」(1列目) と「Age (years)」(3列目)"},
+        {"60,1,170,65,0.9,0.8\n", "1行目: 見出し行に入力の列が1つも見つかりません。探した列名: age/年齢、"},
         {"\nage\n", "1行目: 見出し行が空です"},
         {"a\"ge,sex\n", "1行目: 見出し行の引用符の使い方が正しくありません"},
     };
@@ -232,7 +258,7 @@ TEST(BatchRunner, CellsLargerThanEveryBufferPassThrough) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.output ==
                 Header("note,age,sex,cr,other") +
-                    Row(plain + ",60,1,0.9," + quotedInCsv, ",,,63.8,,2期,67.2,,2期,,") +
+                    Row(plain + ",60,1,0.9," + quotedInCsv, ",,,63.8,,2期,67.2,,2期,,G2,G2,,") +
                     Row("60,1,0.9,,", kNoResults,
                         "3行目: 列の数が見出し行と違います（見出し 5 列、この行 3 列）"));
 }
@@ -269,10 +295,12 @@ TEST(BatchRunner, ReadErrorStopsAfterTheRowsReadBeforeIt) {
 
     std::string expected = Header("age,sex,cr");
     for (std::size_t row = 0; row < failing.completeRows; ++row)
-        expected += Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,");
+        expected += Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,");
     EXPECT_EQ(out.str(), expected);
-    EXPECT_EQ(err.str(), "tovalix-batch: 標準入力: " + std::to_string(failing.completeRows + 2) +
-                             "行目: 読み込みの途中でエラーが起きました\n");
+    EXPECT_TRUE(err.str().ends_with("\ntovalix-batch: 標準入力: " +
+                                    std::to_string(failing.completeRows + 2) +
+                                    "行目: 読み込みの途中でエラーが起きました\n"))
+        << err.str();
 }
 
 TEST(BatchRunner, WriteErrorStops) {
@@ -280,7 +308,7 @@ TEST(BatchRunner, WriteErrorStops) {
     std::ostringstream out, err;
     out.setstate(std::ios::badbit);
     EXPECT_EQ(RunBatch(in, out, err, BatchSettings{}), 1);
-    EXPECT_EQ(err.str(), "tovalix-batch: 出力に書き込めません\n");
+    EXPECT_TRUE(err.str().ends_with("\ntovalix-batch: 出力に書き込めません\n")) << err.str();
 }
 
 TEST(BatchRunner, LongInputCrossesEveryBufferInOrder) {
@@ -300,10 +328,220 @@ TEST(BatchRunner, LongInputCrossesEveryBufferInOrder) {
         ++id;
         const std::string expected = std::to_string(id) + (id % 2 ? ",60,1" : ",60,2") +
                                      ",170,65,0.9,0.8," +
-                                     std::string(id % 2 ? kMaleResults : kFemaleResults);
+                                     std::string(id % 2 ? kMaleResults : kFemaleResults) + ",";
         ASSERT_EQ(line, expected);
     }
     EXPECT_EQ(id, kRows);
+}
+
+TEST(BatchRunner, HeaderNamesAreFolded) {
+    struct HeaderCase {
+        std::string_view cell;
+        std::optional<std::size_t> input;
+    };
+    const HeaderCase cases[] = {
+        {"age", kAgeColumn},         {" AGE ", kAgeColumn},          {"年齢", kAgeColumn},
+        {"Ａｇｅ", kAgeColumn},       {"年齢（歳）", kAgeColumn},      {"性別", kSexColumn},
+        {"Sex", kSexColumn},         {"身長(cm)", kHeightColumn},    {"身長 [cm]", kHeightColumn},
+        {"体重（kg）", kWeightColumn}, {"Weight_kg", std::nullopt},    {"Cr", kCrColumn},
+        {"Cr(mg/dl)", kCrColumn},    {"ＣＲ", kCrColumn},             {"クレアチニン", kCrColumn},
+        {"血清クレアチニン", kCrColumn}, {"血清 クレアチニン（mg/dL）", kCrColumn},
+        {"CysC", kCysCColumn},       {"Cys-C", kCysCColumn},         {"cys_c", kCysCColumn},
+        {"ＣｙｓーＣ", std::nullopt},   {"Ｃｙｓ－Ｃ", kCysCColumn},      {"シスタチンC", kCysCColumn},
+        {"シスタチンＣ(mg/L)", kCysCColumn}, {"【Cr】", std::nullopt},    {"(cr)", std::nullopt},
+        {"id", std::nullopt},        {"", std::nullopt},             {"creatinine", std::nullopt},
+    };
+    for (const HeaderCase& c : cases)
+        EXPECT_EQ(InputColumnOfHeader(c.cell), c.input) << "header \"" << c.cell << "\"";
+}
+
+TEST(BatchRunner, MappingLineNamesTheCellsAndWhatIsMissing) {
+    const RunResult result = RunOn("ID,年齢,性別,Cr(mg/dl)\n1,60,男,0.9\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.diagnostics,
+              "tovalix-batch: patients.csv: utf-8、改行 LF。列: age←「年齢」(2列目) sex←「性別」(3列目) "
+              "cr←「Cr(mg/dl)」(4列目)。見つからない列: height, weight, cysc"
+              "（これを使う結果は空になります）\n");
+    EXPECT_EQ(result.output, Header("ID,年齢,性別,Cr(mg/dl)") +
+                                 Row("1,60,男,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,"));
+}
+
+TEST(BatchRunner, GCategoriesFromTheUnroundedEstimate) {
+    EXPECT_EQ(GCategory(90), "G1");
+    EXPECT_EQ(GCategory(89.99), "G2");
+    EXPECT_EQ(GCategory(60), "G2");
+    EXPECT_EQ(GCategory(59.96), "G3a");  // shown as 60.0, still G3a like the stage
+    EXPECT_EQ(GCategory(45), "G3a");
+    EXPECT_EQ(GCategory(44.99), "G3b");
+    EXPECT_EQ(GCategory(30), "G3b");
+    EXPECT_EQ(GCategory(29.99), "G4");
+    EXPECT_EQ(GCategory(15), "G4");
+    EXPECT_EQ(GCategory(14.99), "G5");
+    EXPECT_EQ(GCategory(0), "G5");
+    EXPECT_EQ(GCategory(-3), "G5");
+    // Through a run: a stage 3 of the classic scale is G3a or G3b, and an empty estimate empty.
+    const RunResult result = RunOn("age,sex,cr,cysc\n70,2,1.0,\n70,1,1.5,10\n");
+    EXPECT_EQ(result.output,
+              Header("age,sex,cr,cysc") + Row("70,2,1.0,", ",,,40.6,,3期,42.4,,3期,,G3b,G3b,,") +
+                  Row("70,1,1.5,10", ",,,34.3,,3期,36.8,,3期,-0.5,G3b,G3b,G5,", "",
+                      "eGFRcys が 0 以下です（Cys-C が高すぎます）"));
+}
+
+TEST(BatchRunner, WarningsNameTheCellAndTheLimit) {
+    struct WarningCase {
+        std::string_view cells;  // age,sex,height,weight,cr,cysc
+        std::string_view warning;
+    };
+    const WarningCase cases[] = {
+        {"60,1,170,65,0.9,0.8", ""},
+        {"７５,1,170,65,0.9,0.8", "年齢「７５」は数値として読めません（全角の数字です。半角で入力してください）"},
+        {"60,1,170,65,\"1,2\",0.8", "Cr「1,2」は数値として読めません（小数点は「.」です）"},
+        {"60,1,170,65,abc,0.8", "Cr「abc」は数値として読めません"},
+        {"17,1,170,65,0.9,0.8", "年齢「17」は 18 歳未満です（式は成人用です）"},
+        {"18,1,170,65,0.9,0.8", ""},
+        {"120,1,170,65,0.9,0.8", ""},
+        {"200,1,170,65,0.9,0.8", "年齢「200」は 120 歳を超えています"},
+        {"60,1,170,65,88,0.8",
+         "Cr「88」が 20 mg/dl を超えています（μmol/L で入力していませんか。mg/dl は μmol/L ÷ 88.4）"},
+        {"60,1,170,65,20,0.8", ""},
+        {"60,1,170,65,0.1,0.8", "Cr「0.1」が 0.1 mg/dl 以下です"},
+        {"60,1,1.7,65,0.9,0.8", "身長「1.7」が 100 cm 未満です（メートルで入力していませんか）"},
+        {"60,1,100,65,0.9,0.8", ""},
+        {"60,1,251,65,0.9,0.8", "身長「251」が 250 cm を超えています"},
+        {"60,1,170,19.9,0.9,0.8", "体重「19.9」が 20 kg 未満です"},
+        {"60,1,170,301,0.9,0.8", "体重「301」が 300 kg を超えています"},
+        {"60,1,170,65,0.9,0.19", "Cys-C「0.19」が 0.2 mg/l 未満です"},
+        {"60,1,170,65,0.9,10", "eGFRcys が 0 以下です（Cys-C が高すぎます）"},
+        {"60,1,170,65,0.9,10.1", "Cys-C「10.1」が 10 mg/l を超えています; eGFRcys が 0 以下です（Cys-C が高すぎます）"},
+        {"200,1,1.7,65,88,0.8",
+         "年齢「200」は 120 歳を超えています; 身長「1.7」が 100 cm 未満です（メートルで入力していませんか）; "
+         "Cr「88」が 20 mg/dl を超えています（μmol/L で入力していませんか。mg/dl は μmol/L ÷ 88.4）"},
+    };
+    for (const WarningCase& c : cases) {
+        const std::string input = "age,sex,height,weight,cr,cysc\n" + std::string(c.cells) + "\n";
+        const RunResult result = RunOn(input);
+        std::string row = result.output.substr(result.output.find('\n') + 1);
+        row.pop_back();
+        std::string expected(c.warning);
+        if (expected.find(',') != std::string::npos)
+            expected = "\"" + expected + "\"";
+        EXPECT_TRUE(row.ends_with("," + expected)) << row << "\n  expected: " << expected;
+        EXPECT_EQ(result.exitCode, 0);
+    }
+}
+
+TEST(BatchRunner, Cp932InputComesBackInCp932WithItsLineEnds) {
+    // 年齢,性別,身長,体重,Cr,Cys-C / 60,男性,... / 60,女,... in code page 932, CRLF.
+    const std::string cp932 =
+        "\x94\x4E\x97\xEE,\x90\xAB\x95\xCA,\x90\x67\x92\xB7,\x91\xCC\x8F\x64,Cr,Cys-C\r\n"
+        "60,\x92\x6A\x90\xAB,170,65,0.9,0.8\r\n"
+        "60,\x8F\x97,170,65,0.9,0.8\r\n";
+    const RunResult result = RunOn(cp932);
+    EXPECT_EQ(result.exitCode, 0) << result.diagnostics;
+    const std::string stage2 = "2\x8A\xFA", stage3 = "3\x8A\xFA";  // 2期, 3期
+    EXPECT_EQ(result.output,
+              "\x94\x4E\x97\xEE,\x90\xAB\x95\xCA,\x90\x67\x92\xB7,\x91\xCC\x8F\x64,Cr,Cys-C," +
+                  std::string(kResultHeader) + "\r\n" +
+                  "60,\x92\x6A\x90\xAB,170,65,0.9,0.8,80.2," + stage2 + ",1.75,63.8,64.7," + stage2 +
+                  ",67.2,68.1," + stage2 + ",94.6,G2,G2,G1,,\r\n" +
+                  "60,\x8F\x97,170,65,0.9,0.8,68.2," + stage2 + ",1.75,47.3,48.0," + stage3 +
+                  ",49.7,50.4," + stage3 + ",87.4,G3a,G3a,G2,,\r\n");
+    EXPECT_NE(result.diagnostics.find("cp932、改行 CRLF"), std::string::npos) << result.diagnostics;
+}
+
+RunResult RunWith(const std::string& input, const BatchSettings& settings) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int exitCode = RunBatch(in, out, err, settings);
+    return {exitCode, out.str(), err.str()};
+}
+
+TEST(BatchRunner, OutputEncodingAndLineEndsCanBeChosen) {
+    const std::string input = "age,sex,cr\n60,男,0.9\n60,x\xE2\x91\xA0\xF0\x9F\x98\x80,0.9\n";
+    BatchSettings settings;
+    settings.outputEncoding = OutputEncodingChoice::Cp932;
+    settings.lineEnd = LineEndChoice::CrLf;
+    const RunResult cp932 = RunWith(input, settings);
+    EXPECT_EQ(cp932.exitCode, 0);
+    // ① is in code page 932 (NEC row 13); the emoji is not and becomes "?", in the copied cell
+    // and in the message that quotes it.
+    EXPECT_NE(cp932.output.find("60,\x92\x6A,0.9,,,,63.8,,2\x8A\xFA,67.2,,2\x8A\xFA,,G2,G2,,,\r\n"),
+              std::string::npos);
+    EXPECT_NE(cp932.output.find("60,x\x87\x40?,0.9,"), std::string::npos);
+    EXPECT_NE(cp932.output.find("\x81\x75x\x87\x40?\x81\x76"), std::string::npos);  // 「x①?」
+
+    settings.outputEncoding = OutputEncodingChoice::Utf8WithByteOrderMark;
+    settings.lineEnd = LineEndChoice::SameAsInput;
+    const RunResult bom = RunWith(input, settings);
+    EXPECT_TRUE(bom.output.starts_with("\xEF\xBB\xBF" "age,sex,cr,")) << bom.output;
+    EXPECT_EQ(bom.output.find('\r'), std::string::npos);
+
+    settings.outputEncoding = OutputEncodingChoice::Utf8;
+    settings.lineEnd = LineEndChoice::Lf;
+    const RunResult plain = RunWith("\xEF\xBB\xBF" "age,sex,cr\r\n60,1,0.9\r\n", settings);
+    EXPECT_EQ(plain.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,"));
+}
+
+TEST(BatchRunner, LoneCarriageReturnsComeBackAsTheyCame) {
+    const RunResult result = RunOn("age,sex,cr\r60,1,0.9\r");
+    EXPECT_EQ(result.output, "age,sex,cr," + std::string(kResultHeader) +
+                                 "\r60,1,0.9,,,,63.8,,2期,67.2,,2期,,G2,G2,,,\r");
+}
+
+TEST(BatchRunner, BytesOfNoKnownEncodingStopTheRunNamingTheLine) {
+    // Neither UTF-8 nor code page 932 (0xFF is neither): nothing is written.
+    const RunResult neither = RunOn("age,sex,cr\n60,1,0.9\n60,\xFF,0.9\n");
+    EXPECT_EQ(neither.exitCode, 1);
+    EXPECT_EQ(neither.output, "");
+    EXPECT_EQ(neither.diagnostics,
+              "tovalix-batch: patients.csv: 3行目: UTF-8 としても cp932 (Shift_JIS) としても読めないバイト "
+              "0xFF があります（--encoding で文字コードを指定できます）\n");
+
+    // Forced UTF-8 on code page 932: the rows before the bad line are written.
+    BatchSettings settings;
+    settings.inputName = "patients.csv";
+    settings.inputEncoding = InputEncodingChoice::Utf8;
+    const RunResult forced = RunWith("age,sex,cr\n60,1,0.9\n60,\x92\x6A,0.9\n", settings);
+    EXPECT_EQ(forced.exitCode, 1);
+    EXPECT_EQ(forced.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,"));
+    EXPECT_NE(forced.diagnostics.find("3行目: utf-8 として読めないバイト 0x92 があります\n"),
+              std::string::npos) << forced.diagnostics;
+}
+
+TEST(BatchRunner, TemplateIsTheSixInputHeaders) {
+    std::ostringstream out, err;
+    BatchSettings settings;
+    EXPECT_EQ(WriteTemplate(out, err, settings), 0);
+    EXPECT_EQ(out.str(), "\xEF\xBB\xBF年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l)\r\n");
+    // Read back, every header is found.
+    const RunResult back = RunOn(out.str() + "60,男,170,65,0.9,0.8\r\n");
+    EXPECT_NE(back.output.find(std::string(kMaleResults)), std::string::npos) << back.output;
+    EXPECT_EQ(back.diagnostics.find("見つからない"), std::string::npos);
+}
+
+TEST(BatchRunner, ThreadedAndSingleThreadedOutputsAreTheSame) {
+    std::string input = "\xEF\xBB\xBF" "id,年齢,性別,身長,体重,Cr,Cys-C\r\n";
+    const char* const sexes[] = {"1", "女", "M", "ｆ", "x", ""};
+    for (int id = 1; id <= 20000; ++id)
+        input += std::to_string(id) + "," + std::to_string(10 + id % 100) + "," + sexes[id % 6] +
+                 "," + std::to_string(90 + id % 170) + "," + std::to_string(id % 130) + ",0." +
+                 std::to_string(id % 10) + "," + std::to_string(id % 12) + "\r\n";
+    input += "20001,60,1,170,65,0,\r\n";  // a fault near the end
+    BatchSettings settings;
+    std::vector<std::size_t> progress;
+    settings.onProgress = [&](std::size_t rows) { progress.push_back(rows); };
+    const RunResult threaded = RunWith(input, settings);
+    settings.useWorkerThread = false;
+    const std::vector<std::size_t> threadedProgress = std::exchange(progress, {});
+    const RunResult single = RunWith(input, settings);
+    EXPECT_EQ(threaded.exitCode, 0);
+    EXPECT_TRUE(threaded.output == single.output);
+    EXPECT_EQ(threaded.diagnostics, single.diagnostics);
+    // Progress: rising, every few thousand rows, ending at the number of rows.
+    EXPECT_EQ(progress, threadedProgress);
+    ASSERT_GE(progress.size(), 5u);
+    EXPECT_EQ(progress.back(), 20001u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 }
 
 }  // namespace

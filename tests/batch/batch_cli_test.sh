@@ -37,9 +37,10 @@ expect_in() {  # expect_in FILE TEXT
     grep -qF -- "$2" "$1" || fail "$(basename "$1") lacks '$2': $(cat "$1")"
 }
 
-male='80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,'
-female='68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,'
-header='eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,error'
+male='80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,,'
+female='68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,,'
+header='eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,GCategory2,GCategory3,GCategory4,error,warning'
+good=',,,63.8,,2期,67.2,,2期,,G2,G2,,,'  # age 60, male, Cr 0.9 only
 
 # --help and --version
 run 0 --help
@@ -48,13 +49,14 @@ run 0 --version
 expect_line "$work/out" 1 "tovalix-batch 1.0"
 
 # The worked example, from a file and from standard input
-printf 'age,sex,height,weight,cr,cysc\r\n60,男性,170,65,0.9,0.8\r\n60,F,170,65,0.9,0.8\r\n' > "$work/example.csv"
+printf 'age,sex,height,weight,cr,cysc\n60,男性,170,65,0.9,0.8\n60,F,170,65,0.9,0.8\n' > "$work/example.csv"
 run 0 "$work/example.csv"
 expect_line "$work/out" 1 "age,sex,height,weight,cr,cysc,$header"
 expect_line "$work/out" 2 "60,男性,170,65,0.9,0.8,$male"
 expect_line "$work/out" 3 "60,F,170,65,0.9,0.8,$female"
 [ "$(wc -l < "$work/out")" -eq 3 ] || fail "example: $(wc -l < "$work/out") lines, expected 3"
-grep -q $'\r' "$work/out" && fail "example: output has CR line ends"
+grep -q $'\r' "$work/out" && fail "example: LF input gave CR line ends"
+expect_in "$work/err" "example.csv: utf-8、改行 LF。列: age←「age」(1列目)"
 cp "$work/out" "$work/from_file"
 cp "$work/example.csv" "$work/stdin"
 run 0 -
@@ -67,38 +69,39 @@ rm "$work/stdin"
 run 0 "$sample"
 expect_line "$work/out" 2 "1,60,男性,170,65,0.9,0.8,worked example (male),$male"
 expect_line "$work/out" 3 "2,60,女性,170,65,0.9,0.8,worked example (female),$female"
-expect_in "$work/out" ',,,,,,,,,,0 による浮動小数点数除算.'
-expect_in "$work/out" ',,,,,,,,,,9行目: 性別「x」を読めません'
+expect_in "$work/out" ',,,,,,,,,,,,,0 による浮動小数点数除算.,Cr「0」が 0.1 mg/dl 以下です'
+expect_in "$work/out" ',,,,,,,,,,,,,9行目: 性別「x」を読めません'
 [ "$(wc -l < "$work/out")" -eq "$(wc -l < "$sample")" ] || fail "sample: row count differs"
-[ -s "$work/err" ] && fail "sample: unexpected messages: $(cat "$work/err")"
+[ "$(wc -l < "$work/err")" -eq 1 ] || fail "sample: more than the mapping line: $(cat "$work/err")"
 
 # The decimal separator, in both spellings of the option; the locale (C.UTF-8) gives "."
 printf 'age,sex,cr\n60,1,"0,9"\n60,1,0.9\n' > "$work/comma.csv"
 for option in "--decimal-separator ," "--decimal-separator=,"; do
     # shellcheck disable=SC2086  # the option is two words on purpose in the first spelling
     run 0 $option "$work/comma.csv"
-    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,'
-    expect_line "$work/out" 3 '60,1,0.9,,,,,,,,,,,'
+    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,G2,G2,,,'
+    expect_line "$work/out" 3 '60,1,0.9,,,,,,,,,,,,,,,"Cr「0.9」は数値として読めません（小数点は「,」です）"'
 done
 run 0 "$work/comma.csv"
-expect_line "$work/out" 2 '60,1,"0,9",,,,,,,,,,,'
-expect_line "$work/out" 3 '60,1,0.9,,,,63.8,,2期,67.2,,2期,,'
+expect_line "$work/out" 2 '60,1,"0,9",,,,,,,,,,,,,,,"Cr「0,9」は数値として読めません（小数点は「.」です）"'
+expect_line "$work/out" 3 "60,1,0.9,$good"
 run 0 --decimal-separator ・ "$work/comma.csv"  # any one character, multi-byte included
 # A locale whose separator is "," gives "," unless the option says otherwise.
 if [ -d "$locales/de_DE.UTF-8" ] ||
    { command -v localedef > /dev/null && mkdir -p "$locales" &&
      localedef -i de_DE -f UTF-8 "$locales/de_DE.UTF-8" 2> /dev/null; }; then
-    LOCPATH="$locales" LC_ALL=de_DE.UTF-8 "$exe" "$work/comma.csv" > "$work/out"
-    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,'
-    LOCPATH="$locales" LC_ALL=de_DE.UTF-8 "$exe" --decimal-separator . "$work/comma.csv" > "$work/out"
-    expect_line "$work/out" 3 '60,1,0.9,,,,63.8,,2期,67.2,,2期,,'
+    LOCPATH="$locales" LC_ALL=de_DE.UTF-8 "$exe" "$work/comma.csv" > "$work/out" 2> /dev/null
+    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,G2,G2,,,'
+    LOCPATH="$locales" LC_ALL=de_DE.UTF-8 "$exe" --decimal-separator . "$work/comma.csv" > "$work/out" 2> /dev/null
+    expect_line "$work/out" 3 "60,1,0.9,$good"
 else
     echo "note: no de_DE locale could be built; the locale's separator is not checked"
 fi
 
 # Usage errors: exit 2, a Japanese message and the hint to --help
 for args in "--frobnicate" "--decimal-separator" "--decimal-separator ab" "--decimal-separator=" \
-            "--decimal-separatorX" "a.csv b.csv" "- a.csv"; do
+            "--decimal-separatorX" "a.csv b.csv" "- a.csv" "--encoding latin1" "--encoding" \
+            "--output-encoding utf-16" "--template a.csv"; do
     # shellcheck disable=SC2086
     run 2 $args
     expect_in "$work/err" "tovalix-batch --help"
@@ -116,9 +119,110 @@ run 1 "$work"
 expect_in "$work/err" "開けません（ディレクトリです）"
 printf 'age,sex,cr\n60,1,0.9\n60,1,"0.9\n' > "$work/unterminated.csv"
 run 1 "$work/unterminated.csv"
-expect_line "$work/out" 2 '60,1,0.9,,,,63.8,,2期,67.2,,2期,,'
+expect_line "$work/out" 2 "60,1,0.9,$good"
 [ "$(wc -l < "$work/out")" -eq 2 ] || fail "unterminated: rows after the header: $(cat "$work/out")"
 expect_in "$work/err" "$work/unterminated.csv: 3行目: 引用符で始まるセルが閉じられないまま"
+
+# ---- Files as Japanese Excel saves them ----
+command -v iconv > /dev/null || { echo "FAIL: iconv is needed to make the cp932 fixtures" >&2; exit 1; }
+crlf() { sed 's/$/\r/'; }
+is_utf8() { iconv -f UTF-8 -t UTF-8 "$1" > /dev/null 2>&1; }
+
+# "CSV UTF-8 (コンマ区切り)": byte order mark, CRLF, Japanese headers with units, 男性/女性.
+{ printf '\xEF\xBB\xBF'; printf '%s\n' 'ID,年齢,性別,身長（cm）,体重(kg),Cr(mg/dl),Cys-C,備考' \
+    '1,60,男性,170,65,0.9,0.8,"病棟 3, ベッド 7"' '2,60,女性,170,65,0.9,0.8,' | crlf; } > "$work/excel-utf8.csv"
+run 0 "$work/excel-utf8.csv"
+[ "$(head -c 3 "$work/out" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "excel-utf8: byte order mark lost"
+[ "$(tr -cd '\r' < "$work/out" | wc -c)" -eq 3 ] || fail "excel-utf8: not every line ends CRLF: $(od -c "$work/out" | head)"
+expect_line "$work/out" 2 $'1,60,男性,170,65,0.9,0.8,"病棟 3, ベッド 7",'"$male"$'\r'
+expect_line "$work/out" 3 $'2,60,女性,170,65,0.9,0.8,,'"$female"$'\r'
+# The round trip: the input's bytes come back unchanged before the added columns.
+[ "$(head -c 3 "$work/out" | od -An -tx1 | tr -d ' ')" = efbbbf ] &&
+  [ "$(sed -n 1p "$work/out" | cut -d, -f1-8)" = "$(sed -n 1p "$work/excel-utf8.csv" | tr -d '\r')" ] ||
+  fail "excel-utf8: the header does not come back as it was"
+expect_in "$work/err" "utf-8 (BOM 付き)、改行 CRLF。列: age←「年齢」(2列目) sex←「性別」(3列目) height←「身長（cm）」(4列目) weight←「体重(kg)」(5列目) cr←「Cr(mg/dl)」(6列目) cysc←「Cys-C」(7列目)"
+
+# "CSV (コンマ区切り)": code page 932, CRLF, 男/女, a header named as people write it.
+printf '%s\n' '年齢,性別,身長,体重,血清クレアチニン,シスタチンC' '60,男,170,65,0.9,0.8' '60,女,170,65,0.9,0.8' \
+    '７５,Ｍ,170,65,88,0.8' | crlf | iconv -f UTF-8 -t CP932 > "$work/excel-sjis.csv"
+is_utf8 "$work/excel-sjis.csv" && fail "excel-sjis: the fixture is valid UTF-8, so it tests nothing"
+run 0 "$work/excel-sjis.csv"
+is_utf8 "$work/out" && fail "excel-sjis: output is UTF-8, expected cp932"
+iconv -f CP932 -t UTF-8 "$work/out" > "$work/out-utf8" || fail "excel-sjis: output is not valid cp932"
+[ "$(tr -cd '\r' < "$work/out" | wc -c)" -eq 4 ] || fail "excel-sjis: CRLF lost"
+expect_line "$work/out-utf8" 1 $'年齢,性別,身長,体重,血清クレアチニン,シスタチンC,'"$header"$'\r'
+expect_line "$work/out-utf8" 2 $'60,男,170,65,0.9,0.8,'"$male"$'\r'
+expect_line "$work/out-utf8" 3 $'60,女,170,65,0.9,0.8,'"$female"$'\r'
+expect_line "$work/out-utf8" 4 $'７５,Ｍ,170,65,88,0.8,,,1.75,,,,,,,,,,,,年齢「７５」は数値として読めません（全角の数字です。半角で入力してください）; Cr「88」が 20 mg/dl を超えています（μmol/L で入力していませんか。mg/dl は μmol/L ÷ 88.4）\r'
+[ "$(head -n 1 "$work/out" | cut -d, -f1-6)" = "$(head -n 1 "$work/excel-sjis.csv" | tr -d '\r')" ] ||
+    fail "excel-sjis: the header cells do not come back byte for byte"
+expect_in "$work/err" "cp932、改行 CRLF。列: age←「年齢」(1列目)"
+# Standard input is treated the same way.
+cp "$work/excel-sjis.csv" "$work/stdin"
+cp "$work/out" "$work/from_file"
+run 0
+cmp -s "$work/out" "$work/from_file" || fail "excel-sjis: standard input gives another output"
+rm "$work/stdin"
+
+# Overrides: UTF-8 out with LF from the cp932 file; the encoding forced either way.
+run 0 --output-encoding utf-8 --lf "$work/excel-sjis.csv"
+is_utf8 "$work/out" || fail "--output-encoding utf-8 gave no UTF-8"
+grep -q $'\r' "$work/out" && fail "--lf left CR in the output"
+expect_line "$work/out" 2 "60,男,170,65,0.9,0.8,$male"
+run 0 --encoding=cp932 --output-encoding=utf-8-bom --crlf "$work/excel-sjis.csv"
+[ "$(head -c 3 "$work/out" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "utf-8-bom: no byte order mark"
+run 1 --encoding utf-8 "$work/excel-sjis.csv"
+expect_in "$work/err" "1行目: utf-8 として読めないバイト 0x94 があります"
+run 0 --output-encoding cp932 "$work/excel-utf8.csv"
+iconv -f CP932 -t UTF-8 "$work/out" | grep -qF '1,60,男性,170,65,0.9,0.8,"病棟 3, ベッド 7",80.2,2期' ||
+    fail "--output-encoding cp932 on the UTF-8 file"
+[ "$(head -c 3 "$work/out" | od -An -tx1 | tr -d ' ')" = efbbbf ] && fail "cp932 output with a byte order mark"
+
+# Bytes of neither encoding: exit 1, the line named, nothing half-converted written.
+printf 'age,sex,cr\r\n60,1,0.9\r\n60,\xFF,0.9\r\n' > "$work/broken.csv"
+run 1 "$work/broken.csv"
+expect_in "$work/err" "broken.csv: 3行目: UTF-8 としても cp932 (Shift_JIS) としても読めないバイト 0xFF があります"
+
+# A file without a header row: exit 1, saying what was looked for.
+printf '%s\n' '60,男,170,65,0.9,0.8' '60,女,170,65,0.9,0.8' | crlf | iconv -f UTF-8 -t CP932 > "$work/no-header.csv"
+run 1 "$work/no-header.csv"
+[ -s "$work/out" ] && fail "no-header: wrote output"
+expect_in "$work/err" "1行目: 見出し行に入力の列が1つも見つかりません。探した列名: age/年齢、sex/性別"
+expect_in "$work/err" "tovalix-batch --template"
+# A column named twice.
+printf 'age,年齢,sex\n60,60,1\n' > "$work/twice.csv"
+run 1 "$work/twice.csv"
+expect_in "$work/err" "見出し行の「age」(1列目) と「年齢」(2列目) はどちらも列 age（年齢）です"
+# Missing columns are named on standard error.
+printf 'age,sex,cr\n60,1,0.9\n' > "$work/partial.csv"
+run 0 "$work/partial.csv"
+expect_in "$work/err" "見つからない列: height, weight, cysc"
+
+# --template: the six headers, UTF-8 with a byte order mark and CRLF unless told otherwise.
+run 0 --template
+cmp -s "$work/out" <(printf '\xEF\xBB\xBF年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l)\r\n') ||
+    fail "--template: $(od -c "$work/out" | head -3)"
+run 0 --template --output-encoding cp932 --lf
+[ "$(iconv -f CP932 -t UTF-8 "$work/out")" = '年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l)' ] ||
+    fail "--template in cp932"
+# The template, filled in and read back, finds every column.
+{ cat "$work/out"; printf '60,\x92\x6A,170,65,0.9,0.8\n'; } > "$work/filled.csv"
+run 0 "$work/filled.csv"
+iconv -f CP932 -t UTF-8 "$work/out" | grep -qF "$male" || fail "filled template: $(iconv -f CP932 -t UTF-8 "$work/out")"
+
+# --help, the manual page and the README name the same options.
+run 0 --help
+for option in --decimal-separator --encoding --output-encoding --crlf --lf --template --help --version \
+              utf-8-bom cp932 GCategory2 warning 性別 シスタチンC Cys-C 血清クレアチニン 男 女; do
+    expect_in "$work/out" "$option"
+done
+manpage=$(dirname "$0")/../../batch/tovalix-batch.1
+readme=$(dirname "$0")/../../README.md
+sed 's/\\//g' "$manpage" > "$work/man.txt"  # roff writes "-" as "\-"
+for option in decimal-separator encoding output-encoding crlf template version; do
+    grep -q -- "--$option" "$work/man.txt" || fail "the manual page lacks --$option"
+    grep -q -- "--$option" "$readme" || fail "the README lacks --$option"
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2

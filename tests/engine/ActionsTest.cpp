@@ -45,23 +45,47 @@ protected:
 using Texts = std::vector<std::string>;
 const Texts kNoResults(11);
 
-TEST_F(ActionsTest, WorkedExample) {
-    Type({"60", "170", "65", "0.9", "0.8", kSexMale});
-    Calculate(assessment, view, U'.');
-    EXPECT_EQ(Results(), (Texts{"80.2", "2期", "1.75", "63.8", "64.7", "2期", "1.75", "67.2",
-                                "68.1", "2期", "94.6"}));
-    view.SetSexIndex(kSexFemale);
-    Calculate(assessment, view, U'.');
-    EXPECT_EQ(Results(), (Texts{"68.2", "2期", "1.75", "47.3", "48.0", "3期", "1.75", "49.7",
-                                "50.4", "3期", "87.4"}));
+// The complete worked example, in both sexes and with both separators.
+struct WorkedExampleCase {
+    const char* name;
+    int sex;
+    char32_t separator;
+    Texts results;  // the eleven result boxes in window order
+};
+
+class WorkedExampleTest : public ActionsTest,
+                          public testing::WithParamInterface<WorkedExampleCase> {};
+
+TEST_P(WorkedExampleTest, GivesTheseTexts) {
+    const WorkedExampleCase& c = GetParam();
+    const bool comma = c.separator == U',';
+    const int otherSex = c.sex == kSexMale ? kSexFemale : kSexMale;
+    // A press with the other sex first, so that every text must be written by this press.
+    Type({"60", "170", "65", comma ? "0,9" : "0.9", comma ? "0,8" : "0.8", otherSex});
+    Calculate(assessment, view, c.separator);
+    view.SetSexIndex(c.sex);
+    Calculate(assessment, view, c.separator);
+    EXPECT_EQ(Results(), c.results);
 }
 
-TEST_F(ActionsTest, WorkedExampleWithACommaSeparator) {
-    Type({"60", "170", "65", "0,9", "0,8", kSexMale});
-    Calculate(assessment, view, U',');
-    EXPECT_EQ(Results(), (Texts{"80,2", "2期", "1,75", "63,8", "64,7", "2期", "1,75", "67,2",
-                                "68,1", "2期", "94,6"}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorkedExampleTest,
+    testing::Values(
+        WorkedExampleCase{"Male", kSexMale, U'.',
+                          {"80.2", "2期", "1.75", "63.8", "64.7", "2期", "1.75", "67.2", "68.1", "2期",
+                           "94.6"}},
+        WorkedExampleCase{"Female", kSexFemale, U'.',
+                          {"68.2", "2期", "1.75", "47.3", "48.0", "3期", "1.75", "49.7", "50.4", "3期",
+                           "87.4"}},
+        WorkedExampleCase{"MaleWithComma", kSexMale, U',',
+                          {"80,2", "2期", "1,75", "63,8", "64,7", "2期", "1,75", "67,2", "68,1", "2期",
+                           "94,6"}},
+        WorkedExampleCase{"FemaleWithComma", kSexFemale, U',',
+                          {"68,2", "2期", "1,75", "47,3", "48,0", "3期", "1,75", "49,7", "50,4", "3期",
+                           "87,4"}}),
+    [](const testing::TestParamInfo<WorkedExampleCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(ActionsTest, EachResultNeedsOnlyItsInputs) {
     struct Case {

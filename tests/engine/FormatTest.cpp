@@ -1,9 +1,11 @@
 // Result texts: fixed-point with the two-step rounding, the minus rule, scientific form, stages.
 #include "NumberText.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
         // scientific from 10^18 up
         FormatCase{1e18, 1, "1E18"}, FormatCase{2.5e18, 1, "2.5E18"}, FormatCase{-2.5e20, 2, "-2.5E20"},
         FormatCase{1.7e308, 1, "1.69999999999999994E308"}, FormatCase{1e100, 1, "1.00000000000000002E100"},
-        FormatCase{1152921504606846976.0, 1, "1.15292150460684698E18"}));
+        FormatCase{1152921504606846976.0, 1, "1.15292150460684698E18"}),
+    [](const testing::TestParamInfo<FormatCase>& info) {  // e.g. 72Point25_1dp_gives_72Point3
+        const FormatCase& c = info.param;
+        return testnames::SpellNumber(c.value) + "_" + std::to_string(c.decimals) + "dp_gives_" +
+               testnames::Spell(c.text, std::string::npos);
+    });
 
 TEST(FormatFixed, UsesTheGivenSeparator) {
     EXPECT_EQ(FormatFixed(72.25, 1, U','), "72,3");
@@ -85,14 +92,18 @@ std::string Reference(double value, int decimals) {
             else ++sig[k];
         }
     }
-    if (sig.empty()) sig = "0", intDigits = 1;
+    if (sig.empty()) {
+        sig.push_back('0');  // sig = "0" sets off a false -Wrestrict in GCC 12
+        intDigits = 1;
+    }
     const bool negative = std::signbit(value);
     if (intDigits > 18) {
         std::string m = sig;
         while (m.size() > 1 && m.back() == '0') m.pop_back();
         std::string t = negative ? "-" : "";
         t += m[0];
-        if (m.size() > 1) t += "." + m.substr(1);
+        // Appended piece by piece: "." + m.substr(1) sets off a false -Wrestrict in GCC 12.
+        if (m.size() > 1) t.append(1, '.').append(m, 1);
         return t + "E" + std::to_string(intDigits - 1);
     }
     // Step 2: at the shown decimal, ties away from zero, on the digit string.
@@ -151,10 +162,16 @@ TEST(FormatFixed, MatchesTheExactReferenceNearTies) {
     }
 }
 
+double DoubleFromBits(std::uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 TEST(FormatFixed, MatchesTheExactReferenceOnRandomBitPatterns) {
     std::mt19937_64 rng(42);
     for (int i = 0; i < 20000 * SweepFactor(); ++i) {
-        const double v = std::bit_cast<double>(rng());
+        const double v = DoubleFromBits(rng());
         if (!std::isfinite(v)) continue;
         ASSERT_EQ(FormatFixed(v, 1, U'.'), Reference(v, 1)) << std::hexfloat << v;
     }

@@ -3,98 +3,123 @@
 
 #include "FloatFault.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace tovalix {
 namespace {
 
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+// A record with the given inputs; kNone marks an input that is not given.
+TRenalAssessment Inputs(std::int32_t sex, double age, double height, double weight, double cr,
+                        double cysc) {
+    TRenalAssessment a;
+    a.FSex = sex;
+    a.FFlSex = sex == 1 || sex == 2;
+    if (!std::isnan(age)) { a.FAge = static_cast<std::int32_t>(age); a.FFlAge = true; }
+    if (!std::isnan(height)) { a.FHeight = height; a.FFlHeight = true; }
+    if (!std::isnan(weight)) { a.FWeight = weight; a.FFlWeight = true; }
+    if (!std::isnan(cr)) { a.FCr = cr; a.FFlCr = true; }
+    if (!std::isnan(cysc)) { a.FCysC = cysc; a.FFlCysC = true; }
+    return a;
+}
+
+void CalcAll(TRenalAssessment& a) {
+    Calc_BSA(a);
+    Calc_eGFR1(a);
+    Calc_eGFR2(a);
+    Calc_eGFR3(a);
+    Calc_eGFR4(a);
+}
+
 class FormulasTest : public testing::Test {
 protected:
     void SetUp() override { ApplyFloatSetting(); }
-
-    // A record with the given inputs; NaN marks an input that is not given.
-    static TRenalAssessment Inputs(std::int32_t sex, double age, double height, double weight,
-                                   double cr, double cysc) {
-        TRenalAssessment a;
-        a.FSex = sex;
-        a.FFlSex = sex == 1 || sex == 2;
-        if (!std::isnan(age)) { a.FAge = static_cast<std::int32_t>(age); a.FFlAge = true; }
-        if (!std::isnan(height)) { a.FHeight = height; a.FFlHeight = true; }
-        if (!std::isnan(weight)) { a.FWeight = weight; a.FFlWeight = true; }
-        if (!std::isnan(cr)) { a.FCr = cr; a.FFlCr = true; }
-        if (!std::isnan(cysc)) { a.FCysC = cysc; a.FFlCysC = true; }
-        return a;
-    }
-    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-
-    static void CalcAll(TRenalAssessment& a) {
-        Calc_BSA(a);
-        Calc_eGFR1(a);
-        Calc_eGFR2(a);
-        Calc_eGFR3(a);
-        Calc_eGFR4(a);
-    }
 };
 
+// Extended values written as digits × 10^power, the same on every arithmetic backend.
+arith::Extended X(std::int64_t digits, int power = 0) {
+    const arith::Extended magnitude =
+        arith::Decimal(static_cast<std::uint64_t>(digits < 0 ? -digits : digits), power);
+    return digits < 0 ? arith::Negate(magnitude) : magnitude;
+}
+double D(arith::Extended x) { return arith::Store(x); }
+
 TEST_F(FormulasTest, PowerSpecialCases) {
-    EXPECT_EQ(Power(0.996L, 0), 1.0L);
-    EXPECT_EQ(Power(2, 10), 1024.0L);
-    EXPECT_EQ(Power(2, -2), 0.25L);
-    EXPECT_EQ(Power(-2, 3), -8.0L);  // integral exponent: no logarithm, no fault
-    EXPECT_EQ(Power(0, -1.154L), 0.0L);
-    EXPECT_TRUE(std::signbit(Power(-0.0L, -1.154L)));
-    EXPECT_EQ(Power(0, 0), 1.0L);
-    EXPECT_NEAR(static_cast<double>(Power(50, -0.287L)), std::pow(50.0, -0.287), 1e-15);
+    EXPECT_EQ(D(Power(X(996, -3), X(0))), 1.0);
+    EXPECT_EQ(D(Power(X(2), X(10))), 1024.0);
+    EXPECT_EQ(D(Power(X(2), X(-2))), 0.25);
+    EXPECT_EQ(D(Power(X(-2), X(3))), -8.0);  // integral exponent: no logarithm, no fault
+    EXPECT_EQ(D(Power(X(0), X(-1154, -3))), 0.0);
+    EXPECT_TRUE(std::signbit(D(Power(arith::Negate(X(0)), X(-1154, -3)))));
+    EXPECT_EQ(D(Power(X(0), X(0))), 1.0);
+    EXPECT_NEAR(D(Power(X(50), X(-287, -3))), std::pow(50.0, -0.287), 1e-15);
 }
 
 TEST_F(FormulasTest, PowerFaults) {
-    EXPECT_THROW(Power(-1, 0.5L), EFloatFault);
-    struct { long double exponent; FloatFaultKind kind; } cases[] = {
+    EXPECT_THROW(Power(X(-1), X(5, -1)), EFloatFault);
+    struct { std::int64_t exponent; FloatFaultKind kind; } cases[] = {
         // 0.996^2147483647 underflows to 0 by squaring; its reciprocal divides by zero.
-        {-2147483647.0L, FloatFaultKind::DivisionByZero},
-        {-3000000.0L, FloatFaultKind::DivisionByZero},
+        {-2147483647, FloatFaultKind::DivisionByZero},
+        {-3000000, FloatFaultKind::DivisionByZero},
         // Beyond the 32-bit range the exponent goes through the logarithm and overflows.
-        {-2147483648.0L, FloatFaultKind::Overflow},
+        {-2147483648, FloatFaultKind::Overflow},
     };
     for (const auto& c : cases) {
         try {
-            Power(0.996L, c.exponent);
-            ADD_FAILURE() << "no fault for " << static_cast<double>(c.exponent);
+            Power(X(996, -3), X(c.exponent));
+            ADD_FAILURE() << "no fault for " << c.exponent;
         } catch (const EFloatFault& f) {
-            EXPECT_EQ(f.Kind(), c.kind) << static_cast<double>(c.exponent);
+            EXPECT_EQ(f.Kind(), c.kind) << c.exponent;
         }
     }
-    EXPECT_GT(Power(0.996L, -1000000.0L), 1e1740L);  // large, but within extended range
+    // 0.996^-1000000 is about 1e1741: large, but within the extended range.
+    EXPECT_TRUE(arith::Less(Power(X(10), X(1740)), Power(X(996, -3), X(-1000000))));
 }
 
-TEST_F(FormulasTest, CockcroftGault) {
-    auto male = Inputs(1, 60, kNone, 60, 1.0, kNone);
-    Calc_eGFR1(male);
-    EXPECT_TRUE(male.FFleGFR1);
-    EXPECT_DOUBLE_EQ(male.FeGFR1, 80.0 * 60 / 72);
-    EXPECT_EQ(male.FByouki1, 2);
-    EXPECT_TRUE(male.FFlByouki1);
+struct CockcroftGaultCase {
+    const char* name;
+    std::int32_t sex;
+    double age, weight, cr;
+    double estimate;  // as computed in double: within a few units in the last place
+    std::int32_t stage;
+};
 
-    auto female = Inputs(2, 60, kNone, 60, 1.0, kNone);
-    Calc_eGFR1(female);
-    EXPECT_DOUBLE_EQ(female.FeGFR1, 80.0 * 60 / 72 * 0.85);
-    EXPECT_EQ(female.FByouki1, 3);
+class CockcroftGaultTest : public testing::TestWithParam<CockcroftGaultCase> {
+protected:
+    void SetUp() override { ApplyFloatSetting(); }
+};
 
-    auto old = Inputs(1, 150, kNone, 60, 1.0, kNone);
-    Calc_eGFR1(old);
-    EXPECT_LT(old.FeGFR1, 0);
-    EXPECT_EQ(old.FByouki1, 5);
-
-    // 140 - (-2147483647) wraps to a large negative difference instead of failing.
-    auto wrapped = Inputs(1, -2147483647, kNone, 1, 1.0, kNone);
-    Calc_eGFR1(wrapped);
-    EXPECT_DOUBLE_EQ(wrapped.FeGFR1, static_cast<double>(static_cast<std::int32_t>(0x8000008Bu)) / 72);
+TEST_P(CockcroftGaultTest, EstimateAndStage) {
+    const CockcroftGaultCase& c = GetParam();
+    auto a = Inputs(c.sex, c.age, kNone, c.weight, c.cr, kNone);
+    Calc_eGFR1(a);
+    EXPECT_TRUE(a.FFleGFR1);
+    EXPECT_DOUBLE_EQ(a.FeGFR1, c.estimate);
+    EXPECT_TRUE(a.FFlByouki1);
+    EXPECT_EQ(a.FByouki1, c.stage);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CockcroftGaultTest,
+    testing::Values(
+        CockcroftGaultCase{"Male", 1, 60, 60, 1.0, 80.0 * 60 / 72, 2},
+        CockcroftGaultCase{"FemaleTimes0Point85", 2, 60, 60, 1.0, 80.0 * 60 / 72 * 0.85, 3},
+        // Older than 140: a negative clearance, stage 5, not an error.
+        CockcroftGaultCase{"Age150GoesNegative", 1, 150, 60, 1.0, -10.0 * 60 / 72, 5},
+        // 140 - (-2147483647) wraps to 0x8000008B, a large negative difference, instead of failing.
+        CockcroftGaultCase{"AgeDifferenceWraps", 1, -2147483647, 1, 1.0,
+                           static_cast<double>(static_cast<std::int32_t>(0x8000008Bu)) / 72, 5}),
+    [](const testing::TestParamInfo<CockcroftGaultCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(FormulasTest, CreatinineEquationsUseTheirOwnFemaleFactors) {
     auto male = Inputs(1, 50, kNone, kNone, 1.0, kNone);
@@ -115,7 +140,8 @@ TEST_F(FormulasTest, WorkedExampleValues) {
     auto a = Inputs(1, 60, 170, 65, 0.9, 0.8);
     CalcAll(a);
     EXPECT_NEAR(a.FBSA, std::pow(65.0, 0.425) * std::pow(170.0, 0.725) * 0.007184, 1e-14);
-    EXPECT_DOUBLE_EQ(a.FeGFRNet2, static_cast<double>(a.FBSA / 1.73L * a.FeGFR2));
+    EXPECT_EQ(a.FeGFRNet2, D(arith::Mul(arith::Div(arith::FromDouble(a.FBSA), X(173, -2)),
+                                        arith::FromDouble(a.FeGFR2))));
     EXPECT_NEAR(a.FeGFR4, 104 * std::pow(0.8, -1.019) * std::pow(0.996, 60) - 8, 1e-12);
     auto f = Inputs(2, 60, 170, 65, 0.9, 0.8);
     CalcAll(f);
@@ -166,12 +192,27 @@ TEST_F(FormulasTest, OnlyTheInputsEachCalculationNeeds) {
     EXPECT_TRUE(noAge.FFlBSA);
 }
 
-TEST_F(FormulasTest, StageThresholdsBelongToTheLowerStage) {
-    struct { double v; std::int32_t stage; } cases[] = {
-        {1e300, 1}, {90, 1}, {89.999999, 2}, {89.96, 2}, {60, 2}, {59.999, 3}, {30, 3},
-        {29.99, 4}, {15, 4}, {14.99, 5}, {0, 5}, {-0.0, 5}, {-8, 5}};
-    for (const auto& c : cases) EXPECT_EQ(Calc_Byouki(c.v), c.stage) << c.v;
+struct StageCase {
+    double estimate;
+    std::int32_t stage;
+};
+
+class StageTest : public testing::TestWithParam<StageCase> {};
+
+TEST_P(StageTest, ThresholdsBelongToTheLowerStage) {
+    EXPECT_EQ(Calc_Byouki(GetParam().estimate), GetParam().stage);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StageTest,
+    testing::Values(StageCase{1e300, 1}, StageCase{90, 1}, StageCase{89.999999, 2},
+                    StageCase{89.96, 2}, StageCase{60, 2}, StageCase{59.999, 3}, StageCase{30, 3},
+                    StageCase{29.99, 4}, StageCase{15, 4}, StageCase{14.99, 5}, StageCase{0, 5},
+                    StageCase{-0.0, 5}, StageCase{-8, 5}),
+    [](const testing::TestParamInfo<StageCase>& info) {  // e.g. 89Point96_is_stage2
+        return testnames::SpellNumber(info.param.estimate) + "_is_stage" +
+               std::to_string(info.param.stage);
+    });
 
 struct FaultCase {
     const char* name;
@@ -186,17 +227,7 @@ class FaultTest : public testing::TestWithParam<FaultCase> {};
 TEST_P(FaultTest, FaultStopsTheCalculationWithItsOutputsCleared) {
     ApplyFloatSetting();
     const FaultCase& c = GetParam();
-    TRenalAssessment a;
-    a.FSex = c.sex;
-    a.FFlSex = true;
-    auto set = [](double v, double& field, bool& flag) {
-        if (!std::isnan(v)) { field = v; flag = true; }
-    };
-    if (!std::isnan(c.age)) { a.FAge = static_cast<std::int32_t>(c.age); a.FFlAge = true; }
-    set(c.height, a.FHeight, a.FFlHeight);
-    set(c.weight, a.FWeight, a.FFlWeight);
-    set(c.cr, a.FCr, a.FFlCr);
-    set(c.cysc, a.FCysC, a.FFlCysC);
+    TRenalAssessment a = Inputs(c.sex, c.age, c.height, c.weight, c.cr, c.cysc);
     // Stale results from an earlier press, to see what the fault clears.
     a.FFleGFR1 = a.FFleGFR2 = a.FFleGFRNet2 = a.FFleGFR4 = a.FFlBSA = true;
     a.FeGFR1 = a.FeGFR2 = a.FeGFRNet2 = a.FeGFR4 = a.FBSA = 42;
@@ -215,33 +246,36 @@ TEST_P(FaultTest, FaultStopsTheCalculationWithItsOutputsCleared) {
         EXPECT_EQ(f.what(), FloatFaultMessage(c.kind));
     }
     EXPECT_EQ(faulted, c.faultingCalc);
-    const bool outputs[] = {a.FFlBSA, a.FFleGFR1, a.FFleGFR2 || a.FFleGFRNet2, a.FFleGFR3,
-                            a.FFleGFR4};
+    const bool outputs[] = {a.FFlBSA, a.FFleGFR1, a.FFleGFR2 || a.FFleGFRNet2,
+                            a.FFleGFR3 || a.FFleGFRNet3, a.FFleGFR4};
     EXPECT_FALSE(outputs[c.faultingCalc]) << "the faulting calculation's outputs stay cleared";
     if (c.faultingCalc < 4) {
         EXPECT_TRUE(a.FFleGFR4) << "later calculations do not run";
     }
 }
 
-constexpr double kNo = std::numeric_limits<double>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Cases, FaultTest,
     testing::Values(
-        FaultCase{"CrZero", 1, 60, kNo, 65, 0, kNo, FloatFaultKind::DivisionByZero, 1},
-        FaultCase{"CrZeroAge140", 1, 140, kNo, 65, 0, kNo, FloatFaultKind::InvalidOperation, 1},
-        FaultCase{"CrZeroWeightZero", 2, 60, kNo, 0, 0, kNo, FloatFaultKind::InvalidOperation, 1},
-        FaultCase{"NegativeWeight", 1, 60, 170, -65, 1, kNo, FloatFaultKind::InvalidOperation, 0},
-        FaultCase{"NegativeHeight", 1, 60, -170, 65, 1, kNo, FloatFaultKind::InvalidOperation, 0},
-        FaultCase{"NegativeCr", 1, 60, kNo, kNo, -0.9, kNo, FloatFaultKind::InvalidOperation, 2},
-        FaultCase{"NegativeAge", 1, -5, kNo, kNo, 0.9, kNo, FloatFaultKind::InvalidOperation, 2},
-        FaultCase{"NegativeCysC", 2, 60, kNo, kNo, kNo, -1, FloatFaultKind::InvalidOperation, 4},
-        FaultCase{"TinyCrOverflows", 1, 60, kNo, kNo, 1e-300, kNo, FloatFaultKind::Overflow, 2},
-        FaultCase{"CgOverflowsOnStore", 1, 60, kNo, 1e308, 1e-10, kNo, FloatFaultKind::Overflow, 1},
-        FaultCase{"HugeNegativeAgeCys", 1, -2147483647.0, kNo, kNo, kNo, 1,
+        FaultCase{"CrZero", 1, 60, kNone, 65, 0, kNone, FloatFaultKind::DivisionByZero, 1},
+        FaultCase{"CrZeroAge140", 1, 140, kNone, 65, 0, kNone, FloatFaultKind::InvalidOperation, 1},
+        FaultCase{"CrZeroWeightZero", 2, 60, kNone, 0, 0, kNone, FloatFaultKind::InvalidOperation, 1},
+        FaultCase{"NegativeWeight", 1, 60, 170, -65, 1, kNone, FloatFaultKind::InvalidOperation, 0},
+        FaultCase{"NegativeHeight", 1, 60, -170, 65, 1, kNone, FloatFaultKind::InvalidOperation, 0},
+        FaultCase{"NegativeCr", 1, 60, kNone, kNone, -0.9, kNone, FloatFaultKind::InvalidOperation, 2},
+        FaultCase{"NegativeAge", 1, -5, kNone, kNone, 0.9, kNone, FloatFaultKind::InvalidOperation, 2},
+        FaultCase{"NegativeCysC", 2, 60, kNone, kNone, kNone, -1, FloatFaultKind::InvalidOperation, 4},
+        FaultCase{"TinyCrOverflows", 1, 60, kNone, kNone, 1e-300, kNone, FloatFaultKind::Overflow, 2},
+        FaultCase{"CgOverflowsOnStore", 1, 60, kNone, 1e308, 1e-10, kNone, FloatFaultKind::Overflow, 1},
+        FaultCase{"HugeNegativeAgeCys", 1, -2147483647.0, kNone, kNone, kNone, 1,
                   FloatFaultKind::DivisionByZero, 4},
-        FaultCase{"NegativeAgeCysOverflow", 2, -1000000, kNo, kNo, kNo, 1, FloatFaultKind::Overflow, 4},
-        FaultCase{"BsaOverflow", 1, 1, 1e308, 1e308, 1, kNo, FloatFaultKind::Overflow, 0},
-        FaultCase{"UncorrectedOverflows", 1, 1, 1e300, 1, 1e-100, kNo, FloatFaultKind::Overflow, 2}),
+        FaultCase{"NegativeAgeCysOverflow", 2, -1000000, kNone, kNone, kNone, 1, FloatFaultKind::Overflow, 4},
+        FaultCase{"BsaOverflow", 1, 1, 1e308, 1e308, 1, kNone, FloatFaultKind::Overflow, 0},
+        FaultCase{"UncorrectedOverflows", 1, 1, 1e300, 1, 1e-100, kNone, FloatFaultKind::Overflow, 2},
+        // BSA 1.92e306 and Cr 1, age 1: the uncorrected IDMS-MDRD value (BSA / 1.73 × 129.675,
+        // 1.44e308) still fits a double, the Japanese one (BSA / 1.73 × 194, 2.16e308) does not.
+        FaultCase{"UncorrectedJapaneseOverflows", 1, 1, 1e308, 2e200, 1, kNone, FloatFaultKind::Overflow,
+                  3}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FormulasTest, FaultSetsTheResultOfTheFaultingCalculationToZero) {

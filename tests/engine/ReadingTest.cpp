@@ -1,11 +1,14 @@
 // Trimming, integer reading of the age and decimal reading of the measurements.
 #include "NumberText.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace tovalix {
@@ -60,7 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"-", false, 0}, IntegerCase{"45.0", false, 0}, IntegerCase{"45歳", false, 0},
         IntegerCase{"４５", false, 0}, IntegerCase{"4 5", false, 0}, IntegerCase{"--45", false, 0},
         IntegerCase{"+-45", false, 0}, IntegerCase{"- 45", false, 0}, IntegerCase{"4e1", false, 0},
-        IntegerCase{"45a", false, 0}, IntegerCase{"\u300045", false, 0}));
+        IntegerCase{"45a", false, 0}, IntegerCase{"\u300045", false, 0}),
+    [](const testing::TestParamInfo<IntegerCase>& info) {  // e.g. Dollar2D_reads_45
+        const IntegerCase& c = info.param;
+        return testnames::Spell(c.text) +
+               (c.ok ? "_reads_" + testnames::Spell(std::to_string(c.value)) : "_is_invalid");
+    });
 
 struct DecimalCase {
     const char* text;
@@ -69,6 +77,12 @@ struct DecimalCase {
     double value;
 };
 
+std::uint64_t BitsOf(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
 class ReadDecimalTest : public testing::TestWithParam<DecimalCase> {};
 
 TEST_P(ReadDecimalTest, ReadsExactlyTheDecimalGrammar) {
@@ -76,7 +90,7 @@ TEST_P(ReadDecimalTest, ReadsExactlyTheDecimalGrammar) {
     const auto r = ReadDecimal(TrimText(c.text), c.separator);
     EXPECT_EQ(r.ok, c.ok) << '"' << c.text << '"';
     if (c.ok) {  // bit for bit, so -0 and +0 differ
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(r.value), std::bit_cast<std::uint64_t>(c.value))
+        EXPECT_EQ(BitsOf(r.value), BitsOf(c.value))
             << '"' << c.text << "\" gave " << r.value;
     }
 }
@@ -123,12 +137,28 @@ INSTANTIATE_TEST_SUITE_P(
         DecimalCase{"1 000", U'.', false, 0}, DecimalCase{"0x10", U'.', false, 0},
         DecimalCase{"INF", U'.', false, 0}, DecimalCase{"NAN", U'.', false, 0},
         DecimalCase{"１７０", U'.', false, 0}, DecimalCase{"170cm", U'.', false, 0},
-        DecimalCase{"1e2.5", U'.', false, 0}));
+        DecimalCase{"1e2.5", U'.', false, 0}),
+    [](const testing::TestParamInfo<DecimalCase>& info) {  // e.g. 1Comma2_with_comma_reads_1Point2
+        const DecimalCase& c = info.param;
+        std::string name = testnames::Spell(c.text);
+        if (c.separator != U'.') name += "_with_" + testnames::Spell(Utf8(c.separator));
+        return name + (c.ok ? "_reads_" + testnames::SpellNumber(c.value) : "_is_invalid");
+    });
 
 TEST(ReadDecimal, DigitsAreAccumulatedAtExtendedPrecisionThenRounded) {
     // The double nearest 0.1 + 0.2 differs from the double nearest 0.3: reading is of the text.
     EXPECT_EQ(ReadDecimal("0.3", U'.').value, 0.3);
     EXPECT_EQ(ReadDecimal("123456789.123456789", U'.').value, 123456789.123456789);
+
+    // Here the two ways part. The first 19 significant digits, 9007199254740993000, are exact at
+    // extended precision, and so is their quotient by 10^3, 2^53 + 1; rounding that once to a
+    // double is a tie, which goes to the even 2^53. The dropped "01" would have tipped a correctly
+    // rounded reading of the whole text up to 2^53 + 2, as the C library's reading shows.
+    const char* text = "9007199254740993.00001";
+    const auto r = ReadDecimal(text, U'.');
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.value, 9007199254740992.0);
+    EXPECT_EQ(std::strtod(text, nullptr), 9007199254740994.0);
 }
 
 TEST(DecimalSeparatorFromSetting, TakesTheOnlyCharacterElseAPoint) {

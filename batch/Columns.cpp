@@ -1,0 +1,111 @@
+// Header folding and sex spellings over the tables of Columns.h.
+#include "Columns.h"
+
+#include "NumberText.h"
+
+namespace tovalix::batch {
+
+namespace {
+
+// Full-width forms (U+FF01..U+FF5E) as ASCII, the ideographic space as a space, the lenticular
+// brackets as square ones; other characters unchanged.
+char32_t FoldWidth(char32_t ch) {
+    if (ch >= 0xFF01 && ch <= 0xFF5E)
+        return ch - 0xFEE0;
+    if (ch == 0x3000)
+        return U' ';
+    if (ch == 0x3010)
+        return U'[';
+    if (ch == 0x3011)
+        return U']';
+    return ch;
+}
+
+char32_t AsciiLower(char32_t ch) { return (ch >= U'A' && ch <= U'Z') ? ch - U'A' + U'a' : ch; }
+
+// The cell with FoldWidth and AsciiLower applied, each malformed byte kept as it is; `dropInner`
+// also drops blanks, "-" and "_" inside.
+std::string Fold(std::string_view cell, bool dropInner) {
+    std::string out;
+    out.reserve(cell.size());
+    std::size_t i = 0;
+    while (i < cell.size()) {
+        const Utf8Decoded decoded = DecodeUtf8(cell.substr(i));
+        if (decoded.length == 0) {
+            out += cell[i++];
+            continue;
+        }
+        i += decoded.length;
+        const char32_t ch = AsciiLower(FoldWidth(decoded.ch));
+        if (dropInner && (ch <= U' ' || ch == U'-' || ch == U'_'))
+            continue;
+        if (ch < 0x80)
+            out += static_cast<char>(ch);
+        else
+            out.append(Utf8Char(ch).View());
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string FoldHeaderName(std::string_view cell) {
+    std::string folded = Fold(cell, true);
+    // A unit in brackets at the end: "cr(mg/dl)" -> "cr". A name that is all brackets stays.
+    for (const auto& [open, close] : {std::pair{'(', ')'}, std::pair{'[', ']'}}) {
+        if (!folded.empty() && folded.back() == close) {
+            const std::size_t start = folded.rfind(open);
+            if (start != std::string::npos && start > 0) {
+                folded.resize(start);
+                break;
+            }
+        }
+    }
+    return folded;
+}
+
+std::optional<std::size_t> InputColumnOfHeader(std::string_view cell) {
+    const std::string folded = FoldHeaderName(cell);
+    if (folded.empty())
+        return std::nullopt;
+    for (std::size_t input = 0; input < kInputColumns.size(); ++input)
+        for (const std::string_view name : kInputColumns[input].names)
+            if (!name.empty() && FoldHeaderName(name) == folded)
+                return input;
+    return std::nullopt;
+}
+
+std::optional<int> SexIndexFromCell(std::string_view cell) {
+    const std::string folded = Fold(cell, false);
+    const std::string_view text = TrimText(folded);
+    if (text.empty())
+        return kSexEmpty;
+    for (const SexSpelling& spelling : kSexSpellings)
+        if (text == spelling.text)
+            return spelling.index;
+    return std::nullopt;
+}
+
+std::string SexSpellingsOf(int index) {
+    std::string out = index == kSexEmpty ? "空" : "";
+    for (const SexSpelling& spelling : kSexSpellings) {
+        if (spelling.index != index)
+            continue;
+        if (!out.empty())
+            out += "、";
+        out += spelling.text;
+    }
+    return out;
+}
+
+std::string AddedColumnsLine() {
+    std::string line;
+    for (const ResultColumn& column : kResultColumns)
+        line.append(column.name).append(",");
+    for (const std::string_view name : kGCategoryColumns)
+        line.append(name).append(",");
+    line.append(kErrorColumn).append(",").append(kWarningColumn);
+    return line;
+}
+
+}  // namespace tovalix::batch

@@ -1,0 +1,145 @@
+// The CSV writer's buffer and quoting.
+#include "CsvWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <ostream>
+
+namespace tovalix::batch {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1024 * 1024;
+
+// Bytes that make a cell need quotes. A table, as the cells are short and many.
+constexpr std::array<bool, 256> kQuotedByte = [] {
+    std::array<bool, 256> quoted{};
+    for (const char c : {',', '"', '\r', '\n'})
+        quoted[static_cast<unsigned char>(c)] = true;
+    return quoted;
+}();
+
+bool IsQuotedByte(char c) { return kQuotedByte[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
+std::string_view LineEndText(LineEnd lineEnd) {
+    switch (lineEnd) {
+    case LineEnd::CrLf: return "\r\n";
+    case LineEnd::Cr: return "\r";
+    case LineEnd::Lf: break;
+    }
+    return "\n";
+}
+
+bool NeedsQuoting(std::string_view cell) {
+    return std::any_of(cell.begin(), cell.end(), IsQuotedByte);
+}
+
+CsvWriter::CsvWriter(std::ostream& output, TextEncoding encoding, LineEnd lineEnd)
+    : output_(output), encoder_(encoding), lineEnd_(lineEnd),
+      buffer_(std::make_unique<char[]>(kBufferSize)) {}
+
+CsvWriter::~CsvWriter() = default;
+
+void CsvWriter::Cell(std::string_view cell) {
+    // Room for the worst case (every byte a quote) lets the cell go straight into the buffer.
+    const std::size_t room = 2 * cell.size() + 3;
+    if (room > kBufferSize - used_) {
+        WriteOut();
+        if (room > kBufferSize) {
+            // Larger than the buffer: in pieces.
+            if (!rowStart_)
+                Put(',');
+            rowStart_ = false;
+            if (!NeedsQuoting(cell)) {
+                Put(cell);
+                return;
+            }
+            Put('"');
+            for (std::size_t quote; (quote = cell.find('"')) != std::string_view::npos;) {
+                Put(cell.substr(0, quote + 1));
+                Put('"');
+                cell.remove_prefix(quote + 1);
+            }
+            Put(cell);
+            Put('"');
+            return;
+        }
+    }
+    char* out = buffer_.get() + used_;
+    if (!rowStart_)
+        *out++ = ',';
+    rowStart_ = false;
+    if (NeedsQuoting(cell)) {
+        *out++ = '"';
+        for (const char c : cell) {
+            if (c == '"')
+                *out++ = '"';
+            *out++ = c;
+        }
+        *out++ = '"';
+    } else if (!cell.empty()) {  // an empty view may have no data pointer at all
+        std::memcpy(out, cell.data(), cell.size());
+        out += cell.size();
+    }
+    used_ = static_cast<std::size_t>(out - buffer_.get());
+}
+
+void CsvWriter::EndRow() {
+    Put(LineEndText(lineEnd_));
+    rowStart_ = true;
+}
+
+void CsvWriter::Raw(std::string_view bytes) {
+    WriteOut();
+    if (failed_)
+        return;
+    output_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!output_)
+        failed_ = true;
+}
+
+void CsvWriter::Put(char c) {
+    if (used_ == kBufferSize)
+        WriteOut();
+    buffer_[used_++] = c;
+}
+
+void CsvWriter::Put(std::string_view bytes) {
+    if (bytes.empty())
+        return;
+    if (bytes.size() > kBufferSize - used_) {
+        WriteOut();
+        if (bytes.size() > kBufferSize) {
+            Write(bytes);
+            return;
+        }
+    }
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+}
+
+void CsvWriter::WriteOut(bool last) {
+    Write(std::string_view(buffer_.get(), used_), last);
+    used_ = 0;
+}
+
+void CsvWriter::Write(std::string_view utf8, bool last) {
+    if (failed_)
+        return;
+    const std::string_view bytes = encoder_.Encode(utf8, last);
+    output_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!output_)
+        failed_ = true;
+}
+
+bool CsvWriter::Flush() {
+    WriteOut(true);
+    if (!failed_ && !output_.flush())
+        failed_ = true;
+    return !failed_;
+}
+
+}  // namespace tovalix::batch

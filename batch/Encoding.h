@@ -1,0 +1,112 @@
+// The batch tool's text encodings: UTF-8 and code page 932 (Shift_JIS as Windows writes it).
+//
+// Everything inside the batch run is UTF-8; this unit turns the input into UTF-8 and the output
+// back into the chosen encoding, chunk by chunk, so that memory stays bounded. Code page 932 goes
+// through the C library's iconv. Which iconv name is used depends on the target's C library:
+//   glibc:           "CP932" (Windows' own table: NEC and IBM extensions, ～ as U+FF5E, ＼ etc.)
+//   musl/emscripten: "SHIFT_JIS" (JIS X 0208 only: no NEC row 13 such as ① Ⅰ ㈱, no IBM
+//                    extensions such as 髙 﨑 (0xED..0xEE, 0xFA..0xFC), no user-defined area
+//                    (0xF0..0xF9); those bytes are unreadable there. Its table follows JIS for
+//                    0x8160 (〜 U+301C rather than ～ U+FF5E) and the like, which round-trips
+//                    within the one library. musl writes a character it cannot convert as "*"
+//                    and counts it instead of failing, so there those become "*", not "?".)
+// Cp932ConverterName() says which one this build found; nothing else depends on the difference.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovalix::batch {
+
+enum class TextEncoding { Utf8, Cp932 };
+
+// How the encoding is named in options and messages: "utf-8", "cp932".
+std::string_view EncodingName(TextEncoding encoding);
+
+// The iconv name this build uses for code page 932, or empty when the C library has none.
+std::string_view Cp932ConverterName();
+
+// The length of the longest prefix of `bytes` that is well-formed UTF-8. With `mayContinue`,
+// a character cut off at the very end counts as well-formed (more bytes may complete it).
+std::size_t WellFormedUtf8Prefix(std::string_view bytes, bool mayContinue);
+
+// What the start of an input says about its encoding.
+struct Detection {
+    std::optional<TextEncoding> encoding;  // none when the bytes are neither
+    bool byteOrderMark = false;            // a UTF-8 byte order mark stood first
+    std::uint64_t badLine = 0;             // when neither: the line of the first unreadable byte
+    unsigned char badByte = 0;             // and that byte
+};
+// Decides from the first bytes of an input (`wholeInput` when that is all of it): a UTF-8 byte
+// order mark or well-formed UTF-8 means UTF-8; otherwise well-formed code page 932 means that;
+// otherwise neither, and the line is the one where the reading that got further failed.
+Detection DetectEncoding(std::string_view start, bool wholeInput);
+
+// Input bytes in one encoding to UTF-8, chunk by chunk; a character cut between two chunks is
+// completed by the next. A UTF-8 byte order mark at the very start is dropped (ByteOrderMark()
+// tells whether there was one).
+class InputDecoder {
+public:
+    explicit InputDecoder(TextEncoding encoding);
+    ~InputDecoder();
+    InputDecoder(const InputDecoder&) = delete;
+    InputDecoder& operator=(const InputDecoder&) = delete;
+
+    // Appends the UTF-8 of `bytes` to `out`; false at the first byte that is no character of the
+    // encoding (everything before it has been appended). With `last`, the input ends here, and a
+    // character left incomplete is unreadable too.
+    bool Decode(std::string_view bytes, std::string& out, bool last);
+    bool ByteOrderMark() const { return byteOrderMark_; }
+    // After a failed Decode: the line (from 1) and value of the unreadable byte.
+    std::uint64_t BadLine() const { return badLine_; }
+    unsigned char BadByte() const { return badByte_; }
+    // False when this build's C library cannot convert the encoding at all.
+    bool Available() const;
+
+private:
+    bool DecodeWhole(std::string_view bytes, std::string& out, bool last);
+    bool Fail(std::string_view bytes, std::size_t at);
+    void CountLines(std::string_view bytes);
+
+    TextEncoding encoding_;
+    struct Iconv;
+    std::unique_ptr<Iconv> iconv_;
+    std::string carry_;  // the start of a character cut off at the end of the last chunk
+    std::string joined_;
+    bool started_ = false;
+    bool byteOrderMark_ = false;
+    std::uint64_t line_ = 1;
+    bool afterCarriageReturn_ = false;
+    std::uint64_t badLine_ = 0;
+    unsigned char badByte_ = 0;
+};
+
+// UTF-8 to the output encoding, chunk by chunk. A character code page 932 cannot hold (or a
+// malformed UTF-8 sequence) becomes "?".
+class OutputEncoder {
+public:
+    explicit OutputEncoder(TextEncoding encoding);
+    ~OutputEncoder();
+    OutputEncoder(const OutputEncoder&) = delete;
+    OutputEncoder& operator=(const OutputEncoder&) = delete;
+
+    TextEncoding Encoding() const { return encoding_; }
+    // The text to write for `utf8`; `last` when no more text follows. For UTF-8 output the text
+    // itself comes back without a copy.
+    std::string_view Encode(std::string_view utf8, bool last);
+    bool Available() const;
+
+private:
+    TextEncoding encoding_;
+    struct Iconv;
+    std::unique_ptr<Iconv> iconv_;
+    std::string carry_;
+    std::string joined_;
+    std::string out_;
+};
+
+}  // namespace tovalix::batch

@@ -1,0 +1,143 @@
+// The x87 backend of Arithmetic.h: long double on the x87 unit.
+//
+// Faults are read from the unit's status word after each operation that can raise them; no
+// exception is unmasked and no signal is ever raised. BeginCalculation clears the sticky flags,
+// so testing them right after each operation names the first one that faulted. The empty asm
+// statements pin every result before the flag test, so the optimiser cannot move the arithmetic
+// across it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#if !(defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)))
+#error "The x87 arithmetic backend needs an x86 processor and GCC or Clang; use TOVALIX_ARITHMETIC=software"
+#endif
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the x87 backend needs long double to be the 80-bit extended format");
+
+// The equation constants are folded by the compiler, exactly as the unit would compute them.
+#define TOVALIX_CONSTEXPR_ARITHMETIC constexpr
+
+namespace tovalix::arith {
+
+using Extended = long double;
+
+namespace x87 {
+
+// long double arithmetic always runs on the x87 unit, so its status word holds every fault of
+// ours; the SSE flags (plain double arithmetic elsewhere in the program) are not involved.
+inline constexpr unsigned kInvalid = 0x01, kZeroDivide = 0x04, kOverflow = 0x08;
+
+inline unsigned FaultBits() {
+    unsigned short status;
+    asm volatile("fnstsw %0" : "=am"(status)::"memory");
+    return status & (kInvalid | kZeroDivide | kOverflow);
+}
+
+[[noreturn]] void RaiseFault(unsigned bits);
+
+inline void Pin(long double& value) { asm volatile("" : "+t"(value)::"memory"); }
+inline void Pin(double& value) { asm volatile("" : "+m"(value)::"memory"); }
+
+// Throws when a fault flag is up. The invalid operation wins over the others, as on the x87.
+inline long double Checked(long double value) {
+    Pin(value);
+    if (const unsigned bits = FaultBits(); bits != 0) [[unlikely]]
+        RaiseFault(bits);
+    return value;
+}
+
+}  // namespace x87
+
+inline void BeginCalculation() { asm volatile("fnclex" ::: "memory"); }
+
+constexpr Extended FromInt32(std::int32_t v) { return v; }
+constexpr Extended FromUint64(std::uint64_t v) { return static_cast<long double>(v); }
+constexpr Extended FromDouble(double v) { return v; }
+
+inline constexpr long double kPow10Table[] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+constexpr Extended Pow10(int k) { return kPow10Table[k]; }
+
+constexpr Extended Negate(Extended x) { return -x; }
+
+constexpr Extended Mul(Extended a, Extended b) {
+    if (std::is_constant_evaluated()) return a * b;
+    return x87::Checked(a * b);
+}
+constexpr Extended Div(Extended a, Extended b) {
+    if (std::is_constant_evaluated()) return a / b;
+    return x87::Checked(a / b);
+}
+inline Extended Sub(Extended a, Extended b) { return x87::Checked(a - b); }
+
+// y × log2(x) in one rounding, then 2^t as 2^(t - round(t)) scaled by 2^round(t): the unit's own
+// route, several times faster than the library's wrappers.
+inline Extended Exp2OfLog2(Extended y, Extended x) {
+    long double t;
+    asm("fyl2x" : "=t"(t) : "0"(x), "u"(y) : "st(1)");
+    long double whole;
+    asm("frndint" : "=t"(whole) : "0"(t));
+    long double fraction = t - whole;  // |fraction| <= 0.5, exact
+    long double p;
+    asm("f2xm1" : "=t"(p) : "0"(fraction));
+    p += 1;
+    long double r;
+    asm("fscale" : "=t"(r) : "0"(p), "u"(whole));
+    return x87::Checked(r);
+}
+
+inline bool IsZero(Extended x) { return x == 0; }
+inline bool Less(Extended a, Extended b) { return a < b; }
+
+// Whether x is a whole number of magnitude at most 2^31 - 1, and which; from the bits, which is
+// cheaper than rounding on the unit.
+inline bool WholeInt32(Extended x, std::int32_t& n) {
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &x, sizeof bytes);
+    std::uint64_t significand;
+    std::uint16_t signAndExponent;
+    std::memcpy(&significand, bytes, 8);
+    std::memcpy(&signAndExponent, bytes + 8, 2);
+    const int exponent = (signAndExponent & 0x7FFF) - 16383;
+    if (significand == 0) { n = 0; return true; }            // zero
+    if (exponent < 0 || exponent > 30) return false;         // 0 < |x| < 1, or |x| >= 2^31
+    if ((significand << (exponent + 1)) != 0) return false;  // fraction bits left
+    const auto magnitude = static_cast<std::int32_t>(significand >> (63 - exponent));
+    n = (signAndExponent & 0x8000) ? -magnitude : magnitude;
+    return true;
+}
+
+// Rounding to a double overflows when the value lies beyond the double range.
+inline double Store(Extended value) {
+    double stored = static_cast<double>(value);
+    x87::Pin(stored);
+    if (const unsigned bits = x87::FaultBits(); bits != 0) [[unlikely]]
+        x87::RaiseFault(bits);
+    return stored;
+}
+
+// The setting every calculation relies on, for the scope's lifetime: 64-bit significand, round to
+// nearest, every exception masked (faults are read from the flags). The caller's setting returns.
+class FloatSettingScope {
+public:
+    FloatSettingScope() {
+        asm volatile("fnstcw %0" : "=m"(saved_)::"memory");
+        asm volatile("fnclex\n\tfldcw %0" ::"m"(kControl) : "memory");
+    }
+    ~FloatSettingScope() { asm volatile("fldcw %0" ::"m"(saved_) : "memory"); }
+    FloatSettingScope(const FloatSettingScope&) = delete;
+    FloatSettingScope& operator=(const FloatSettingScope&) = delete;
+
+private:
+    static constexpr unsigned short kControl = 0x037F;
+    unsigned short saved_ = 0;
+};
+
+}  // namespace tovalix::arith

@@ -1,0 +1,254 @@
+// The calculator page and the CSV worker. This script runs inside the engine's script, once in
+// the page and once in the worker started from the same text; tovalixStart runs when the
+// engine is ready.
+
+var tovalixResultIds = ['Edit_eGFR1', 'Edit_Byouki1', 'Edit_BSA2', 'Edit_eGFR2', 'Edit_eGFRNet2',
+  'Edit_Byouki2', 'Edit_BSA3', 'Edit_eGFR3', 'Edit_eGFRNet3', 'Edit_Byouki3', 'Edit_eGFR4'];
+var tovalixInputIds = ['Edit_Age', 'Edit_Height', 'Edit_Weight', 'Edit_Cr', 'Edit_CysC'];
+var tovalixReady = false;
+var tovalixOnReady = [];
+
+function tovalixStart() {
+  _tovalix_start();
+  tovalixReady = true;
+  tovalixOnReady.splice(0).forEach(function (f) { f(); });
+}
+
+function tovalixWhenReady(f) { if (tovalixReady) f(); else tovalixOnReady.push(f); }
+
+// Texts in, the engine's reply out: {results: [11 texts]} or {fault: text}.
+function tovalixCalculateTexts(texts, sexIndex, separator) {
+  var reply = UTF8ToString(ccall('tovalix_calculate', 'number',
+    ['string', 'string', 'string', 'string', 'string', 'number', 'string'],
+    [texts[0], texts[1], texts[2], texts[3], texts[4], sexIndex, separator]));
+  if (reply.charAt(0) === 'F') return { fault: reply.slice(1) };
+  return { results: reply.split('\x1f').slice(1) };
+}
+
+if (typeof document === 'undefined') {
+  // The CSV worker: one whole file per message, progress while it is read.
+  var tovalixLastProgress = 0;
+  Module['tovalixProgress'] = function (done, total) {
+    var now = Date.now();
+    if (now - tovalixLastProgress < 50) return;
+    tovalixLastProgress = now;
+    postMessage({ progress: done / total });
+  };
+  onmessage = function (event) {
+    tovalixWhenReady(function () {
+      var job = event.data;
+      var input = new Uint8Array(job.bytes);
+      var ptr = _malloc(Math.max(1, input.length));
+      HEAPU8.set(input, ptr);
+      var started = performance.now();
+      var code = ccall('tovalix_batch_run', 'number', ['number', 'number', 'string', 'string'],
+        [ptr, input.length, job.separator, job.name]);
+      _free(ptr);
+      var out = _tovalix_batch_output();
+      var output = HEAPU8.slice(out, out + _tovalix_batch_output_size());
+      var diagnostics = UTF8ToString(_tovalix_batch_diagnostics());
+      _tovalix_batch_release();
+      postMessage({ done: true, code: code, output: output.buffer, diagnostics: diagnostics,
+        milliseconds: performance.now() - started }, [output.buffer]);
+    });
+  };
+} else {
+  (function () {
+    'use strict';
+    var $ = function (id) { return document.getElementById(id); };
+    var sex = $('ComboBox_Sex');
+
+    // The decimal separator: the browser language's decimal sign, by the engine's own rule (its
+    // only character, or "." for anything else). Read again when the language changes.
+    var separator = '.';
+    function readSeparator() {
+      var setting = '';
+      try {
+        var part = new Intl.NumberFormat(navigator.language).formatToParts(1.5)
+          .find(function (p) { return p.type === 'decimal'; });
+        if (part) setting = part.value;
+      } catch (e) { /* an unknown language: the rule's fallback */ }
+      separator = UTF8ToString(ccall('tovalix_separator', 'number', ['string'], [setting]));
+    }
+    window.addEventListener('languagechange', function () { tovalixWhenReady(readSeparator); });
+
+    // Keyboard focus selects the whole text, so typing replaces it; a click places the caret.
+    var pointerFocus = false;
+    document.addEventListener('pointerdown', function () { pointerFocus = true; }, true);
+    document.addEventListener('pointerup', function () { pointerFocus = false; }, true);
+    document.querySelectorAll('#ClientArea input').forEach(function (box) {
+      box.addEventListener('focus', function () { if (!pointerFocus) box.select(); });
+    });
+    function activate(control) {
+      pointerFocus = false;
+      control.focus();
+      if (control.select) control.select();
+    }
+
+    // Enter moves along the chain; on the Calculate button Enter presses it.
+    var chain = ['Edit_Age', 'ComboBox_Sex', 'Edit_Height', 'Edit_Weight', 'Edit_Cr', 'Edit_CysC',
+      'Button_Hantei'];
+    chain.slice(0, -1).forEach(function (id, i) {
+      $(id).addEventListener('keydown', function (e) {
+        if (e.key !== 'Enter' || e.isComposing || e.keyCode === 229) return;
+        e.preventDefault();
+        activate($(chain[i + 1]));
+      });
+    });
+    $('ClientArea').addEventListener('submit', function (e) { e.preventDefault(); });
+
+    function calculate() {
+      var texts = tovalixInputIds.map(function (id) { return $(id).value; });
+      var reply = tovalixCalculateTexts(texts, sex.selectedIndex, separator);
+      if (reply.fault !== undefined) {
+        showFault(reply.fault);
+        return;
+      }
+      tovalixResultIds.forEach(function (id, i) { $(id).value = reply.results[i]; });
+      activate($('Edit_Age'));
+    }
+    function clear() {
+      tovalixInputIds.concat(tovalixResultIds).forEach(function (id) { $(id).value = ''; });
+      sex.selectedIndex = 0;
+      activate($('Edit_Age'));
+    }
+    $('Button_Hantei').addEventListener('click', function () { tovalixWhenReady(calculate); });
+    $('Button_Clear').addEventListener('click', clear);
+
+    // Modal dialogs give the focus back to where it was when they close.
+    function showModal(dialog) {
+      var before = document.activeElement;
+      dialog.addEventListener('close', function () {
+        if (before && before.focus) activate(before);
+      }, { once: true });
+      dialog.showModal();
+      dialog.querySelector('button').focus();
+    }
+    function closeOnEnter(dialog) {
+      dialog.addEventListener('keydown', function (e) {
+        if (e.key === 'Enter' && !e.isComposing) { e.preventDefault(); dialog.close(); }
+      });
+      dialog.querySelector('.buttons button').addEventListener('click', function () { dialog.close(); });
+    }
+    function showFault(text) {
+      $('FaultText').textContent = text;
+      showModal($('FaultDialog'));
+    }
+    closeOnEnter($('FaultDialog'));
+    closeOnEnter($('AboutBox'));
+    // The About dialog has no cancel button, so Esc does nothing there.
+    $('AboutBox').addEventListener('cancel', function (e) { e.preventDefault(); });
+    $('AboutBox').addEventListener('keydown', function (e) {
+      if (e.key === 'Escape') e.preventDefault();
+    });
+
+    // Help menu.
+    var help = $('Help1'), helpMenu = $('Help1Menu');
+    function setMenu(open) {
+      helpMenu.hidden = !open;
+      help.setAttribute('aria-expanded', String(open));
+      if (open) $('About1').focus();
+    }
+    help.addEventListener('click', function () { setMenu(helpMenu.hidden); });
+    helpMenu.addEventListener('keydown', function (e) {
+      if (e.key === 'Escape') { e.preventDefault(); setMenu(false); help.focus(); }
+    });
+    document.addEventListener('pointerdown', function (e) {
+      if (!helpMenu.hidden && !e.target.closest('#MainMenu1')) setMenu(false);
+    });
+    $('About1').addEventListener('click', function () {
+      setMenu(false);
+      showModal($('AboutBox'));
+    });
+
+    // Printing carries the date.
+    function stampDate() {
+      $('PrintDate').textContent = '印刷日時: ' + new Date().toLocaleString('ja-JP');
+    }
+    window.addEventListener('beforeprint', stampDate);
+
+    // Whole tables: the file goes to a worker running the batch library; nothing leaves the page.
+    var worker = null, busy = false;
+    var status = $('BatchStatus'), progress = $('BatchProgress');
+    function runBatch(file) {
+      if (busy || !file) return;
+      busy = true;
+      status.textContent = '「' + file.name + '」を計算しています…';
+      progress.value = 0;
+      progress.hidden = false;
+      file.arrayBuffer().then(function (bytes) {
+        if (!worker) {
+          worker = new Worker(URL.createObjectURL(
+            new Blob([Module['tovalixSource']], { type: 'text/javascript' })));
+        }
+        worker.onmessage = function (event) {
+          var m = event.data;
+          if (!m.done) { progress.value = m.progress; return; }
+          finishBatch(file.name, m);
+        };
+        worker.postMessage({ bytes: bytes, name: file.name, separator: separator }, [bytes]);
+      }, function () {
+        busy = false;
+        progress.hidden = true;
+        status.textContent = '「' + file.name + '」を読めませんでした。';
+      });
+    }
+    function finishBatch(name, m) {
+      busy = false;
+      progress.value = 1;
+      progress.hidden = true;
+      var output = new Uint8Array(m.output);
+      var rows = 0;
+      for (var i = 0; i < output.length; ++i) if (output[i] === 10) ++rows;
+      var outName = name.replace(/\.[^.]*$/, '') + '-結果.csv';
+      if (output.length > 0) {
+        var link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob([output], { type: 'text/csv' }));
+        link.download = outName;
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+      }
+      var text = output.length > 0
+        ? '「' + outName + '」をダウンロードしました（' + Math.max(0, rows - 1) + ' 行、' +
+          (m.milliseconds / 1000).toFixed(2) + ' 秒）。'
+        : '';
+      if (m.code !== 0) text += ' ' + m.diagnostics.trim();
+      status.textContent = text.trim();
+    }
+    $('BatchFile').addEventListener('change', function () {
+      var file = this.files[0];
+      this.value = '';
+      tovalixWhenReady(function () { runBatch(file); });
+    });
+    var drop = $('BatchDrop');
+    document.addEventListener('dragover', function (e) { e.preventDefault(); });
+    document.addEventListener('drop', function (e) { e.preventDefault(); });
+    drop.addEventListener('dragover', function (e) { e.preventDefault(); drop.classList.add('over'); });
+    drop.addEventListener('dragleave', function () { drop.classList.remove('over'); });
+    drop.addEventListener('drop', function (e) {
+      e.preventDefault();
+      drop.classList.remove('over');
+      var file = e.dataTransfer.files[0];
+      tovalixWhenReady(function () { runBatch(file); });
+    });
+
+    // For the benchmark and the tests: the engine without the page around it.
+    window.tovalix = {
+      calculateTexts: function (texts, sexIndex, sep) {
+        return tovalixCalculateTexts(texts, sexIndex, sep === undefined ? separator : sep);
+      },
+      separator: function () { return separator; }
+    };
+
+    // The window opens with the focus in the age box and no sex chosen.
+    sex.selectedIndex = -1;
+    activate($('Edit_Age'));
+    stampDate();
+    tovalixWhenReady(function () {
+      readSeparator();
+      document.documentElement.setAttribute('data-ready', 'true');
+    });
+  })();
+}

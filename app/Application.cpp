@@ -5,21 +5,25 @@
 #include "FloatFault.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QPointer>
 #include <QShortcut>
 
-// Resources compiled into a static library are registered by hand.
-static void RegisterIconResource() { Q_INIT_RESOURCE(Tovalix); }
-
 namespace tovalix {
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), title_(ApplicationTitle(applicationFilePath())) {
-    RegisterIconResource();
-    setWindowIcon(QIcon(QStringLiteral(":/icons/Tovalix.png")));
+    // Every size the build put in, so that no window system has to scale one up.
+    QIcon icon;
+    for (const QFileInfo& file : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files))
+        icon.addFile(file.filePath());
+    setWindowIcon(icon);
+    // Ties the windows to the installed desktop entry, whose icon and name launchers then show.
+    setDesktopFileName(QStringLiteral("io.tovalix.Tovalix"));
 }
 
 void TApplication::ShowException(const std::exception& error) const {

@@ -3,12 +3,14 @@
 #include "Application.h"
 #include "FloatFault.h"
 #include "MainFormUnit.h"
+#include "RuntimeDirectory.h"
 
 #include <exception>
 
 int main(int argc, char* argv[]) {
     // Every calculation relies on this setting; it holds for the whole run.
     tovalix::ApplyFloatSetting();
+    tovalix::EnsureRuntimeDirectory();
     tovalix::TApplication application(argc, argv);
     try {
         tovalix::TMainForm mainForm(

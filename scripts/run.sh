@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what Tovalix needs, builds it, and starts the window.
+# Installs what building and running the window needs, builds the window alone into build-run/
+# (or $TOVALIX_RUN_BUILD_DIR), apart from the test build, and starts it. Tests and benchmarks are
+# neither configured nor built here: that is scripts/test.sh's job.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
-dir=${TOVALIX_BUILD_DIR:-build}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$dir"
+./scripts/setup.sh run
+dir=${TOVALIX_RUN_BUILD_DIR:-build-run}
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTOVALIX_BUILD_TESTS=OFF -DTOVALIX_BUILD_BENCH=OFF >/dev/null
+cmake --build "$dir" --target Tovalix
 exec "$dir/app/Tovalix" "$@"

@@ -22,6 +22,8 @@ test_packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils imagemagick
   time locales
+  # The installed tree's validators, and the icon renderer of scripts/render_icons.sh.
+  desktop-file-utils appstream librsvg2-bin
 )
 platform_packages=(
   build-essential cmake ninja-build googletest

@@ -2,7 +2,7 @@
 # Installs what the tests need, builds, and runs every test with ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
+./scripts/setup.sh test
 dir=${TOVALIX_BUILD_DIR:-build}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$dir"

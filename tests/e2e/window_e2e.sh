@@ -50,7 +50,9 @@ check_results() {  # label, expected texts...
   done
 }
 
-"$exe" 2>"$session_dir/stderr" &
+# Started as from a session without a runtime directory (su, sudo, ssh), which must not cost a
+# warning on every start.
+env -u XDG_RUNTIME_DIR "$exe" 2>"$session_dir/stderr" &
 app=$!
 session_pids+=("$app")
 main=$(wait_for_window '^Tovalix - ') || fail "no main window"
@@ -96,6 +98,7 @@ enter alt+f x
 status=0
 wait "$app" || status=$?
 check "exit code" 0 "$status"
+check "no runtime directory warning" "" "$(grep -i 'XDG_RUNTIME_DIR' "$session_dir/stderr" || true)"
 
 [ "$failures" -eq 0 ] || fail "$failures check(s)"
 echo "all checks passed"

@@ -1,8 +1,7 @@
 // Soak test of the main window: 10,000 presses of Calculate (and Clear) with random texts through
 // the real widgets, every fault box answered, then the worked example and the memory checked.
-#include "Application.h"
-#include "FloatFault.h"
 #include "MainFormUnit.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,11 +31,6 @@ constexpr int kWindow = 1000;  // memory is compared between the first and the l
 // even a few hundred bytes would add over 9,000 presses.
 constexpr long kRssAllowanceKb = 2048;
 
-constexpr std::array<const char*, 5> kInputBoxes = {"Edit_Age", "Edit_Height", "Edit_Weight", "Edit_Cr",
-                                                    "Edit_CysC"};
-constexpr std::array<const char*, 11> kResultBoxes = {
-    "Edit_eGFR1", "Edit_Byouki1", "Edit_BSA2",     "Edit_eGFR2",   "Edit_eGFRNet2", "Edit_Byouki2",
-    "Edit_BSA3",  "Edit_eGFR3",   "Edit_eGFRNet3", "Edit_Byouki3", "Edit_eGFR4"};
 // Which result boxes show one, two decimals or a stage, in kResultBoxes order.
 constexpr std::array<char, 11> kResultKinds = {'1', 's', '2', '1', '1', 's', '2', '1', '1', 's', '1'};
 
@@ -76,15 +70,7 @@ class MainFormSoakTest final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        // The offscreen platform warns at every message box that it ignores size hints: thousands
-        // of lines that say nothing about the window.
-        static QtMessageHandler next = nullptr;
-        next = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-            if (message != QLatin1String("This plugin does not support propagateSizeHints()"))
-                next(type, context, message);
-        });
-    }
+    void initTestCase() { SilenceOffscreenSizeHintWarnings(); }
 
     void init() {
         faultsReported_ = 0;
@@ -92,7 +78,7 @@ private slots:
         // The window reports faults exactly as the program does: a modal stop box.
         form_ = std::make_unique<tovalix::TMainForm>([this](const std::exception& error) {
             ++faultsReported_;
-            static_cast<tovalix::TApplication*>(QCoreApplication::instance())->ShowException(error);
+            ReportThroughApplication(error);
         });
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -115,20 +101,19 @@ private slots:
     }
 
     void pressesWithRandomTexts() {
-        std::array<QLineEdit*, 5> inputs{};
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            inputs[i] = form_->findChild<QLineEdit*>(kInputBoxes[i]);
-            QVERIFY2(inputs[i] != nullptr, kInputBoxes[i]);
-        }
-        std::array<QLineEdit*, 11> results{};
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            results[i] = form_->findChild<QLineEdit*>(kResultBoxes[i]);
-            QVERIFY2(results[i] != nullptr, kResultBoxes[i]);
-        }
-        auto* sex = form_->findChild<QComboBox*>(u"ComboBox_Sex"_s);
-        auto* calculate = form_->findChild<QPushButton*>(u"Button_Hantei"_s);
-        auto* clear = form_->findChild<QPushButton*>(u"Button_Clear"_s);
-        QVERIFY(sex != nullptr && calculate != nullptr && clear != nullptr);
+        std::array<QLineEdit*, kInputBoxes.size()> inputs{};
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            inputs[i] = Control<QLineEdit>(*form_, kInputBoxes[i]);
+        std::array<QLineEdit*, kResultBoxes.size()> results{};
+        for (std::size_t i = 0; i < results.size(); ++i)
+            results[i] = Control<QLineEdit>(*form_, kResultBoxes[i]);
+        auto* sex = Control<QComboBox>(*form_, "ComboBox_Sex");
+        auto* calculate = Control<QPushButton>(*form_, "Button_Hantei");
+        auto* clear = Control<QPushButton>(*form_, "Button_Clear");
+        // A missing control has failed the test already; thousands of presses on stand-ins would
+        // only bury that.
+        if (QTest::currentTestFailed())
+            return;
 
         const QRegularExpression oneDecimal(u"^-?[0-9]+\\.[0-9]$"_s);
         const QRegularExpression twoDecimals(u"^-?[0-9]+\\.[0-9]{2}$"_s);
@@ -198,15 +183,11 @@ private slots:
 
         // The window still calculates exactly after all that.
         QTest::mouseClick(clear, Qt::LeftButton);
-        const std::array<QString, 5> example = {u"60"_s, u"170"_s, u"65"_s, u"0.9"_s, u"0.8"_s};
-        for (std::size_t i = 0; i < inputs.size(); ++i) inputs[i]->setText(example[i]);
-        sex->setCurrentIndex(1);
+        EnterWorkedExample(*form_, 1);
         const int faultsBefore = faultsReported_;
         QTest::mouseClick(calculate, Qt::LeftButton);
         QCOMPARE(faultsReported_, faultsBefore);
-        const std::array<QString, 11> expected = {u"80.2"_s, u"2期"_s, u"1.75"_s, u"63.8"_s, u"64.7"_s, u"2期"_s,
-                                                  u"1.75"_s, u"67.2"_s, u"68.1"_s, u"2期"_s, u"94.6"_s};
-        for (std::size_t i = 0; i < results.size(); ++i) QCOMPARE(results[i]->text(), expected[i]);
+        QCOMPARE(ResultTexts(*form_), WorkedExampleResults(1));
 
         // AddressSanitizer holds freed memory in quarantine, so its RSS grows by design; the leak
         // checker covers that build instead.
@@ -222,11 +203,6 @@ private:
     QString lastBoxText_;
 };
 
-int main(int argc, char* argv[]) {
-    tovalix::ApplyFloatSetting();
-    tovalix::TApplication application(argc, argv);
-    MainFormSoakTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TOVALIX_WINDOW_TEST_MAIN(MainFormSoakTest)
 
 #include "MainFormSoakTest.moc"

@@ -21,8 +21,7 @@ private slots:
     void initTestCase() { SilenceOffscreenSizeHintWarnings(); }
 
     void init() {
-        mainForm_ = std::make_unique<tovalix::TMainForm>(
-            [](const std::exception& error) { Application().ShowException(error); });
+        mainForm_ = std::make_unique<tovalix::TMainForm>(ReportThroughApplication);
         aboutBox_ = new tovalix::TAboutBox(mainForm_.get());
         mainForm_->SetAboutBox(*aboutBox_);
         mainForm_->move(100, 80);
@@ -54,8 +53,7 @@ private slots:
         QFETCH(QString, family);
         QFETCH(int, pixelSize);
         aboutBox_->ensurePolished();
-        auto* control = aboutBox_->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
-        QVERIFY(control != nullptr);
+        auto* control = ::Control<QWidget>(*aboutBox_, QTest::currentDataTag());
         control->ensurePolished();
         QCOMPARE(control->parentWidget()->objectName(), parent);
         QCOMPARE(control->geometry(), geometry);
@@ -146,7 +144,7 @@ private slots:
         ModalAnswerer answer([&](QDialog& dialog) {
             QTest::keyClick(&dialog, Qt::Key_Escape);
             openAfterEscape = dialog.isVisible();
-            QTest::keyClick(dialog.findChild<QPushButton*>(u"OKButton"_s), Qt::Key_Space);
+            QTest::keyClick(::Control<QPushButton>(dialog, "OKButton"), Qt::Key_Space);
         });
         Control<QAction>("About1")->trigger();
         QVERIFY(openAfterEscape);
@@ -178,9 +176,10 @@ private slots:
     }
 
 private:
+    // A control of the main window.
     template <typename T>
-    T* Control(const char* name) const {
-        return mainForm_->findChild<T*>(QString::fromLatin1(name));
+    T* Control(const char* name, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+        return ::Control<T>(*mainForm_, name, file, line);
     }
 
     std::unique_ptr<tovalix::TMainForm> mainForm_;

@@ -17,22 +17,14 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <array>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::array<const char*, 11> kResultBoxes = {
-    "Edit_eGFR1", "Edit_Byouki1", "Edit_BSA2",     "Edit_eGFR2",   "Edit_eGFRNet2", "Edit_Byouki2",
-    "Edit_BSA3",  "Edit_eGFR3",   "Edit_eGFRNet3", "Edit_Byouki3", "Edit_eGFR4"};
-
-// The worked example's results, in the order of kResultBoxes.
-const QStringList kMaleResults = {u"80.2"_s, u"2期"_s, u"1.75"_s, u"63.8"_s, u"64.7"_s, u"2期"_s,
-                                  u"1.75"_s, u"67.2"_s, u"68.1"_s, u"2期"_s, u"94.6"_s};
-const QStringList kFemaleResults = {u"68.2"_s, u"2期"_s, u"1.75"_s, u"47.3"_s, u"48.0"_s, u"3期"_s,
-                                    u"1.75"_s, u"49.7"_s, u"50.4"_s, u"3期"_s, u"87.4"_s};
+const QStringList kMaleResults = WorkedExampleResults(1);
+const QStringList kFemaleResults = WorkedExampleResults(2);
 
 QString TextOf(const QWidget& control) {
     if (auto* label = qobject_cast<const QLabel*>(&control)) return label->text();
@@ -62,8 +54,7 @@ private slots:
     void initTestCase() { SilenceOffscreenSizeHintWarnings(); }
 
     void init() {
-        form_ = std::make_unique<tovalix::TMainForm>(
-            [](const std::exception& error) { Application().ShowException(error); });
+        form_ = std::make_unique<tovalix::TMainForm>(ReportThroughApplication);
         form_->show();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     }
@@ -168,7 +159,6 @@ private slots:
         QFETCH(int, pixelSize);
         QFETCH(QString, accessibleName);
         const auto* control = Control<QWidget>(QTest::currentDataTag());
-        QVERIFY(control != nullptr);
         QCOMPARE(QByteArray(control->metaObject()->className()), className);
         QCOMPARE(control->parentWidget(), form_->centralWidget());
         QCOMPARE(control->geometry(), geometry);
@@ -187,7 +177,10 @@ private slots:
     void window() {
         QCOMPARE(form_->windowTitle(), u"Tovalix - 推定式によるGFRの計算"_s);
         QCOMPARE(form_->centralWidget()->size(), QSize(795, 680));
-        QVERIFY(!form_->windowIcon().isNull());
+        // The icon in every size a launcher or a high-density screen may ask for.
+        const QList<QSize> sizes = form_->windowIcon().availableSizes();
+        for (const int side : {16, 22, 24, 32, 48, 64, 128, 256})
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(u"no %1 px icon"_s.arg(side)));
 
         const auto* panel = Control<QFrame>("Panel1");
         QCOMPARE(panel->frameShape(), QFrame::Panel);
@@ -211,20 +204,31 @@ private slots:
         const QString longText(40000, u'9');
         Control<QLineEdit>("Edit_Weight")->setText(longText);
         QCOMPARE(Control<QLineEdit>("Edit_Weight")->text(), longText);
+    }
 
-        // Menus with mnemonics and without shortcuts.
-        const QList<QAction*> menus = form_->menuBar()->actions();
-        QCOMPARE(menus.size(), 2);
-        QCOMPARE(menus[0]->menu()->objectName(), u"File1"_s);
-        QCOMPARE(menus[0]->text(), u"ファイル(&F)"_s);
-        QCOMPARE(menus[1]->menu()->objectName(), u"Help1"_s);
-        QCOMPARE(menus[1]->text(), u"ヘルプ(&H)"_s);
-        QCOMPARE(menus[0]->menu()->actions(), QList<QAction*>{Control<QAction>("Exit1")});
-        QCOMPARE(menus[1]->menu()->actions(), QList<QAction*>{Control<QAction>("About1")});
-        QCOMPARE(Control<QAction>("Exit1")->text(), u"終了(&X)"_s);
-        QCOMPARE(Control<QAction>("About1")->text(), u"バージョン情報(&A)..."_s);
-        QVERIFY(Control<QAction>("Exit1")->shortcuts().isEmpty());
-        QVERIFY(Control<QAction>("About1")->shortcuts().isEmpty());
+    // Two menus with one item each; mnemonics, no shortcuts.
+    void menus_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("menuText");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("itemText");
+        QTest::newRow("File1") << 0 << u"ファイル(&F)"_s << u"Exit1"_s << u"終了(&X)"_s;
+        QTest::newRow("Help1") << 1 << u"ヘルプ(&H)"_s << u"About1"_s << u"バージョン情報(&A)..."_s;
+    }
+
+    void menus() {
+        QFETCH(int, position);
+        QFETCH(QString, menuText);
+        QFETCH(QString, item);
+        QFETCH(QString, itemText);
+        const QList<QAction*> bar = form_->menuBar()->actions();
+        QCOMPARE(bar.size(), 2);
+        QCOMPARE(bar[position]->menu(), Control<QMenu>(QTest::currentDataTag()));
+        QCOMPARE(bar[position]->text(), menuText);
+        auto* action = Control<QAction>(qPrintable(item));
+        QCOMPARE(bar[position]->menu()->actions(), QList<QAction*>{action});
+        QCOMPARE(action->text(), itemText);
+        QVERIFY(action->shortcuts().isEmpty());
     }
 
     void startState() {
@@ -408,30 +412,23 @@ private slots:
         QCOMPARE(ResultTexts(), kFemaleResults);
     }
 
+    // A renamed control fails the test that looks it up, and only that one: the binary goes on.
+    void missingControlFailsItsTest() {
+        QEXPECT_FAIL("", "no control of that name, on purpose", Continue);
+        auto* missing = Control<QLineEdit>("Edit_Renamed");
+        missing->setText(u"60"_s);
+        QCOMPARE(missing->text(), u"60"_s);
+        QVERIFY(missing->isHidden());
+    }
+
 private:
     template <typename T>
-    T* Control(const char* name) const {
-        T* control = form_->findChild<T*>(QString::fromLatin1(name));
-        if (control == nullptr)
-            qWarning("no control named %s", name);
-        return control;
+    T* Control(const char* name, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+        return ::Control<T>(*form_, name, file, line);
     }
 
-    void EnterWorkedExample(int sex) {
-        Control<QLineEdit>("Edit_Age")->setText(u"60"_s);
-        Control<QComboBox>("ComboBox_Sex")->setCurrentIndex(sex);
-        Control<QLineEdit>("Edit_Height")->setText(u"170"_s);
-        Control<QLineEdit>("Edit_Weight")->setText(u"65"_s);
-        Control<QLineEdit>("Edit_Cr")->setText(u"0.9"_s);
-        Control<QLineEdit>("Edit_CysC")->setText(u"0.8"_s);
-    }
-
-    QStringList ResultTexts() const {
-        QStringList texts;
-        for (const char* name : kResultBoxes)
-            texts << Control<QLineEdit>(name)->text();
-        return texts;
-    }
+    void EnterWorkedExample(int sex) { ::EnterWorkedExample(*form_, sex); }
+    QStringList ResultTexts() { return ::ResultTexts(*form_); }
 
     std::unique_ptr<tovalix::TMainForm> form_;
 };

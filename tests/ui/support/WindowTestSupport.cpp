@@ -1,0 +1,83 @@
+// The window tests' shared helpers.
+#include "WindowTestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+void SilenceOffscreenSizeHintWarnings() {
+    static QtMessageHandler next = nullptr;
+    next = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (message != QLatin1String("This plugin does not support propagateSizeHints()"))
+                next(type, context, message);
+        });
+}
+
+tovalix::TApplication& Application() {
+    return *static_cast<tovalix::TApplication*>(QCoreApplication::instance());
+}
+
+void ReportThroughApplication(const std::exception& error) { Application().ShowException(error); }
+
+QStringList WorkedExampleInputs() { return {u"60"_s, u"170"_s, u"65"_s, u"0.9"_s, u"0.8"_s}; }
+
+QStringList WorkedExampleResults(int sex) {
+    if (sex == 2)
+        return {u"68.2"_s, u"2期"_s, u"1.75"_s, u"47.3"_s, u"48.0"_s, u"3期"_s,
+                u"1.75"_s, u"49.7"_s, u"50.4"_s, u"3期"_s, u"87.4"_s};
+    return {u"80.2"_s, u"2期"_s, u"1.75"_s, u"63.8"_s, u"64.7"_s, u"2期"_s,
+            u"1.75"_s, u"67.2"_s, u"68.1"_s, u"2期"_s, u"94.6"_s};
+}
+
+namespace detail {
+
+QObject* FindControl(const QWidget& root, const char* name, const QMetaObject& type) {
+    for (QObject* candidate : root.findChildren<QObject*>(QString::fromLatin1(name)))
+        if (type.cast(candidate) != nullptr)
+            return candidate;
+    return nullptr;
+}
+
+void ReportMissingControl(const char* name, const QMetaObject& type, const char* file, int line) {
+    const QByteArray message = "no control named " + QByteArray(name) + " of type " + type.className();
+    QTest::qFail(message.constData(), file, line);
+}
+
+}  // namespace detail
+
+void EnterWorkedExample(QWidget& form, int sex) {
+    const QStringList inputs = WorkedExampleInputs();
+    for (std::size_t i = 0; i < kInputBoxes.size(); ++i)
+        Control<QLineEdit>(form, kInputBoxes[i])->setText(inputs[qsizetype(i)]);
+    Control<QComboBox>(form, "ComboBox_Sex")->setCurrentIndex(sex);
+}
+
+QStringList ResultTexts(QWidget& form) {
+    QStringList texts;
+    for (const char* name : kResultBoxes)
+        texts << Control<QLineEdit>(form, name)->text();
+    return texts;
+}
+
+ModalAnswerer::ModalAnswerer(std::function<void(QDialog&)> action) : action_(std::move(action)) {
+    connect(&poll_, &QTimer::timeout, this, &ModalAnswerer::Poll);
+    poll_.start(5);
+}
+
+void ModalAnswerer::Poll() {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible())
+        return;
+    poll_.stop();
+    seen_ = dialog;
+    const QPointer<QDialog> open(dialog);
+    action_(*dialog);
+    if (open && open->isVisible())
+        open->reject();
+}

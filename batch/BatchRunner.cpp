@@ -288,9 +288,14 @@ private:
                 missing += kInputColumns[input].key;
                 continue;
             }
-            line += " " + std::string(kInputColumns[input].key) + "←「" +
-                    QuotedForMessage(header.Field(column)) + "」(" + std::to_string(column + 1) +
-                    "列目)";
+            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on " " + std::string.
+            line += ' ';
+            line += kInputColumns[input].key;
+            line += "←「";
+            line += QuotedForMessage(header.Field(column));
+            line += "」(";
+            line += std::to_string(column + 1);
+            line += "列目)";
         }
         if (!missing.empty())
             line += "。見つからない列:" + missing + "（これを使う結果は空になります）";

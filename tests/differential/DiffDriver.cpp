@@ -134,7 +134,10 @@ Case Generate(Random& r) {
         c.kind = "long-text";
         auto digits = [&r](double v) {
             std::string t = Text(v, 25);
-            if (r.Next() % 2) t += "e" + std::to_string(r.Int(-30, 30));
+            if (r.Next() % 2) {
+                t += 'e';
+                t += std::to_string(r.Int(-30, 30));
+            }
             return t;
         };
         c.texts = {std::to_string(age), digits(height), digits(weight), digits(cr), digits(cysc)};

@@ -6,7 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${TOVALIX_ASAN_DIR:-build-asan}
 
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON  # CI builds treat warnings as errors
 cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTOVALIX_WERROR=$werror \
     -DTOVALIX_SANITIZE=address,undefined -DTOVALIX_BUILD_FUZZ=ON -DTOVALIX_BUILD_BENCH=OFF \
     -DTOVALIX_FUZZ_SECONDS="${TOVALIX_FUZZ_SECONDS:-15}"
 cmake --build "$dir"

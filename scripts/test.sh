@@ -4,7 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh test
 dir=${TOVALIX_BUILD_DIR:-build}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+# CI builds treat warnings as errors so that they stay gone.
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVALIX_WERROR=$werror
 cmake --build "$dir"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
 

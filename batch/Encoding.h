@@ -11,6 +11,10 @@
 //                    within the one library. musl writes a character it cannot convert as "*"
 //                    and counts it instead of failing, so there those become "*", not "?".)
 // Cp932ConverterName() says which one this build found; nothing else depends on the difference.
+// The web page's build (TOVALIX_ENCODING_BROWSER) uses no iconv: it decodes with the browser's
+// TextDecoder('shift_jis'), which is code page 932 with the Windows extensions, and encodes with
+// the reverse of that decoder, preferring the code Windows writes where a character has two.
+// Unlike glibc it has no one-way fallbacks (such as U+00A5 to 0x5C): those become "?".
 #pragma once
 
 #include <cstddef>
@@ -69,6 +73,7 @@ public:
 
 private:
     bool DecodeWhole(std::string_view bytes, std::string& out, bool last);
+    bool DecodeCp932InBrowser(std::string_view bytes, std::string& out, bool last);
     bool Fail(std::string_view bytes, std::size_t at);
     void CountLines(std::string_view bytes);
 

@@ -1,8 +1,8 @@
 // The web edition in Debian's Chromium: the window's behaviours, the CSV section, accessibility,
 // printing and the promise that nothing leaves the device.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -196,27 +196,71 @@ describe('calculator', () => {
   });
 });
 
-describe('whole tables', () => {
-  test('a CSV file chosen in the page comes back as tovalix-batch writes it', async () => {
-    const tool = process.env.TOVALIX_BATCH ?? join(root, 'build', 'batch', 'tovalix-batch');
-    assert.ok(existsSync(tool), `${tool} is needed to compare with`);
-    const input = join(root, 'samples', 'patients.csv');
-    const expected = execFileSync(tool, ['--decimal-separator', '.', input]);
+// Code page 932 bytes as Japanese Excel saves them, made by the C library's converter.
+const cp932 = (text) => execFileSync('iconv', ['-f', 'UTF-8', '-t', 'CP932'], { input: text });
+const crlf = (lines) => lines.map((l) => l + '\r\n').join('');
+// Files for the CSV round trip: each must come back from the page as tovalix-batch writes it,
+// and a file it cannot read must fail there with the same message and the same rows before it.
+const tables = [
+  { name: 'patients.csv', bytes: () => readFileSync(join(root, 'samples', 'patients.csv')), rows: 8 },
+  {
+    // Windows' extensions: NEC row 13 (①), the IBM extensions (髙), and NEC-selected codes that
+    // Windows writes back as their IBM twins (0xED40 纊 as 0xFA5C, 0xEEF9 ¬ as 0x81CA).
+    name: 'excel-cp932.csv', rows: 4,
+    bytes: () => Buffer.concat([
+      cp932(crlf(['年齢,性別,身長,体重,Cr,シスタチンC,氏名', '60,男性,170,65,0.9,0.8,髙橋①', '60,女,170,65,0.9,0.8,ｶﾅ㈱Ⅲ≒∵'])),
+      cp932('70,①,170,65,0.9,0.8,'), Buffer.from([0xED, 0x40, 0xEE, 0xF9]), cp932('\r\n'),
+      cp932(crlf(['７５,Ｍ,165,60,1.2,,～－'])),
+    ]),
+  },
+  {
+    name: 'excel-utf8.csv', rows: 2,
+    bytes: () => Buffer.from('\uFEFF' + crlf(['年齢,性別,身長,体重,Cr(mg/dl),Cys-C', '60,男性,170,65,0.9,0.8', '60,Ｆ,170,65,0.9,0.8'])),
+  },
+  // 0x80 reads as U+0080 to some decoders but is no code page 932 character.
+  { name: 'bad-cp932.csv', bytes: () => Buffer.concat([cp932(crlf(['年齢,性別,Cr', '60,男性,0.9', '61,女性,'])), Buffer.from([0x80]), cp932('\r\n')]) },
+  // A lead byte at the very end: the line it stands on, after the characters before it.
+  { name: 'cut-cp932.csv', bytes: () => Buffer.concat([cp932('年齢,性別,Cr\n60,男性,0.9\n61,女性,'), Buffer.from([0x92])]) },
+];
 
-    const page = await openPage(browser);
-    const downloads = mkdtempSync(join(tmpdir(), 'tovalix-downloads-'));
-    const cdp = await page.createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
-    const finished = new Promise((resolve) => cdp.on('Browser.downloadProgress', (e) => { if (e.state === 'completed') resolve(); }));
-    assert.match(await page.$eval('#BatchPrivacy', (p) => p.textContent), /この端末の中だけで処理され、どこにも送信されません/);
-    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#BatchFile')]);
-    await chooser.accept([input]);
-    await finished;
-    assert.deepEqual(readdirSync(downloads), ['patients-結果.csv']);
-    assert.equal(readFileSync(join(downloads, 'patients-結果.csv')).toString(), expected.toString());
-    assert.match(await page.$eval('#BatchStatus', (p) => p.textContent), /patients-結果\.csv.*8 行/);
-    await page.close();
-  });
+describe('whole tables', () => {
+  for (const table of tables) {
+    test(`${table.name} chosen in the page comes back as tovalix-batch writes it`, async () => {
+      const tool = process.env.TOVALIX_BATCH ?? join(root, 'build', 'batch', 'tovalix-batch');
+      assert.ok(existsSync(tool), `${tool} is needed to compare with`);
+      const dir = mkdtempSync(join(tmpdir(), 'tovalix-tables-'));
+      const input = join(dir, table.name);
+      writeFileSync(input, table.bytes());
+      const native = spawnSync(tool, ['--decimal-separator', '.', input]);
+      const outName = table.name.replace(/\.csv$/, '-結果.csv');
+
+      const page = await openPage(browser);
+      const downloads = mkdtempSync(join(tmpdir(), 'tovalix-downloads-'));
+      const cdp = await page.createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+      const finished = new Promise((resolve) => cdp.on('Browser.downloadProgress', (e) => { if (e.state === 'completed') resolve(); }));
+      assert.match(await page.$eval('#BatchPrivacy', (p) => p.textContent), /この端末の中だけで処理され、どこにも送信されません/);
+      const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#BatchFile')]);
+      await chooser.accept([input]);
+      await page.waitForFunction(() => document.getElementById('BatchProgress').hidden);
+      if (native.stdout.length > 0) await finished;
+      const status = await page.$eval('#BatchStatus', (p) => p.textContent);
+      if (native.status === 0) {
+        assert.deepEqual(readdirSync(downloads), [outName]);
+        assert.ok(readFileSync(join(downloads, outName)).equals(native.stdout), 'the same bytes as tovalix-batch');
+        assert.match(status, new RegExp(`${outName.replace('.', '\\.')}.*${table.rows} 行`));
+      } else {
+        // Messages name the file; the page knows only its name, the tool its path.
+        const message = native.stderr.toString().trim().replaceAll(input, table.name);
+        assert.ok(status.endsWith(message), `"${status}" ends with "${message}"`);
+        if (native.stdout.length > 0)
+          assert.ok(readFileSync(join(downloads, outName)).equals(native.stdout), 'the rows before the fault');
+        else
+          assert.deepEqual(readdirSync(downloads), []);
+      }
+      await page.close();
+    });
+  }
 });
 
 describe('safety', () => {

@@ -36,7 +36,7 @@ configure() {
 batch_command() {
     case "$1" in
         software) echo "build-software/batch/tovalix-batch" ;;
-        aarch64) echo "qemu-aarch64 -L /usr/aarch64-linux-gnu build-aarch64/batch/tovalix-batch" ;;
+        aarch64) echo "qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib build-aarch64/batch/tovalix-batch" ;;
         wasm) echo "node build-wasm/batch/tovalix-batch.js" ;;
     esac
 }

@@ -34,7 +34,10 @@ std::string_view LineEndText(LineEnd lineEnd) {
 }
 
 bool NeedsQuoting(std::string_view cell) {
-    return std::any_of(cell.begin(), cell.end(), IsQuotedByte);
+    // A cell that begins with U+FEFF would be taken for a byte order mark when it starts the
+    // file, and lost on reading; inside quotes it stays a character.
+    return std::any_of(cell.begin(), cell.end(), IsQuotedByte) ||
+           cell.starts_with("\xEF\xBB\xBF");
 }
 
 CsvWriter::CsvWriter(std::ostream& output, TextEncoding encoding, LineEnd lineEnd)

@@ -1,6 +1,7 @@
 // A buffered CSV writer: UTF-8 cells in, RFC 4180 rows out through an OutputEncoder.
 //
-// A cell is quoted exactly when NeedsQuoting says so (a comma, a quote, CR or LF in it); quotes
+// A cell is quoted exactly when NeedsQuoting says so (a comma, a quote, CR or LF in it, or a
+// leading U+FEFF that a reader would take for a byte order mark); quotes
 // inside are doubled. Rows end with the chosen line end. Memory is one fixed buffer; a cell
 // larger than the buffer goes out in pieces.
 #pragma once

@@ -28,21 +28,11 @@ using soft::Less;
 using soft::Mul;
 using soft::Pow10;
 using soft::Sub;
+using soft::WholeInt32;
 
 inline Extended Negate(Extended x) {
     x.signExponent ^= 0x8000;
     return x;
-}
-
-// Whether x is a whole number of magnitude at most 2^31 - 1, and which.
-inline bool WholeInt32(Extended x, std::int32_t& n) {
-    const int exponent = (x.signExponent & 0x7FFF) - 16383;
-    if (x.significand == 0) { n = 0; return true; }
-    if (exponent < 0 || exponent > 30) return false;
-    if ((x.significand << (exponent + 1)) != 0) return false;
-    const auto magnitude = static_cast<std::int32_t>(x.significand >> (63 - exponent));
-    n = (x.signExponent & 0x8000) ? -magnitude : magnitude;
-    return true;
 }
 
 inline double Store(Extended value) { return soft::ToDouble(value); }

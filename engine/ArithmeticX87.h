@@ -7,6 +7,8 @@
 // across it.
 #pragma once
 
+#include "SoftExtended.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -31,6 +33,10 @@ namespace x87 {
 // long double arithmetic always runs on the x87 unit, so its status word holds every fault of
 // ours; the SSE flags (plain double arithmetic elsewhere in the program) are not involved.
 inline constexpr unsigned kInvalid = 0x01, kZeroDivide = 0x04, kOverflow = 0x08;
+
+// The control word of every calculation: 64-bit significand (precision control 11), round to
+// nearest, every exception masked (faults are read from the flags).
+inline constexpr unsigned short kControlWord = 0x037F;
 
 inline unsigned FaultBits() {
     unsigned short status;
@@ -96,22 +102,13 @@ inline Extended Exp2OfLog2(Extended y, Extended x) {
 inline bool IsZero(Extended x) { return x == 0; }
 inline bool Less(Extended a, Extended b) { return a < b; }
 
-// Whether x is a whole number of magnitude at most 2^31 - 1, and which; from the bits, which is
-// cheaper than rounding on the unit.
+// Whether x is a whole number of magnitude at most 2^31 - 1, and which: the software type has
+// the 80-bit layout, so its bit test serves, and is cheaper than rounding on the unit.
 inline bool WholeInt32(Extended x, std::int32_t& n) {
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &x, sizeof bytes);
-    std::uint64_t significand;
-    std::uint16_t signAndExponent;
-    std::memcpy(&significand, bytes, 8);
-    std::memcpy(&signAndExponent, bytes + 8, 2);
-    const int exponent = (signAndExponent & 0x7FFF) - 16383;
-    if (significand == 0) { n = 0; return true; }            // zero
-    if (exponent < 0 || exponent > 30) return false;         // 0 < |x| < 1, or |x| >= 2^31
-    if ((significand << (exponent + 1)) != 0) return false;  // fraction bits left
-    const auto magnitude = static_cast<std::int32_t>(significand >> (63 - exponent));
-    n = (signAndExponent & 0x8000) ? -magnitude : magnitude;
-    return true;
+    soft::SoftExtended bits;
+    std::memcpy(&bits.significand, &x, 8);
+    std::memcpy(&bits.signExponent, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
+    return soft::WholeInt32(bits, n);
 }
 
 // Rounding to a double overflows when the value lies beyond the double range.
@@ -123,20 +120,19 @@ inline double Store(Extended value) {
     return stored;
 }
 
-// The setting every calculation relies on, for the scope's lifetime: 64-bit significand, round to
-// nearest, every exception masked (faults are read from the flags). The caller's setting returns.
+// The setting every calculation relies on (x87::kControlWord), for the scope's lifetime; the
+// caller's setting returns.
 class FloatSettingScope {
 public:
     FloatSettingScope() {
         asm volatile("fnstcw %0" : "=m"(saved_)::"memory");
-        asm volatile("fnclex\n\tfldcw %0" ::"m"(kControl) : "memory");
+        asm volatile("fnclex\n\tfldcw %0" ::"m"(x87::kControlWord) : "memory");
     }
     ~FloatSettingScope() { asm volatile("fldcw %0" ::"m"(saved_) : "memory"); }
     FloatSettingScope(const FloatSettingScope&) = delete;
     FloatSettingScope& operator=(const FloatSettingScope&) = delete;
 
 private:
-    static constexpr unsigned short kControl = 0x037F;
     unsigned short saved_ = 0;
 };
 

@@ -33,9 +33,7 @@ std::string WithFinalPeriod(std::string_view message) {
 void ApplyFloatSetting() {
 #if TOVALIX_ARITHMETIC_X87
     std::fesetround(FE_TONEAREST);
-    // 64-bit significand (precision control 11), round to nearest, every exception masked.
-    const unsigned short control = 0x037F;
-    asm volatile("fnclex\n\tfldcw %0" ::"m"(control) : "memory");
+    asm volatile("fnclex\n\tfldcw %0" ::"m"(arith::x87::kControlWord) : "memory");
 #endif
 }
 

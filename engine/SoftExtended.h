@@ -43,6 +43,18 @@ bool IsZero(SoftExtended x);
 bool IsNegative(SoftExtended x);  // the sign bit, so true for -0
 bool Less(SoftExtended a, SoftExtended b);  // -0 and +0 compare equal
 bool IsWholeNumber(SoftExtended x);
+
+// Whether x is a whole number of magnitude at most 2^31 - 1, and which: from the bits, so that
+// both arithmetic backends (the x87's long double has this layout too) decide it alike.
+inline bool WholeInt32(SoftExtended x, std::int32_t& n) {
+    const int exponent = (x.signExponent & 0x7FFF) - 16383;
+    if (x.significand == 0) { n = 0; return true; }            // zero
+    if (exponent < 0 || exponent > 30) return false;           // 0 < |x| < 1, or |x| >= 2^31
+    if ((x.significand << (exponent + 1)) != 0) return false;  // fraction bits left
+    const auto magnitude = static_cast<std::int32_t>(x.significand >> (63 - exponent));
+    n = (x.signExponent & 0x8000) ? -magnitude : magnitude;
+    return true;
+}
 double ToDouble(SoftExtended x);  // round to nearest even, subnormal doubles included
 
 }  // namespace tovalix::soft

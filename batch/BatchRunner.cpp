@@ -92,7 +92,6 @@ public:
     ~BatchRun() { WaitForWorker(); }
 
     int Run(std::istream& input) {
-        ApplyFloatSetting();
         const auto chunk = std::make_unique<char[]>(kReadChunkSize);
         bool first = true;
         while (input) {
@@ -368,8 +367,8 @@ private:
             inFlight_->nextToCalculate = 0;
 #if TOVALIX_BATCH_THREADS
             if (Threaded())
+                // Calculate sets the floating-point setting it needs on whatever thread runs it.
                 inFlightWorker_ = std::async(std::launch::async, [this, batch = inFlight_] {
-                    ApplyFloatSetting();  // a new thread's floating-point setting is not inherited
                     CalculateShare(*batch, workerView_);
                 });
 #endif
@@ -437,8 +436,6 @@ private:
         try {
             Calculate(assessment, view, settings_.decimalSeparator);
         } catch (const EFloatFault& fault) {
-            // As the window's error reporter does: the next row runs under the same setting.
-            ApplyFloatSetting();
             row.error = WithFinalPeriod(fault.what());
             return;
         }

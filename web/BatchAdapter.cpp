@@ -1,7 +1,6 @@
 // The page's one way into the batch library: a whole CSV file's bytes in, the result file's
 // bytes, the diagnostics and the exit code out, with progress reported as the input is read.
 #include "BatchRunner.h"
-#include "FloatFault.h"
 #include "NumberText.h"
 
 #include <emscripten/emscripten.h>
@@ -52,7 +51,6 @@ extern "C" {
 // decimal-separator text, `inputName` names the file in messages.
 EMSCRIPTEN_KEEPALIVE int tovalix_batch_run(char* data, std::size_t size,
                                            const char* separatorSetting, const char* inputName) {
-    tovalix::ApplyFloatSetting();
     tovalix::batch::BatchSettings settings;
     settings.decimalSeparator = tovalix::DecimalSeparatorFromSetting(separatorSetting);
     settings.inputName = inputName;

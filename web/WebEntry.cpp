@@ -21,8 +21,6 @@ std::string reply;
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void tovalix_start() { tovalix::ApplyFloatSetting(); }
-
 // The separator the engine derives from a locale's decimal-separator text, as UTF-8.
 EMSCRIPTEN_KEEPALIVE const char* tovalix_separator(const char* setting) {
     reply = tovalix::Utf8(tovalix::DecimalSeparatorFromSetting(setting));
@@ -47,8 +45,6 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
         tovalix::Calculate(assessment, view,
                            tovalix::DecimalSeparatorFromSetting(separatorSetting));
     } catch (const tovalix::EFloatFault& fault) {
-        // As the desktop error reporter does: restore the setting, then show the message.
-        tovalix::ApplyFloatSetting();
         reply = "F";
         reply += tovalix::WithFinalPeriod(tovalix::FloatFaultMessage(fault.Kind()));
         return reply.c_str();

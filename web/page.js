@@ -9,7 +9,6 @@ var tovalixReady = false;
 var tovalixOnReady = [];
 
 function tovalixStart() {
-  _tovalix_start();
   tovalixReady = true;
   tovalixOnReady.splice(0).forEach(function (f) { f(); });
 }

@@ -28,34 +28,6 @@ namespace {
 
 using B = EditBox;
 
-struct Typed {
-    int sexIndex = kSexNone;
-    std::string separatorSetting;
-    std::array<std::string, 5> inputs;  // in kInputBoxes order
-};
-
-Typed Split(std::string_view bytes) {
-    std::vector<std::string_view> lines;
-    while (lines.size() < 6) {
-        const std::size_t end = bytes.find('\n');
-        if (end == std::string_view::npos) break;
-        lines.push_back(bytes.substr(0, end));
-        bytes.remove_prefix(end + 1);
-    }
-    lines.push_back(bytes);  // the last line keeps any further line breaks
-    lines.resize(7);
-
-    Typed typed;
-    const std::string_view sex = lines[0];
-    int index = 0;
-    const auto parsed = std::from_chars(sex.data(), sex.data() + sex.size(), index);
-    if (parsed.ec == std::errc{} && parsed.ptr == sex.data() + sex.size()) typed.sexIndex = index;
-    else if (!sex.empty()) typed.sexIndex = static_cast<signed char>(sex[0]);
-    typed.separatorSetting = lines[1];
-    for (std::size_t i = 0; i < 5; ++i) typed.inputs[i] = lines[2 + i];
-    return typed;
-}
-
 // The result boxes and the inputs each needs. BSA: height, weight; the rest also need sex and age.
 enum Need : unsigned { kAge = 1, kSex = 2, kHeight = 4, kWeight = 8, kCr = 16, kCysC = 32 };
 struct ResultBox {

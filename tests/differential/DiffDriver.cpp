@@ -10,6 +10,7 @@
 // TAB the bits of the seven stored results, for counting differences below the texts.
 #include "Actions.h"
 #include "FloatFault.h"
+#include "FuzzInput.h"
 #include "NumberText.h"
 #include "RenalAssessment.h"
 
@@ -185,19 +186,13 @@ void Run(const Case& c) {
 
 Case FromFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::array<std::string, 7> lines;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < 7; ++i) {
-        const std::size_t end = i < 6 ? bytes.find('\n', at) : std::string::npos;
-        lines[i] = bytes.substr(std::min(at, bytes.size()), end == std::string::npos ? std::string::npos : end - at);
-        if (end == std::string::npos) { at = bytes.size(); } else { at = end + 1; }
-    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fuzz::Typed typed = fuzz::Split(bytes);
     Case c;
     c.kind = "corpus";
-    c.sexIndex = std::atoi(lines[0].c_str());
-    c.separator = DecimalSeparatorFromSetting(lines[1]);
-    for (std::size_t i = 0; i < 5; ++i) c.texts[i] = lines[2 + i];
+    c.sexIndex = typed.sexIndex;
+    c.separator = DecimalSeparatorFromSetting(typed.separatorSetting);
+    c.texts = typed.inputs;
     return c;
 }
 

@@ -66,15 +66,18 @@ focus_window() {
 
 # Prints what the focused control copies on Ctrl+A, Ctrl+C. A marker put on the clipboard first
 # tells a fresh copy from an old one.
+# On a loaded machine a key press can be lost, so the copy is tried up to three times.
 copy_focused_text() {
-  local marker="<nothing copied yet $RANDOM>" text i
-  # xclip stays behind to serve the marker until the copy takes the clipboard over.
-  printf '%s' "$marker" | xclip -selection clipboard -i >/dev/null 2>&1
-  xdotool key --delay 1 ctrl+a ctrl+c
-  for ((i = 0; i < 250; i++)); do
-    text=$(xclip -o -selection clipboard 2>/dev/null) || text=
-    [ "$text" != "$marker" ] && { printf '%s' "$text"; return 0; }
-    sleep 0.02
+  local marker="<nothing copied yet $RANDOM>" text i attempt
+  for ((attempt = 0; attempt < 3; attempt++)); do
+    # xclip stays behind to serve the marker until the copy takes the clipboard over.
+    printf '%s' "$marker" | xclip -selection clipboard -i >/dev/null 2>&1
+    xdotool key --delay 1 ctrl+a ctrl+c
+    for ((i = 0; i < 250; i++)); do
+      text=$(xclip -o -selection clipboard 2>/dev/null) || text=
+      [ "$text" != "$marker" ] && { printf '%s' "$text"; return 0; }
+      sleep 0.02
+    done
   done
   echo "nothing was copied" >&2
   return 1

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Makes a throw-away 64-bit wine prefix for the Windows tests and prints its path:
+#   export WINEPREFIX=$(scripts/wine-prefix.sh)
+# The window's design face "ＭＳ ゴシック" is on every Japanese Windows; here it is mapped to
+# IPAGothic through wine's font replacement key, so that the window renders in a Japanese face.
+set -euo pipefail
+prefix=${1:-$(mktemp -d "${TMPDIR:-/tmp}/tovalix-wine.XXXXXX")}
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# No display is needed to make a prefix, and none of wine's first-run dialogs (Mono, Gecko).
+WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= wineboot -i >/dev/null 2>&1
+reg=$(mktemp "${TMPDIR:-/tmp}/tovalix-fonts.XXXXXX.reg")
+trap 'rm -f "$reg"' EXIT
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"ＭＳ ゴシック"="IPAGothic"\r\n"MS Gothic"="IPAGothic"\r\n' \
+    | iconv -f UTF-8 -t UTF-16 >"$reg"
+DISPLAY= wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1
+wineserver -w
+echo "$prefix"

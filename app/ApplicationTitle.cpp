@@ -1,15 +1,18 @@
-// The application title rule.
+// The application title rule, with Qt's case mapping.
 #include "ApplicationTitle.h"
+
+#include "ApplicationTitleRule.h"
+
+#include <QStringView>
 
 namespace tovalix {
 
 QString ApplicationTitle(const QString& executablePath) {
-    QString name = executablePath.mid(executablePath.lastIndexOf(u'/') + 1);
-    if (const qsizetype dot = name.indexOf(u'.'); dot >= 0)
-        name.truncate(dot);
-    // The first character may be a surrogate pair; it stays as it is.
-    const qsizetype first = name.size() >= 2 && name[0].isHighSurrogate() ? 2 : 1;
-    return name.left(first) + name.mid(first).toLower();
+    const QStringView path(executablePath);
+    const ApplicationTitleParts parts =
+        SplitApplicationTitle(std::u16string_view(path.utf16(), path.size()), u"/");
+    return QString::fromUtf16(parts.first.data(), parts.first.size()) +
+           QString::fromUtf16(parts.rest.data(), parts.rest.size()).toLower();
 }
 
 }  // namespace tovalix

@@ -1,0 +1,93 @@
+// Start-up, the message loop and error reporting.
+#include "Application.h"
+
+#include "About.h"
+#include "ApplicationTitleRule.h"
+#include "FloatFault.h"
+#include "MainFormUnit.h"
+#include "Win32Forms.h"
+
+#include <commctrl.h>
+
+#include <string_view>
+#include <vector>
+
+namespace tovalix {
+
+namespace {
+
+std::wstring ExecutablePath() {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size())
+            return std::wstring(path.data(), length);
+        path.resize(path.size() * 2);
+    }
+}
+
+std::wstring_view View(std::u16string_view text) {
+    return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+std::wstring ApplicationTitle(std::wstring_view executablePath) {
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    const ApplicationTitleParts parts = SplitApplicationTitle(
+        {reinterpret_cast<const char16_t*>(executablePath.data()), executablePath.size()}, u"\\/");
+    std::wstring rest(View(parts.rest));
+    if (!rest.empty()) {
+        const int size = static_cast<int>(rest.size());
+        std::wstring lower(static_cast<std::size_t>(LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, rest.c_str(), size, nullptr, 0, nullptr, nullptr, 0)), L'\0');
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, rest.c_str(), size, lower.data(),
+                      static_cast<int>(lower.size()), nullptr, nullptr, 0);
+        rest = std::move(lower);
+    }
+    return std::wstring(View(parts.first)) + rest;
+}
+
+TApplication::TApplication(HINSTANCE instance)
+    : instance_(instance), title_(ApplicationTitle(ExecutablePath())) {
+    ApplyFloatSetting();
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    win32::RegisterPanelClass(instance);
+    win32::FormWindow::SetErrorReporter([this](const std::exception& error) { ShowException(error); });
+}
+
+int TApplication::Run(int showCommand) {
+    auto* icon = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                               GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    auto* smallIcon = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                    GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    TMainForm mainForm(instance_, icon, smallIcon);
+    TAboutBox aboutBox(instance_, mainForm.Handle());
+    mainForm.SetAboutBox(aboutBox);
+    ShowWindow(mainForm.Handle(), showCommand);
+    UpdateWindow(mainForm.Handle());
+
+    MSG message{};
+    BOOL got;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+        if (win32::FormWindow::TranslateFormMessage(message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    // The windows go in reverse order of creation, as the objects above leave scope.
+    return got < 0 ? 1 : static_cast<int>(message.wParam);
+}
+
+void TApplication::ShowException(const std::exception& error) const {
+    ApplyFloatSetting();
+    HWND owner = GetActiveWindow();
+    HWND focus = GetFocus();
+    const std::wstring text = win32::Widen(WithFinalPeriod(error.what()));
+    // The system's box copies its caption and text on Ctrl+C by itself.
+    MessageBoxW(owner, text.c_str(), title_.c_str(), MB_ICONSTOP | MB_OK);
+    if (focus != nullptr && IsWindow(focus))
+        SetFocus(focus);
+}
+
+}  // namespace tovalix

@@ -178,12 +178,19 @@ void FormControls::Layout(UINT dpi) {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec.font, dpi)), FALSE);
         const int height = Scale(spec.rect.height, dpi);
         if (spec.kind == forms::ControlKind::ComboBox) {
-            // A drop-down list's height is its closed field; the field is sized through its item
-            // height, which leaves the design's height once the 3-pixel borders are added.
-            SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - 6);
-            // The window rectangle of a list also holds the opened list: room for its entries.
+            // A drop-down list's window rectangle is its closed field, whose height follows the
+            // field's item height plus borders that differ between systems and styles: set a
+            // first guess, measure, and correct by the difference.
+            // The height given to MoveWindow is the opened list's, with room for every entry.
             MoveWindow(control, Scale(spec.rect.left, dpi), Scale(spec.rect.top, dpi),
-                       Scale(spec.rect.width, dpi), height + Scale(16, dpi) * static_cast<int>(spec.items.size() + 1), TRUE);
+                       Scale(spec.rect.width, dpi),
+                       height + Scale(16, dpi) * static_cast<int>(spec.items.size() + 1), TRUE);
+            SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - 6);
+            RECT field;
+            GetWindowRect(control, &field);
+            const int error = field.bottom - field.top - height;
+            if (error != 0)
+                SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - 6 - error);
             continue;
         }
         MoveWindow(control, Scale(spec.rect.left, dpi), Scale(spec.rect.top, dpi),

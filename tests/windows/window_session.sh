@@ -1,0 +1,80 @@
+# Helpers for the Win32 window tests: run Tovalix.exe and the inspection program under the
+# emulator on the caller's X display and wine prefix. Sourced; safe under `set -euo pipefail`.
+# Arguments of the sourcing script: <emulator> <Tovalix.exe> <inspect.exe> <FormDesigns.json>.
+
+emulator=${1:-}
+exe=${2:?usage: <emulator> <Tovalix.exe> <inspect.exe> <FormDesigns.json>}
+inspect_exe=${3:?}
+designs=${4:?}
+[ -n "$emulator" ] || { echo "SKIP: no emulator to run Windows programs with"; exit 77; }
+[ -n "${DISPLAY:-}" ] || { echo "SKIP: no X display (DISPLAY)"; exit 77; }
+[ -n "${WINEPREFIX:-}" ] || { echo "SKIP: no wine prefix (WINEPREFIX)"; exit 77; }
+for tool in xdotool xclip; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+export WINEDEBUG=-all LC_ALL=C.UTF-8 LANG=C.UTF-8
+read -r -a emulator_command <<<"$emulator"
+
+session_dir=$(mktemp -d)
+app=
+end_session() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+  rm -rf "$session_dir"
+}
+trap end_session EXIT
+
+failures=0
+check() {  # what, expected, actual
+  if [ "$2" = "$3" ]; then
+    echo "ok    $1: $3"
+  else
+    echo "FAIL  $1: expected '$2', got '$3'"
+    failures=$((failures + 1))
+  fi
+}
+fail() {
+  echo "FAIL  $1"
+  [ -s "$session_dir/stderr" ] && { echo "the program said:"; cat "$session_dir/stderr"; }
+  exit 1
+}
+
+inspect() { "${emulator_command[@]}" "$inspect_exe" "$@" | tr -d '\r'; }
+
+# Starts Tovalix.exe and waits (a first start in a fresh prefix is slow) until its window shows.
+start_tovalix() {
+  "${emulator_command[@]}" "$exe" 2>"$session_dir/stderr" &
+  app=$!
+  inspect wait TMainForm 120 || fail "no main window"
+}
+
+# The X window of a shown Win32 window, by its caption, waiting up to $2 seconds.
+x_window() {
+  local deadline=$((SECONDS + ${2:-30})) id
+  while ((SECONDS <= deadline)); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# A design control's identifier: the first control identifier plus its place in the design table.
+control_id() {  # form class, control name
+  python3 - "$designs" "$1" "$2" <<'PY'
+import json, sys
+form = json.load(open(sys.argv[1], encoding="utf-8"))[sys.argv[2]]
+print(1000 + [c["name"] for c in form["controls"]].index(sys.argv[3]))
+PY
+}
+
+# Waits until the control with the keyboard focus is the named one; prints it otherwise.
+wait_focus() {  # form class, control name
+  local want got deadline=$((SECONDS + 20))
+  want=$(control_id "$1" "$2")
+  while ((SECONDS <= deadline)); do
+    got=$(inspect focus "$1") || got=
+    [ "$got" = "$want" ] && { echo "$2"; return 0; }
+    sleep 0.05
+  done
+  echo "focus on control $got, not $2"
+}

@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -79,13 +80,55 @@ int TApplication::Run(int showCommand) {
     return got < 0 ? 1 : static_cast<int>(message.wParam);
 }
 
+namespace {
+
+// Windows' own message box copies its caption and text on Ctrl+C, so that the message can be
+// pasted into a report; wine's does not. The error box's Ctrl+C is therefore done here, in the
+// same layout, which on Windows only writes the same text once more.
+struct ErrorBoxCopy {
+    const std::wstring* caption;
+    const std::wstring* text;
+};
+thread_local ErrorBoxCopy errorBoxCopy{};
+
+void PutOnClipboard(HWND owner, const std::wstring& text) {
+    if (!OpenClipboard(owner))
+        return;
+    EmptyClipboard();
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t))) {
+        std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t*>(GlobalLock(memory)));
+        GlobalUnlock(memory);
+        if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr)
+            GlobalFree(memory);
+    }
+    CloseClipboard();
+}
+
+LRESULT CALLBACK CopyOnCtrlC(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && message->message == WM_KEYDOWN &&
+        message->wParam == 'C' && GetKeyState(VK_CONTROL) < 0 && errorBoxCopy.text != nullptr) {
+        const std::wstring rule = L"---------------------------\r\n";
+        PutOnClipboard(GetAncestor(message->hwnd, GA_ROOT),
+                       rule + *errorBoxCopy.caption + L"\r\n" + rule + *errorBoxCopy.text + L"\r\n" +
+                           rule + L"OK   \r\n" + rule);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
 void TApplication::ShowException(const std::exception& error) const {
     ApplyFloatSetting();
     HWND owner = GetActiveWindow();
     HWND focus = GetFocus();
     const std::wstring text = win32::Widen(WithFinalPeriod(error.what()));
-    // The system's box copies its caption and text on Ctrl+C by itself.
+    errorBoxCopy = {&title_, &text};
+    HHOOK copy = SetWindowsHookExW(WH_GETMESSAGE, CopyOnCtrlC, nullptr, GetCurrentThreadId());
     MessageBoxW(owner, text.c_str(), title_.c_str(), MB_ICONSTOP | MB_OK);
+    if (copy != nullptr)
+        UnhookWindowsHookEx(copy);
+    errorBoxCopy = {};
     if (focus != nullptr && IsWindow(focus))
         SetFocus(focus);
 }

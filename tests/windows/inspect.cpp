@@ -1,8 +1,10 @@
 // Looks into a running Tovalix window from outside, as the tests need:
 //   inspect wait  <window class> [seconds]   waits until the window is shown; exit 1 on timeout
 //   inspect gone  <window class> [seconds]   waits until no such window is shown
-//   inspect dump  <window class>             its client size, menus and controls (z-order)
-//   inspect text  <window class> <id>        one control's text
+//   inspect dump  <window class>             its caption, client size, frame kind, enabled
+//                                            state and outer rectangle (screen pixels), its
+//                                            menus and its controls (in z-order)
+//   inspect text  <window class> <id>...     controls' texts, one a line
 //   inspect focus <window class>             the identifier of the control with the focus
 //   inspect active                           the class and caption of the active window
 // Window classes are the designs' class names (TMainForm, TAboutBox); controls are named by
@@ -104,11 +106,15 @@ BOOL CALLBACK DumpControl(HWND control, LPARAM context) {
 
 int Dump(HWND form) {
     const UINT dpi = GetDpiForWindow(form) != 0 ? GetDpiForWindow(form) : 96;
-    RECT client;
+    RECT client, frame;
     GetClientRect(form, &client);
+    GetWindowRect(form, &frame);
     Write(L"form\t" + Text(form) + L"\t" + std::to_wstring(To96(client.right, dpi)) + L"\t" +
           std::to_wstring(To96(client.bottom, dpi)) + L"\t" +
-          ((GetWindowLongPtrW(form, GWL_STYLE) & WS_THICKFRAME) ? L"sizable" : L"fixed") + L"\n");
+          ((GetWindowLongPtrW(form, GWL_STYLE) & WS_THICKFRAME) ? L"sizable" : L"fixed") + L"\t" +
+          (IsWindowEnabled(form) ? L"enabled" : L"disabled") + L"\t" + std::to_wstring(frame.left) + L"\t" +
+          std::to_wstring(frame.top) + L"\t" + std::to_wstring(frame.right - frame.left) + L"\t" +
+          std::to_wstring(frame.bottom - frame.top) + L"\n");
     if (HMENU menu = GetMenu(form))
         DumpMenu(menu, L"");
     DumpContext context{form, dpi};
@@ -144,7 +150,8 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"dump")
         return Dump(form);
     if (command == L"text" && argc > 3) {
-        Write(Text(GetDlgItem(form, _wtoi(argv[3]))) + L"\n");
+        for (int arg = 3; arg < argc; ++arg)
+            Write(Text(GetDlgItem(form, _wtoi(argv[arg]))) + L"\n");
         return 0;
     }
     if (command == L"focus") {

@@ -58,14 +58,18 @@ x_window() {
   return 1
 }
 
-# A design control's identifier: the first control identifier plus its place in the design table.
-control_id() {  # form class, control name
-  python3 - "$designs" "$1" "$2" <<'PY'
+# Every design control's identifier: the first control identifier plus its place in the table.
+declare -A control_ids
+while IFS=$'\t' read -r form name ident; do
+  control_ids[$form.$name]=$ident
+done < <(python3 - "$designs" <<'PY'
 import json, sys
-form = json.load(open(sys.argv[1], encoding="utf-8"))[sys.argv[2]]
-print(1000 + [c["name"] for c in form["controls"]].index(sys.argv[3]))
+for form, design in json.load(open(sys.argv[1], encoding="utf-8")).items():
+    for place, control in enumerate(design["controls"]):
+        print("%s\t%s\t%d" % (form, control["name"], 1000 + place))
 PY
-}
+)
+control_id() { echo "${control_ids[$1.$2]}"; }  # form class, control name
 
 # Waits until the control with the keyboard focus is the named one; prints it otherwise.
 wait_focus() {  # form class, control name

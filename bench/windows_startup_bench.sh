@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Start-up of Tovalix.exe under wine: time from launch until its window is mapped on a private
+# Xvfb, against an empty Win32 window (tovalix-empty-window.exe, built beside it) started the
+# same way in the same run, runs interleaved. Medians of several runs; prints the figures.
+# Usage: bench/windows_startup_bench.sh [build directory (default build-windows)] [runs (default 10)]
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$repo/build-windows}
+runs=${2:-10}
+tovalix=$build/windows/Tovalix.exe
+empty=$build/windows/tovalix-empty-window.exe
+for exe in "$tovalix" "$empty"; do
+  [ -f "$exe" ] || { echo "no $exe; build the Windows targets first" >&2; exit 1; }
+done
+source "$repo/tests/e2e/xvfb_session.sh"
+start_xvfb
+own_prefix=
+if [ -z "${WINEPREFIX:-}" ]; then
+  WINEPREFIX=$("$repo/scripts/wine-prefix.sh")
+  own_prefix=$WINEPREFIX
+fi
+export WINEPREFIX WINEDEBUG=-all LC_ALL=C.UTF-8 LANG=C.UTF-8
+# One wine server for the whole run, as on a desktop where wine is already up.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true; [ -n "$own_prefix" ] && rm -rf "$own_prefix"; stop_session' EXIT
+
+# Milliseconds from launch until a window named like $2 is mapped.
+start_once() {  # exe, window name pattern
+  local start app mapped
+  start=$(date +%s%N)
+  wine "$1" 2>/dev/null &
+  app=$!
+  until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do
+    kill -0 "$app" 2>/dev/null || { echo "$1 ended before its window appeared" >&2; exit 1; }
+    sleep 0.005
+  done
+  mapped=$(date +%s%N)
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  wait_for_no_window "$2" 10 || true
+  echo $(((mapped - start) / 1000000))
+}
+
+# First starts fill wine's font and registry caches, as any earlier run on a desktop would have.
+start_once "$tovalix" '^Tovalix - ' >/dev/null
+start_once "$empty" '^Empty window$' >/dev/null
+
+tovalix_ms=() empty_ms=()
+for ((run = 1; run <= runs; run++)); do
+  tovalix_ms+=("$(start_once "$tovalix" '^Tovalix - ')")
+  empty_ms+=("$(start_once "$empty" '^Empty window$')")
+  printf 'run %2d: Tovalix.exe %5d ms, empty window %5d ms\n' "$run" "${tovalix_ms[-1]}" "${empty_ms[-1]}"
+done
+
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+t=$(median "${tovalix_ms[@]}")
+e=$(median "${empty_ms[@]}")
+echo
+printf 'Tovalix.exe start-up under wine: median %s ms; empty Win32 window: median %s ms; ratio %s (%d runs)\n' \
+  "$t" "$e" "$(awk -v t="$t" -v e="$e" 'BEGIN {printf "%.2f", t / e}')" "$runs"

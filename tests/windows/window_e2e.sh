@@ -140,6 +140,22 @@ keys alt+F4
 inspect gone TAboutBox 30 || fail "Alt+F4 left the About dialog open"
 check "program still running after About" running "$(kill -0 "$app" 2>/dev/null && echo running)"
 
+# Clear, pressed with Enter on its focused button: every box empty, the sex list on its empty
+# entry (not on no selection), the focus in the age box.
+xdotool windowfocus --sync "$main"
+check "focus back after About" Button_Hantei "$(wait_focus TMainForm Button_Hantei)"
+keys Tab
+check "Tab to Clear" Button_Clear "$(wait_focus TMainForm Button_Clear)"
+keys Return
+check "focus after Clear" Edit_Age "$(wait_focus TMainForm Edit_Age)"
+all_boxes=(Edit_Age Edit_Height Edit_Weight Edit_Cr Edit_CysC "${result_boxes[@]}")
+ids=()
+for box in "${all_boxes[@]}"; do ids+=("$(control_id TMainForm "$box")"); done
+check "every box empty after Clear" "" "$(inspect text TMainForm "${ids[@]}" | tr -d '\n')"
+check "sex list after Clear" selected=0 \
+  "$(inspect dump TMainForm | awk -F'\t' '$1 == "control" && tolower($3) == "combobox" { print $8 }' |
+     grep -o 'selected=-\?[0-9]*')"
+
 # File > Exit ends the program with exit code 0.
 xdotool windowfocus --sync "$main"
 keys alt+f x

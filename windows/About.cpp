@@ -64,8 +64,7 @@ LRESULT TAboutBox::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (reinterpret_cast<HWND>(lParam) == Control("OKButton") && HIWORD(wParam) == BN_CLICKED)
             closing_ = true;
         return 0;
-    case DM_GETDEFID:
-        return MAKELRESULT(GetDlgCtrlID(Control("OKButton")), DC_HASDEFID);
+    case DM_GETDEFID: return MAKELRESULT(GetDlgCtrlID(Control("OKButton")), DC_HASDEFID);
     case WM_CLOSE:  // the close box and Alt+F4: hidden, never destroyed
         closing_ = true;
         return 0;

@@ -20,7 +20,8 @@ namespace {
 std::wstring ExecutablePath() {
     std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size())
             return std::wstring(path.data(), length);
         path.resize(path.size() * 2);
@@ -40,7 +41,10 @@ std::wstring ApplicationTitle(std::wstring_view executablePath) {
     std::wstring rest(View(parts.rest));
     if (!rest.empty()) {
         const int size = static_cast<int>(rest.size());
-        std::wstring lower(static_cast<std::size_t>(LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, rest.c_str(), size, nullptr, 0, nullptr, nullptr, 0)), L'\0');
+        std::wstring lower(static_cast<std::size_t>(
+                               LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, rest.c_str(),
+                                             size, nullptr, 0, nullptr, nullptr, 0)),
+                           L'\0');
         LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, rest.c_str(), size, lower.data(),
                       static_cast<int>(lower.size()), nullptr, nullptr, 0);
         rest = std::move(lower);
@@ -54,14 +58,17 @@ TApplication::TApplication(HINSTANCE instance)
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     win32::RegisterPanelClass(instance);
-    win32::FormWindow::SetErrorReporter([this](const std::exception& error) { ShowException(error); });
+    win32::FormWindow::SetErrorReporter(
+        [this](const std::exception& error) { ShowException(error); });
 }
 
 int TApplication::Run(int showCommand) {
-    auto* icon = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+    auto* icon = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXICON),
                                                GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-    auto* smallIcon = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                    GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    auto* smallIcon = static_cast<HICON>(
+        LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                   GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     TMainForm mainForm(instance_, icon, smallIcon);
     TAboutBox aboutBox(instance_, mainForm.Handle());
     mainForm.SetAboutBox(aboutBox);
@@ -110,8 +117,8 @@ LRESULT CALLBACK CopyOnCtrlC(int code, WPARAM wParam, LPARAM lParam) {
         message->wParam == 'C' && GetKeyState(VK_CONTROL) < 0 && errorBoxCopy.text != nullptr) {
         const std::wstring rule = L"---------------------------\r\n";
         PutOnClipboard(GetAncestor(message->hwnd, GA_ROOT),
-                       rule + *errorBoxCopy.caption + L"\r\n" + rule + *errorBoxCopy.text + L"\r\n" +
-                           rule + L"OK   \r\n" + rule);
+                       rule + *errorBoxCopy.caption + L"\r\n" + rule + *errorBoxCopy.text +
+                           L"\r\n" + rule + L"OK   \r\n" + rule);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

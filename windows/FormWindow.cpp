@@ -18,9 +18,7 @@ FormWindow::ErrorReporter& Reporter() {
     return reporter;
 }
 
-std::wstring ClassName(const forms::FormSpec& form) {
-    return Widen(form.className);
-}
+std::wstring ClassName(const forms::FormSpec& form) { return Widen(form.className); }
 
 }  // namespace
 
@@ -54,7 +52,8 @@ void FormWindow::Create(HINSTANCE instance, DWORD style, DWORD exStyle, HWND own
                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, menu,
                         instance, this) == nullptr)
         throw std::runtime_error("the window " + std::string(form_.className) +
-                                 " could not be created (error " + std::to_string(GetLastError()) + ")");
+                                 " could not be created (error " + std::to_string(GetLastError()) +
+                                 ")");
     controls_ = std::make_unique<FormControls>(form_, window_);
     FitToDpi(WindowDpi(window_));
 }
@@ -81,7 +80,8 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // Read-only edit boxes ask here too: they are the result boxes, in the info colour.
             const forms::ControlSpec* spec = controls_->Spec(reinterpret_cast<HWND>(lParam));
             const int colour = spec != nullptr && spec->kind == forms::ControlKind::Edit
-                                   ? COLOR_INFOBK : COLOR_BTNFACE;
+                                   ? COLOR_INFOBK
+                                   : COLOR_BTNFACE;
             auto dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
             SetBkColor(dc, GetSysColor(colour));
@@ -118,7 +118,8 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK FormWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* form = static_cast<FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        auto* form =
+            static_cast<FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         form->window_ = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
         SetPropW(window, kFormProperty, form);

@@ -36,7 +36,9 @@ TMainForm::TMainForm(HINSTANCE instance, HICON icon, HICON smallIcon)
 
 void TMainForm::FormCreate() { FocusControl(Box(EditBox::Edit_Age)); }
 
-std::string TMainForm::Text(EditBox box) const { return win32::Narrow(win32::WindowText(Box(box))); }
+std::string TMainForm::Text(EditBox box) const {
+    return win32::Narrow(win32::WindowText(Box(box)));
+}
 
 void TMainForm::SetText(EditBox box, std::string_view text) {
     SetWindowTextW(Box(box), win32::Widen(text).c_str());
@@ -47,7 +49,9 @@ int TMainForm::SexIndex() const {
     return index == CB_ERR ? kSexNone : static_cast<int>(index);
 }
 
-void TMainForm::SetSexIndex(int index) { SendMessageW(Control("ComboBox_Sex"), CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+void TMainForm::SetSexIndex(int index) {
+    SendMessageW(Control("ComboBox_Sex"), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
 
 void TMainForm::ActivateControl(EditBox box) { FocusControl(Box(box)); }
 
@@ -149,8 +153,8 @@ void TMainForm::ReadDecimalSeparator() {
     wchar_t setting[8]{};
     const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, setting, 8);
     // The terminating zero is counted; a failed reading gives an empty setting, hence ".".
-    decimalSeparator_ = DecimalSeparatorFromSetting(
-        win32::Narrow(std::wstring_view(setting, length > 0 ? static_cast<std::size_t>(length - 1) : 0)));
+    decimalSeparator_ = DecimalSeparatorFromSetting(win32::Narrow(
+        std::wstring_view(setting, length > 0 ? static_cast<std::size_t>(length - 1) : 0)));
 }
 
 }  // namespace tovalix

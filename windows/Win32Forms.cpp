@@ -70,7 +70,9 @@ std::wstring Widen(std::string_view utf8) {
     if (utf8.empty())
         return {};
     const int size = static_cast<int>(utf8.size());
-    std::wstring out(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)), L'\0');
+    std::wstring out(
+        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)),
+        L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), static_cast<int>(out.size()));
     return out;
 }
@@ -79,8 +81,8 @@ std::string Narrow(std::wstring_view utf16) {
     if (utf16.empty())
         return {};
     const int size = static_cast<int>(utf16.size());
-    std::string out(static_cast<std::size_t>(
-                        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr)),
+    std::string out(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size,
+                                                                 nullptr, 0, nullptr, nullptr)),
                     '\0');
     WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, out.data(), static_cast<int>(out.size()),
                         nullptr, nullptr);
@@ -89,11 +91,14 @@ std::string Narrow(std::wstring_view utf16) {
 
 std::wstring WindowText(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
-int Scale(int designPixels, UINT dpi) { return MulDiv(designPixels, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); }
+int Scale(int designPixels, UINT dpi) {
+    return MulDiv(designPixels, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+}
 
 UINT WindowDpi(HWND window) {
     const UINT dpi = GetDpiForWindow(window);
@@ -133,13 +138,16 @@ FormControls::FormControls(const forms::FormSpec& form, HWND window)
     for (const std::size_t place : order) {
         const forms::ControlSpec& spec = form.controls[place];
         const ControlClass cls = ClassFor(spec);
-        const DWORD style = WS_CHILD | WS_VISIBLE | cls.style | (TakesFocus(spec) ? WS_TABSTOP : 0u);
-        HWND control = CreateWindowExW(
-            cls.exStyle, cls.className, spec.text, style, 0, 0, 0, 0, window,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(forms::kFirstControlId + static_cast<int>(place))),
-            instance, nullptr);
+        const DWORD style =
+            WS_CHILD | WS_VISIBLE | cls.style | (TakesFocus(spec) ? WS_TABSTOP : 0u);
+        HWND control =
+            CreateWindowExW(cls.exStyle, cls.className, spec.text, style, 0, 0, 0, 0, window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(forms::kFirstControlId +
+                                                                         static_cast<int>(place))),
+                            instance, nullptr);
         if (control == nullptr)
-            throw std::runtime_error("the control " + std::string(spec.name) + " could not be created (error " +
+            throw std::runtime_error("the control " + std::string(spec.name) +
+                                     " could not be created (error " +
                                      std::to_string(GetLastError()) + ")");
         if (spec.kind == forms::ControlKind::Panel)
             SetWindowLongPtrW(control, kPanelEdgeSlot, static_cast<LONG_PTR>(EdgeFlags(spec.edge)));
@@ -150,7 +158,8 @@ FormControls::FormControls(const forms::FormSpec& form, HWND window)
     // Panels stay below the labels that the design puts on them.
     for (std::size_t place = 0; place < controls_.size(); ++place)
         if (form.controls[place].kind == forms::ControlKind::Panel)
-            SetWindowPos(controls_[place], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            SetWindowPos(controls_[place], HWND_BOTTOM, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     Layout(WindowDpi(window));
 }
 
@@ -165,7 +174,9 @@ HWND FormControls::Handle(std::string_view name) const {
 
 const forms::ControlSpec* FormControls::Spec(HWND control) const {
     const auto found = std::find(controls_.begin(), controls_.end(), control);
-    return found == controls_.end() ? nullptr : &form_.controls[static_cast<std::size_t>(found - controls_.begin())];
+    return found == controls_.end()
+               ? nullptr
+               : &form_.controls[static_cast<std::size_t>(found - controls_.begin())];
 }
 
 void FormControls::Layout(UINT dpi) {
@@ -190,7 +201,8 @@ void FormControls::Layout(UINT dpi) {
             GetWindowRect(control, &field);
             const int error = field.bottom - field.top - height;
             if (error != 0)
-                SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - 6 - error);
+                SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                             height - 6 - error);
             continue;
         }
         MoveWindow(control, Scale(spec.rect.left, dpi), Scale(spec.rect.top, dpi),

@@ -95,8 +95,8 @@ public:
 protected:
     explicit FormWindow(const forms::FormSpec& form);
 
-    void Create(HINSTANCE instance, DWORD style, DWORD exStyle, HWND owner, HMENU menu,
-                HICON icon, HICON smallIcon);
+    void Create(HINSTANCE instance, DWORD style, DWORD exStyle, HWND owner, HMENU menu, HICON icon,
+                HICON smallIcon);
     HWND Control(std::string_view name) const { return controls_->Handle(name); }
     const FormControls& Controls() const { return *controls_; }
 

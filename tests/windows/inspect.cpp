@@ -19,18 +19,22 @@
 namespace {
 
 void Write(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+              &written, nullptr);
 }
 
 std::wstring Text(HWND window) {
     // WM_GETTEXT rather than GetWindowText, which does not ask controls of other processes.
     const auto length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const auto copied = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    const auto copied =
+        SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(copied));
     return text;
 }
@@ -90,17 +94,20 @@ BOOL CALLBACK DumpControl(HWND control, LPARAM context) {
     if (_wcsicmp(cls, L"ComboBox") == 0) {
         const auto count = SendMessageW(control, CB_GETCOUNT, 0, 0);
         for (WPARAM i = 0; static_cast<LRESULT>(i) < count; ++i) {
-            std::wstring item(static_cast<std::size_t>(SendMessageW(control, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
-            item.resize(static_cast<std::size_t>(SendMessageW(control, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
+            std::wstring item(
+                static_cast<std::size_t>(SendMessageW(control, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+            item.resize(static_cast<std::size_t>(
+                SendMessageW(control, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
             items += (i == 0 ? L"" : L"|") + item;
         }
         flags += L"selected=" + std::to_wstring(SendMessageW(control, CB_GETCURSEL, 0, 0)) + L",";
     }
     Write(L"control\t" + std::to_wstring(GetDlgCtrlID(control)) + L"\t" + cls + L"\t" +
-          std::to_wstring(To96(rect.left, dump.dpi)) + L"\t" + std::to_wstring(To96(rect.top, dump.dpi)) + L"\t" +
+          std::to_wstring(To96(rect.left, dump.dpi)) + L"\t" +
+          std::to_wstring(To96(rect.top, dump.dpi)) + L"\t" +
           std::to_wstring(To96(rect.right - rect.left, dump.dpi)) + L"\t" +
-          std::to_wstring(To96(rect.bottom - rect.top, dump.dpi)) + L"\t" + flags + L"\t" + Text(control) +
-          L"\t" + items + L"\n");
+          std::to_wstring(To96(rect.bottom - rect.top, dump.dpi)) + L"\t" + flags + L"\t" +
+          Text(control) + L"\t" + items + L"\n");
     return TRUE;
 }
 
@@ -112,9 +119,9 @@ int Dump(HWND form) {
     Write(L"form\t" + Text(form) + L"\t" + std::to_wstring(To96(client.right, dpi)) + L"\t" +
           std::to_wstring(To96(client.bottom, dpi)) + L"\t" +
           ((GetWindowLongPtrW(form, GWL_STYLE) & WS_THICKFRAME) ? L"sizable" : L"fixed") + L"\t" +
-          (IsWindowEnabled(form) ? L"enabled" : L"disabled") + L"\t" + std::to_wstring(frame.left) + L"\t" +
-          std::to_wstring(frame.top) + L"\t" + std::to_wstring(frame.right - frame.left) + L"\t" +
-          std::to_wstring(frame.bottom - frame.top) + L"\n");
+          (IsWindowEnabled(form) ? L"enabled" : L"disabled") + L"\t" + std::to_wstring(frame.left) +
+          L"\t" + std::to_wstring(frame.top) + L"\t" + std::to_wstring(frame.right - frame.left) +
+          L"\t" + std::to_wstring(frame.bottom - frame.top) + L"\n");
     if (HMENU menu = GetMenu(form))
         DumpMenu(menu, L"");
     DumpContext context{form, dpi};
@@ -158,7 +165,8 @@ int wmain(int argc, wchar_t** argv) {
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
         GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &info);
-        Write(std::to_wstring(info.hwndFocus != nullptr ? GetDlgCtrlID(info.hwndFocus) : 0) + L"\n");
+        Write(std::to_wstring(info.hwndFocus != nullptr ? GetDlgCtrlID(info.hwndFocus) : 0) +
+              L"\n");
         return 0;
     }
     return 2;

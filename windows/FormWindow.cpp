@@ -64,6 +64,15 @@ void FormWindow::FitToDpi(UINT dpi) {
     const SIZE frame = FrameSizeForClient(form_, style, exStyle, GetMenu(window_) != nullptr, dpi);
     SetWindowPos(window_, nullptr, 0, 0, frame.cx, frame.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The frame's estimate can miss what the window really has (a menu bar whose height follows
+    // another DPI, or one that wraps): the client area is measured and the difference put right.
+    RECT client;
+    GetClientRect(window_, &client);
+    const int dx = Scale(form_.clientWidth, dpi) - client.right;
+    const int dy = Scale(form_.clientHeight, dpi) - client.bottom;
+    if (dx != 0 || dy != 0)
+        SetWindowPos(window_, nullptr, 0, 0, frame.cx + dx, frame.cy + dy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void FormWindow::FocusControl(HWND control) {

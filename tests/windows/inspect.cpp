@@ -121,7 +121,7 @@ int Dump(HWND form) {
           ((GetWindowLongPtrW(form, GWL_STYLE) & WS_THICKFRAME) ? L"sizable" : L"fixed") + L"\t" +
           (IsWindowEnabled(form) ? L"enabled" : L"disabled") + L"\t" + std::to_wstring(frame.left) +
           L"\t" + std::to_wstring(frame.top) + L"\t" + std::to_wstring(frame.right - frame.left) +
-          L"\t" + std::to_wstring(frame.bottom - frame.top) + L"\n");
+          L"\t" + std::to_wstring(frame.bottom - frame.top) + L"\t" + std::to_wstring(dpi) + L"\n");
     if (HMENU menu = GetMenu(form))
         DumpMenu(menu, L"");
     DumpContext context{form, dpi};
@@ -133,6 +133,8 @@ int Dump(HWND form) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Real pixels, as the window itself sees them, rather than the system's scaled view.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     if (argc < 2)
         return 2;
     const std::wstring command = argv[1];

@@ -62,6 +62,7 @@ form_field() {  # form class, field number of its "form" record
 start_tovalix
 main=$(x_window '^Tovalix - ') || fail "the main window is not on the X display"
 xdotool windowfocus --sync "$main"
+wait_active TMainForm || fail "the main window did not become active"
 check "focus at start" Edit_Age "$(wait_focus TMainForm Edit_Age)"
 
 # The worked example with the Enter key alone. The sex list starts with nothing selected: Down
@@ -99,6 +100,7 @@ keys Return Return Return Return
 type_text 0
 keys Return Return Return
 inspect wait '#32770' 30 || fail "no error box"
+wait_active '#32770' || fail "the error box did not become active"
 check "error box caption" Tovalix "$(form_field '#32770' 2)"
 check "error box text" "0 による浮動小数点数除算." \
   "$(inspect dump '#32770' | awk -F'\t' '$1 == "control" && $3 ~ /^[Ss]tatic$/ && $9 != "" { print $9 }')"
@@ -108,12 +110,14 @@ check "Ctrl+C in the error box copies its message" yes \
   "$(grep -qF '0 による浮動小数点数除算.' <<<"$copied" && echo yes || echo "no: $copied")"
 keys Return
 inspect gone '#32770' 30 || fail "the error box stayed open"
+wait_active TMainForm || fail "the main window did not become active after the error box"
 check "focus after the error box" Button_Hantei "$(wait_focus TMainForm Button_Hantei)"
 check_results "after the fault" "${female[@]}"
 
 # Help > About from the keyboard: modal, centred over the main window; Esc keeps it, Enter closes it.
 keys alt+h a
 inspect wait TAboutBox 30 || fail "no About dialog"
+wait_active TAboutBox || fail "the About dialog did not become active"
 about=$(inspect dump TAboutBox | awk -F'\t' '$1 == "form"')
 main_record=$(inspect dump TMainForm | awk -F'\t' '$1 == "form"')
 check "About dialog caption" バージョン情報 "$(cut -f2 <<<"$about")"
@@ -129,15 +133,18 @@ inspect wait TAboutBox 0 || fail "Esc closed the About dialog"
 check "About kept by Esc" shown shown
 keys Return
 inspect gone TAboutBox 30 || fail "Enter left the About dialog open"
+wait_active TMainForm || fail "the main window did not become active after About"
 check "About closed by Enter" closed closed
 check "main window enabled again" enabled "$(form_field TMainForm 6)"
 
 # A second showing stands where the first one was; Alt+F4 (the close box's command) closes it.
 keys alt+h a
 inspect wait TAboutBox 30 || fail "no About dialog the second time"
+wait_active TAboutBox || fail "the About dialog did not become active the second time"
 check "About where it was" "$al,$at" "$(form_field TAboutBox 7),$(form_field TAboutBox 8)"
 keys alt+F4
 inspect gone TAboutBox 30 || fail "Alt+F4 left the About dialog open"
+wait_active TMainForm || fail "the main window did not become active after About"
 check "program still running after About" running "$(kill -0 "$app" 2>/dev/null && echo running)"
 
 # Clear, pressed with Enter on its focused button: every box empty, the sex list on its empty

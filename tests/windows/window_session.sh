@@ -82,3 +82,15 @@ wait_focus() {  # form class, control name
   done
   echo "focus on control $got, not $2"
 }
+
+# Waits until a window of the class is the active one: keys sent before the X server has moved
+# the keyboard to a newly shown window would go to the one before it.
+wait_active() {  # window class
+  local deadline=$((SECONDS + 30))
+  while ((SECONDS <= deadline)); do
+    [ "$(inspect active | cut -f1)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  echo "the active window is $(inspect active | cut -f1), not $1" >&2
+  return 1
+}

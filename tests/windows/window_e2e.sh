@@ -151,7 +151,18 @@ check "program still running after About" running "$(kill -0 "$app" 2>/dev/null 
 # entry (not on no selection), the focus in the age box.
 xdotool windowfocus --sync "$main"
 check "focus back after About" Button_Hantei "$(wait_focus TMainForm Button_Hantei)"
-keys Tab
+
+# A mouse click into an input box places the caret rather than selecting the whole text. The X
+# window is the client area below the menu bar.
+menu_height=$(( $(xdotool getwindowgeometry --shell "$main" | awk -F= '$1 == "HEIGHT" { print $2 }') - 680 ))
+xdotool mousemove --window "$main" 85 $((menu_height + 86 + 10)) click 1
+check "click into the height box" Edit_Height "$(wait_focus TMainForm Edit_Height)"
+type_text 9
+check "typing after a click" 9170 "$(wait_text Edit_Height 9170)"
+keys BackSpace
+check "back to the height typed" 170 "$(wait_text Edit_Height 170)"
+
+keys Tab Tab Tab Tab Tab
 check "Tab to Clear" Button_Clear "$(wait_focus TMainForm Button_Clear)"
 keys Return
 check "focus after Clear" Edit_Age "$(wait_focus TMainForm Edit_Age)"

@@ -76,6 +76,9 @@ void FormWindow::FitToDpi(UINT dpi) {
 }
 
 void FormWindow::FocusControl(HWND control) {
+    // Also where the focus goes when the window is next activated: before the window is first
+    // shown, that is the only effect.
+    focus_ = control;
     SetFocus(control);
     if (const forms::ControlSpec* spec = controls_->Spec(control);
         spec != nullptr && spec->kind == forms::ControlKind::Edit)

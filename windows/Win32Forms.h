@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,13 +66,6 @@ private:
     };
     std::vector<CachedFont> fonts_;
 };
-
-}  // namespace tovalix::win32
-
-#include <exception>
-#include <functional>
-
-namespace tovalix::win32 {
 
 // A top-level window laid out from a design: creates its controls, keeps them at the window's
 // DPI, paints labels on the button face and read-only boxes in the info colour, keeps the

@@ -136,13 +136,19 @@ class WebKitTab {
     const { By } = this.engine.selenium;
     await this.driver.actions().move({ origin: await this.driver.findElement(By.css(selector)) }).click().perform();
   }
+  // WebKitGTK's WebDriver turns touch actions into mouse events (the GTK port is built without
+  // touch events), so a tap here is the sequence a touch screen gives, dispatched in the page:
+  // what is checked is the page's answer to it in WebKit, not WebKit's own touch handling.
   async tap(selector) {
-    const { By, input } = this.engine.selenium;
-    const finger = new input.Pointer('finger', input.Pointer.Type.TOUCH);
-    const element = await this.driver.findElement(By.css(selector));
-    await this.driver.executeScript('arguments[0].scrollIntoView({ block: "nearest" })', element);
-    await this.driver.actions().insert(finger, finger.move({ origin: element }),
-      finger.press(), finger.release()).perform();
+    await this.eval((sel) => {
+      const el = document.querySelector(sel);
+      el.scrollIntoView({ block: 'nearest' });
+      const touch = { bubbles: true, cancelable: true, composed: true, pointerType: 'touch', isPrimary: true };
+      el.dispatchEvent(new PointerEvent('pointerdown', touch));
+      if (el.matches('input, select')) el.focus();
+      el.dispatchEvent(new PointerEvent('pointerup', touch));
+      el.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, detail: 1 }));
+    }, selector);
   }
   async upload(selector, path) {
     const { By } = this.engine.selenium;
@@ -204,6 +210,8 @@ class WebKitEngine {
     this.name = 'webkit'; this.driver = driver; this.selenium = selenium; this.stop = stop;
   }
   // One window, navigated afresh for each tab; touch is what the test's own taps bring.
+  // MiniBrowser's window is never narrower than its toolbar (447 px): a narrower width asked
+  // for gives that.
   async open({ width = 1024, height = 900, url = pageUrl } = {}) {
     await this.driver.get('about:blank');
     // The window's frame takes some of its size: set it, measure, correct once.

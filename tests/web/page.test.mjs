@@ -225,7 +225,7 @@ for (const name of only ? [only] : engineNames) {
 
     test('a mouse session keeps the window\'s focus rule; Clear', async () => {
       const tab = await engine.open();
-      for (const [id, text] of [['Edit_Age', ' 60\t'], ['Edit_Cr', '0.9']]) {
+      for (const [id, text] of [['Edit_Age', ' 60 '], ['Edit_Cr', '0.9']]) {
         await tab.click('#' + id);
         await tab.type(text);
       }
@@ -346,7 +346,7 @@ for (const name of only ? [only] : engineNames) {
     });
 
     test('the window\'s Tab order, wide and narrow; narrow is one column without sideways scrolling', async () => {
-      for (const width of [1024, 390]) {
+      for (const width of [1024, 390]) {  // WebKit: 447 px, as narrow as MiniBrowser goes
         const tab = await engine.open({ width, height: 844 });
         const stops = [];
         await tab.eval(() => document.getElementById('Edit_Age').focus());
@@ -357,6 +357,7 @@ for (const name of only ? [only] : engineNames) {
         assert.deepEqual(stops, tabOrder, `Tab order at ${width} px`);
         if (width === 390) {
           const layout = await tab.eval((ids) => ({
+            width: innerWidth,
             scroll: document.documentElement.scrollWidth - document.documentElement.clientWidth,
             boxes: ids.map((id) => { const r = document.getElementById(id).getBoundingClientRect(); return { id, top: r.top + window.scrollY, left: r.left, right: r.right, height: r.height }; }),
           }), tabOrder);
@@ -364,7 +365,7 @@ for (const name of only ? [only] : engineNames) {
           let lastTop = -1;
           for (const box of layout.boxes) {
             assert.ok(box.height >= 40, `${box.id} is ${box.height} px high`);
-            assert.ok(box.left >= 0 && box.right <= 390, `${box.id} outside the screen`);
+            assert.ok(box.left >= 0 && box.right <= layout.width, `${box.id} outside the screen`);
             if (box.id !== 'Button_Clear') assert.ok(box.top > lastTop, `${box.id} not below the previous control`);
             lastTop = box.top;
           }
@@ -379,7 +380,7 @@ for (const name of only ? [only] : engineNames) {
       await tab.click('#Button_Hantei');
       const pdf = await tab.pdf();
       if (!pdf) {
-        t.skip(`${name}: its WebDriver has no print command, and a print dialog cannot be driven`);
+        t.skip(`${name}: WebKitWebDriver answers "Unknown command" to WebDriver's print, and MiniBrowser's print dialog cannot be driven`);
         await tab.close();
         return;
       }

@@ -289,6 +289,7 @@ if (typeof document === 'undefined') {
     tovalixWhenReady(function () {
       readSeparator();
       document.documentElement.setAttribute('data-ready', 'true');
+      if (performance.mark) performance.mark('tovalix-ready');  // for the benchmark
     });
   })();
 }

@@ -60,6 +60,7 @@ async function bench(name) {
     const tab = await engine.open();
     const calc = await tab.eval(() => {
       const texts = ['60', '170', '65', '0.9', '0.8'];
+      const first = tovalix.calculateTexts(texts, 1).results.join(' ');
       for (let i = 0; i < 2000; ++i) tovalix.calculateTexts(texts, 1);
       const runs = [];
       for (let r = 0; r < 7; ++r) {
@@ -72,10 +73,9 @@ async function bench(name) {
       const t0 = performance.now();
       for (let i = 0; i < 2000; ++i) button.click();
       runs.sort((a, b) => a - b);
-      return { median: runs[3], click: (performance.now() - t0) * 1000 / 2000,
-        worked: document.getElementById('Edit_eGFR4').value };
+      return { median: runs[3], click: (performance.now() - t0) * 1000 / 2000, first };
     });
-    if (calc.worked !== '') throw new Error('the page calculated from empty boxes');
+    if (calc.first !== '80.2 2期 1.75 63.8 64.7 2期 1.75 67.2 68.1 2期 94.6') throw new Error(`wrong texts: ${calc.first}`);
     console.log(`${name}: one Calculate in the page: median ${calc.median.toFixed(2)} µs; whole button press ${calc.click.toFixed(1)} µs`);
 
     // 100,000 rows: from the file chosen to the download handed to the browser, timed in the

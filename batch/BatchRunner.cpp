@@ -18,9 +18,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <memory>
-#include <ostream>
 #include <vector>
 
 #ifndef TOVALIX_BATCH_THREADS
@@ -84,26 +82,25 @@ std::string LookedForNames() {
 
 class BatchRun {
 public:
-    BatchRun(std::ostream& output, std::ostream& diagnostics, const BatchSettings& settings)
+    BatchRun(ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings)
         : output_(output), diagnostics_(diagnostics), settings_(settings) {}
 
     // The worker reads the batches, the column map and the settings: it is joined before any of
     // them goes, whichever way the run ends.
     ~BatchRun() { WaitForWorker(); }
 
-    int Run(std::istream& input) {
+    int Run(ByteSource& input) {
         const auto chunk = std::make_unique<char[]>(kReadChunkSize);
         bool first = true;
-        while (input) {
-            input.read(chunk.get(), static_cast<std::streamsize>(kReadChunkSize));
-            const auto count = static_cast<std::size_t>(input.gcount());
-            if (input.bad()) {
+        for (bool last = false; !last;) {
+            const std::size_t count = input.Read(chunk.get(), kReadChunkSize);
+            if (input.Failed()) {
                 if (count > 0 && decoder_ && !Feed(std::string_view(chunk.get(), count), false))
                     return Stop();
                 Fail(LinePrefix(reader_.CurrentLine()) + "読み込みの途中でエラーが起きました");
                 return Stop();
             }
-            const bool last = !input;
+            last = count < kReadChunkSize;
             if (first) {
                 first = false;
                 if (count == 0 && last)
@@ -298,7 +295,8 @@ private:
         }
         if (!missing.empty())
             line += "。見つからない列:" + missing + "（これを使う結果は空になります）";
-        diagnostics_ << line << '\n';
+        line += '\n';
+        diagnostics_.Write(line);
     }
 
     // Rows are calculated in batches on two threads: while a worker calculates one batch, this
@@ -477,16 +475,19 @@ private:
         }
         WaitForWorker();
         ReportProgress();
+        std::string message(kProgramPrefix);
         if (writer_ && writer_->Failed())
-            diagnostics_ << kProgramPrefix << "出力に書き込めません\n";
+            message += "出力に書き込めません";
         else
-            diagnostics_ << kProgramPrefix << settings_.inputName << ": " << failure_ << '\n';
-        diagnostics_.flush();
+            message += settings_.inputName + ": " + failure_;
+        message += '\n';
+        diagnostics_.Write(message);
+        diagnostics_.Flush();
         return 1;
     }
 
-    std::ostream& output_;
-    std::ostream& diagnostics_;
+    ByteSink& output_;
+    ByteSink& diagnostics_;
     const BatchSettings& settings_;
     std::unique_ptr<InputDecoder> decoder_;
     TextEncoding decoderEncoding_ = TextEncoding::Utf8;
@@ -511,12 +512,12 @@ private:
 
 bool BatchThreadsBuiltIn() { return TOVALIX_BATCH_THREADS != 0; }
 
-int RunBatch(std::istream& input, std::ostream& output, std::ostream& diagnostics,
+int RunBatch(ByteSource& input, ByteSink& output, ByteSink& diagnostics,
              const BatchSettings& settings) {
     return BatchRun(output, diagnostics, settings).Run(input);
 }
 
-int WriteTemplate(std::ostream& output, std::ostream& diagnostics, const BatchSettings& settings) {
+int WriteTemplate(ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings) {
     TextEncoding encoding = TextEncoding::Utf8;
     bool mark = true;
     if (settings.outputEncoding == OutputEncodingChoice::Utf8)
@@ -531,7 +532,7 @@ int WriteTemplate(std::ostream& output, std::ostream& diagnostics, const BatchSe
         writer.Cell(column.templateName);
     writer.EndRow();
     if (!writer.Flush()) {
-        diagnostics << kProgramPrefix << "出力に書き込めません\n";
+        diagnostics.Write(std::string(kProgramPrefix) + "出力に書き込めません\n");
         return 1;
     }
     return 0;

@@ -6,6 +6,8 @@
 // `useWorkerThread` is set; the output is byte for byte the same either way.
 #pragma once
 
+#include "ByteIo.h"
+
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
@@ -45,12 +47,16 @@ bool BatchThreadsBuiltIn();
 // unusable header, a write error), after writing every row before that point and a message to
 // `diagnostics`. On success `diagnostics` gets one line: the encoding and line ends read, which
 // header cell each input column was taken from, and which were not found.
+int RunBatch(ByteSource& input, ByteSink& output, ByteSink& diagnostics,
+             const BatchSettings& settings);
+// The same over streams (BatchStreams.cpp), for the command line and the tests.
 int RunBatch(std::istream& input, std::ostream& output, std::ostream& diagnostics,
              const BatchSettings& settings);
 
 // Writes an empty table: the header row with the six input columns. The encoding and line end
 // are the settings' (by default UTF-8 with a byte order mark and CRLF, as Excel saves "CSV
 // UTF-8"). Returns 0, or 1 after a message when the output fails.
+int WriteTemplate(ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings);
 int WriteTemplate(std::ostream& output, std::ostream& diagnostics, const BatchSettings& settings);
 
 }  // namespace tovalix::batch

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <ostream>
 
 namespace tovalix::batch {
 
@@ -40,7 +39,7 @@ bool NeedsQuoting(std::string_view cell) {
            cell.starts_with("\xEF\xBB\xBF");
 }
 
-CsvWriter::CsvWriter(std::ostream& output, TextEncoding encoding, LineEnd lineEnd)
+CsvWriter::CsvWriter(ByteSink& output, TextEncoding encoding, LineEnd lineEnd)
     : output_(output), encoder_(encoding), lineEnd_(lineEnd),
       buffer_(std::make_unique<char[]>(kBufferSize)) {}
 
@@ -99,8 +98,7 @@ void CsvWriter::Raw(std::string_view bytes) {
     WriteOut();
     if (failed_)
         return;
-    output_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!output_)
+    if (!output_.Write(bytes))
         failed_ = true;
 }
 
@@ -133,14 +131,13 @@ void CsvWriter::Write(std::string_view utf8, bool last) {
     if (failed_)
         return;
     const std::string_view bytes = encoder_.Encode(utf8, last);
-    output_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!output_)
+    if (!output_.Write(bytes))
         failed_ = true;
 }
 
 bool CsvWriter::Flush() {
     WriteOut(true);
-    if (!failed_ && !output_.flush())
+    if (!failed_ && !output_.Flush())
         failed_ = true;
     return !failed_;
 }

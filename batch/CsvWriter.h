@@ -6,10 +6,10 @@
 // larger than the buffer goes out in pieces.
 #pragma once
 
+#include "ByteIo.h"
 #include "Encoding.h"
 
 #include <cstddef>
-#include <iosfwd>
 #include <memory>
 #include <string_view>
 
@@ -25,7 +25,7 @@ bool NeedsQuoting(std::string_view cell);
 
 class CsvWriter {
 public:
-    CsvWriter(std::ostream& output, TextEncoding encoding, LineEnd lineEnd);
+    CsvWriter(ByteSink& output, TextEncoding encoding, LineEnd lineEnd);
     ~CsvWriter();
 
     void Cell(std::string_view cell);
@@ -43,7 +43,7 @@ private:
     void WriteOut(bool last = false);
     void Write(std::string_view utf8, bool last = false);
 
-    std::ostream& output_;
+    ByteSink& output_;
     OutputEncoder encoder_;
     LineEnd lineEnd_;
     std::unique_ptr<char[]> buffer_;

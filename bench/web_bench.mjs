@@ -1,70 +1,106 @@
-// Speed of the web edition in headless Chromium, from file://:
-//   page load to ready-to-type (median of 10), one Calculate in the page, a 100,000-row CSV.
-// Usage: node bench/web_bench.mjs   (after scripts/build-web.sh)
+// Speed of the web edition in each browser engine on this machine (Chromium, Firefox ESR,
+// WebKit), from file://:
+//   - page open to ready-to-type, against a blank page opened the same way in the same run
+//     (medians of 10, alternating), as the driver sees it from the start of navigation;
+//   - one Calculate through the page's entry point, and a whole button press;
+//   - a 100,000-row CSV through the CSV section, from choosing the file to the download.
+// Usage: node bench/web_bench.mjs [chromium|firefox|webkit ...]   (after scripts/build-web.sh)
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launch, openPage, pageUrl } from '../tests/web/browser.mjs';
+import { pathToFileURL } from 'node:url';
+import { pageUrl } from '../tests/web/browser.mjs';
+import { engineNames, missing, startEngine } from '../tests/web/engines.mjs';
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const browser = await launch();
-
-// Load: navigation start to the engine ready and the focus in the age box.
-const loads = [];
-for (let i = 0; i < 10; ++i) {
-  const page = await browser.newPage();
-  await page.setOfflineMode(true);
-  await page.goto(pageUrl);
-  await page.waitForSelector('html[data-ready="true"]');
-  loads.push(await page.evaluate(() => performance.now()));
-  await page.close();
-}
-console.log(`load to ready-to-type: median ${median(loads).toFixed(1)} ms (min ${Math.min(...loads).toFixed(1)}, max ${Math.max(...loads).toFixed(1)})`);
-
-// Calculate: the worked example through the page's entry point, texts in and texts out.
-const page = await openPage(browser);
-const calc = await page.evaluate(() => {
-  const texts = ['60', '170', '65', '0.9', '0.8'];
-  for (let i = 0; i < 2000; ++i) tovalix.calculateTexts(texts, 1);
-  const runs = [];
-  for (let r = 0; r < 7; ++r) {
-    const n = 20000, t0 = performance.now();
-    for (let i = 0; i < n; ++i) tovalix.calculateTexts(texts, i & 1 ? 1 : 2);
-    runs.push((performance.now() - t0) * 1000 / n);
-  }
-  // The whole button press: engine, eleven boxes written, focus back in the age box.
-  const button = document.getElementById('Button_Hantei');
-  const t0 = performance.now();
-  for (let i = 0; i < 2000; ++i) button.click();
-  return { runs, click: (performance.now() - t0) * 1000 / 2000 };
-});
-console.log(`one Calculate in the page: median ${median(calc.runs).toFixed(2)} µs (runs ${calc.runs.map((x) => x.toFixed(2)).join(', ')}); whole button press ${calc.click.toFixed(1)} µs`);
-
-// 100,000 rows through the CSV section (file chooser, worker, download).
 const dir = mkdtempSync(join(tmpdir(), 'tovalix-bench-'));
+const blankPath = join(dir, 'blank.html');
+writeFileSync(blankPath, '<!doctype html><html lang="ja"><head><meta charset="utf-8"><title>blank</title></head><body><input autofocus></body></html>\n');
+const blankUrl = pathToFileURL(blankPath).href;
+
 const rows = ['id,age,sex,height,weight,cr,cysc'];
 for (let i = 0; i < 100000; ++i)
   rows.push(`${i},${20 + (i % 70)},${1 + (i % 2)},${150 + (i % 40)},${45 + (i % 50)}.5,0.${5 + (i % 9)}${i % 10},0.${6 + (i % 4)}`);
-const file = join(dir, 'rows100k.csv');
-writeFileSync(file, rows.join('\n') + '\n');
-const cdp = await page.createCDPSession();
-await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir, eventsEnabled: true });
-const done = new Promise((resolve) => cdp.on('Browser.downloadProgress', (e) => { if (e.state === 'completed') resolve(); }));
-const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#BatchFile')]);
-const t0 = Date.now();
-await chooser.accept([file]);
-// The page stays responsive: the longest gap between animation frames while the worker runs.
-const longestFrame = page.evaluate(() => new Promise((resolve) => {
-  let last = performance.now(), worst = 0;
-  const tick = () => {
-    const now = performance.now(); worst = Math.max(worst, now - last); last = now;
-    if (document.getElementById('BatchProgress').hidden && document.getElementById('BatchStatus').textContent.includes('ダウンロード')) resolve(worst);
-    else requestAnimationFrame(tick);
-  };
-  requestAnimationFrame(tick);
-}));
-await done;
-const total = Date.now() - t0;
-console.log(`100,000-row CSV: ${(total / 1000).toFixed(2)} s from choosing the file to the finished download; ` +
-  `${await page.$eval('#BatchStatus', (p) => p.textContent)}; longest frame gap ${(await longestFrame).toFixed(0)} ms`);
-await browser.close();
+const csv = join(dir, 'rows100k.csv');
+writeFileSync(csv, rows.join('\n') + '\n');
+
+// Navigation in the engine's own way, timed from the test's side: until the page is ready to
+// type (the engine ready, the focus in the age box) or, for the blank page, until it has loaded.
+async function timeOpen(engine, url, ready) {
+  if (engine.name === 'webkit') {
+    const t0 = performance.now();
+    await engine.driver.get(url);
+    if (ready) await engine.driver.executeAsyncScript(`const done = arguments[0];
+      const check = () => document.documentElement.dataset.ready === 'true' ? done() : setTimeout(check, 1);
+      check();`);
+    return performance.now() - t0;
+  }
+  const page = await engine.browser.newPage();
+  const t0 = performance.now();
+  await page.goto(url);
+  if (ready) await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { polling: 'mutation' });
+  const ms = performance.now() - t0;
+  await page.close();
+  return ms;
+}
+
+async function bench(name) {
+  const engine = await startEngine(name);
+  try {
+    await timeOpen(engine, blankUrl, false);  // warm the engine's start-up paths
+    await timeOpen(engine, pageUrl, true);
+    const page = [], blank = [];
+    for (let i = 0; i < 10; ++i) {
+      blank.push(await timeOpen(engine, blankUrl, false));
+      page.push(await timeOpen(engine, pageUrl, true));
+    }
+    console.log(`${name}: open to ready-to-type: median ${median(page).toFixed(0)} ms (min ${Math.min(...page).toFixed(0)}); ` +
+      `blank page: median ${median(blank).toFixed(0)} ms; difference ${(median(page) - median(blank)).toFixed(0)} ms`);
+
+    const tab = await engine.open();
+    const calc = await tab.eval(() => {
+      const texts = ['60', '170', '65', '0.9', '0.8'];
+      const first = tovalix.calculateTexts(texts, 1).results.join(' ');
+      for (let i = 0; i < 2000; ++i) tovalix.calculateTexts(texts, 1);
+      const runs = [];
+      for (let r = 0; r < 7; ++r) {
+        const n = 20000, t0 = performance.now();
+        for (let i = 0; i < n; ++i) tovalix.calculateTexts(texts, i & 1 ? 1 : 2);
+        runs.push((performance.now() - t0) * 1000 / n);
+      }
+      // The whole button press from the keyboard: engine, eleven boxes written, focus back.
+      const button = document.getElementById('Button_Hantei');
+      const t0 = performance.now();
+      for (let i = 0; i < 2000; ++i) button.click();
+      runs.sort((a, b) => a - b);
+      return { median: runs[3], click: (performance.now() - t0) * 1000 / 2000, first };
+    });
+    if (calc.first !== '80.2 2期 1.75 63.8 64.7 2期 1.75 67.2 68.1 2期 94.6') throw new Error(`wrong texts: ${calc.first}`);
+    console.log(`${name}: one Calculate in the page: median ${calc.median.toFixed(2)} µs; whole button press ${calc.click.toFixed(1)} µs`);
+
+    // 100,000 rows: from the file chosen to the download handed to the browser, timed in the
+    // page; the download is caught there, so no engine's prompt stands in the way.
+    await tab.eval(() => {
+      window.benchDone = new Promise((resolve) => {
+        let chosen = 0;
+        document.getElementById('BatchFile').addEventListener('change', () => { chosen = performance.now(); }, true);
+        HTMLAnchorElement.prototype.click = function () { resolve({ ms: performance.now() - chosen, name: this.download }); };
+      });
+    });
+    await tab.upload('#BatchFile', csv);
+    const done = await tab.eval(() => window.benchDone);
+    await new Promise((r) => setTimeout(r, 200));
+    const status = await tab.eval(() => document.getElementById('BatchStatus').textContent);
+    if (!status.includes('100000 行')) throw new Error(`unexpected status: ${status}`);
+    console.log(`${name}: 100,000-row CSV: ${(done.ms / 1000).toFixed(2)} s from choosing the file to the download (${status})`);
+    await tab.close();
+  } finally {
+    await engine.close();
+  }
+}
+
+const asked = process.argv.slice(2);
+for (const name of asked.length ? asked : engineNames) {
+  if (missing(name).length) { console.log(`${name}: not installed (${missing(name).join(', ')})`); continue; }
+  await bench(name);
+}

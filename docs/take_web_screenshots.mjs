@@ -1,18 +1,30 @@
-// Screenshots of the web edition with the worked example (male), wide and narrow, into docs/.
+// Screenshots of the web edition with the worked example (male), wide and narrow, and on a
+// 390-pixel touch screen right after a tap on 計算・判定実行, into docs/.
 // Usage: node docs/take_web_screenshots.mjs   (after scripts/build-web.sh)
 import { join } from 'node:path';
 import { launch, openPage, root } from '../tests/web/browser.mjs';
+import { startEngine } from '../tests/web/engines.mjs';
+
+const fill = () => {
+  for (const [id, v] of [['Edit_Age', '60'], ['Edit_Height', '170'], ['Edit_Weight', '65'], ['Edit_Cr', '0.9'], ['Edit_CysC', '0.8']])
+    document.getElementById(id).value = v;
+  document.getElementById('ComboBox_Sex').selectedIndex = 1;
+};
 
 const browser = await launch();
 for (const [name, width, height] of [['web-wide.png', 820, 960], ['web-narrow.png', 390, 844]]) {
   const page = await openPage(browser, { width, height });
-  await page.evaluate(() => {
-    for (const [id, v] of [['Edit_Age', '60'], ['Edit_Height', '170'], ['Edit_Weight', '65'], ['Edit_Cr', '0.9'], ['Edit_CysC', '0.8']])
-      document.getElementById(id).value = v;
-    document.getElementById('ComboBox_Sex').selectedIndex = 1;
-    document.getElementById('Button_Hantei').click();
-  });
+  await page.evaluate(fill);
+  await page.evaluate(() => document.getElementById('Button_Hantei').click());
   await page.screenshot({ path: join(root, 'docs', name), fullPage: width < 600 });
   await page.close();
 }
 await browser.close();
+
+// The screen as the phone shows it after the tap: the results at the top, no keyboard raised.
+const chromium = await startEngine('chromium');
+const tab = await chromium.open({ width: 390, height: 844, touch: true });
+await tab.eval(fill);
+await tab.tap('#Button_Hantei');
+await tab.page.screenshot({ path: join(root, 'docs', 'web-touch.png') });
+await chromium.close();

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Written by the CsvWriter with each line end, the records read back the same as well.
     for (const LineEnd lineEnd : {LineEnd::Lf, LineEnd::CrLf, LineEnd::Cr}) {
-        std::ostringstream written;
+        StringSink written;
         {
             CsvWriter writer(written, TextEncoding::Utf8, lineEnd);
             for (const ReadRecord& r : whole) {
@@ -140,9 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     for (const std::string& field : r.fields) writer.Cell(field);
                 writer.EndRow();
             }
-            FUZZ_CHECK(writer.Flush(), "the writer failed on a string stream");
+            FUZZ_CHECK(writer.Flush(), "the writer failed on a string");
         }
-        const std::vector<ReadRecord> back = ReadAll(written.str(), [] { return std::size_t{0}; });
+        const std::vector<ReadRecord> back = ReadAll(written.text, [] { return std::size_t{0}; });
         FUZZ_CHECK(back.size() == whole.size(), "writer: record count changed:" + Show(whole) + "\n vs" + Show(back));
         for (std::size_t i = 0; i < whole.size(); ++i) {
             // A record of one empty field is written as an empty line, and that is how it reads.

@@ -5,7 +5,7 @@
 #   setup.sh run        what building and starting the window needs
 #   setup.sh test       everything the test command needs (the default)
 #   setup.sh platforms  the aarch64 cross compiler, qemu and emscripten
-#   setup.sh web        emscripten, chromium and node for the web edition and its tests
+#   setup.sh web        emscripten, the three browser engines and node for the web edition and its tests
 # Several profiles may be given at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +34,9 @@ platform_packages=(
 web_packages=(
   build-essential cmake ninja-build
   emscripten chromium
+  # The browser tests' other engines: Firefox ESR, and WebKit (Safari's engine) through its
+  # WebDriver and MiniBrowser, which needs an X display of its own.
+  firefox-esr webkit2gtk-driver xvfb xauth
 )
 
 profiles=("$@")

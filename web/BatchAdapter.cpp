@@ -1,45 +1,41 @@
 // The page's one way into the batch library: a whole CSV file's bytes in, the result file's
-// bytes, the diagnostics and the exit code out, with progress reported as the input is read.
+// bytes, the diagnostics, the rows written and the exit code out, with progress reported as the
+// input is read. Memory in, memory out: no iostreams, which would double the page's engine.
 #include "BatchRunner.h"
+#include "ByteIo.h"
 #include "NumberText.h"
 
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
 #include <cstddef>
-#include <istream>
-#include <sstream>
-#include <streambuf>
 #include <string>
 
 namespace {
 
-// Hands the input to the reader a window at a time; each new window reports how far it got.
-class ProgressBuffer : public std::streambuf {
+// The input a window at a time; each window reports how far it got.
+class ProgressSource final : public tovalix::batch::ByteSource {
 public:
-    ProgressBuffer(char* data, std::size_t size) : data_(data), size_(size) { setg(data, data, data); }
-
-protected:
-    int_type underflow() override {
-        const std::size_t done = static_cast<std::size_t>(egptr() - data_);
-        if (done >= size_)
-            return traits_type::eof();
-        const std::size_t next = std::min(size_, done + kWindow);
-        setg(data_ + done, data_ + done, data_ + next);
-        EM_ASM({ if (Module.tovalixProgress) Module.tovalixProgress($0, $1); }, done, size_);
-        return traits_type::to_int_type(*gptr());
+    ProgressSource(const char* data, std::size_t size) : data_(data), size_(size) {}
+    std::size_t Read(char* buffer, std::size_t size) override {
+        if (done_ < size_)
+            EM_ASM({ if (Module.tovalixProgress) Module.tovalixProgress($0, $1); }, done_, size_);
+        tovalix::batch::MemorySource rest(std::string_view(data_ + done_, size_ - done_));
+        const std::size_t count = rest.Read(buffer, size);
+        done_ += count;
+        return count;
     }
+    bool Failed() const override { return false; }
 
 private:
-    static constexpr std::size_t kWindow = 256 * 1024;
-    char* data_;
+    const char* data_;
     std::size_t size_;
+    std::size_t done_ = 0;
 };
 
 struct BatchReply {
-    std::string output;
-    std::string diagnostics;
-    int exitCode = 0;
+    tovalix::batch::StringSink output;
+    tovalix::batch::StringSink diagnostics;
+    std::size_t rows = 0;
 };
 BatchReply reply;
 
@@ -48,24 +44,23 @@ BatchReply reply;
 extern "C" {
 
 // Runs a whole file; the reply stays until the next run. `separatorSetting` is a locale's
-// decimal-separator text, `inputName` names the file in messages.
-EMSCRIPTEN_KEEPALIVE int tovalix_batch_run(char* data, std::size_t size,
+// decimal-separator text, `inputName` names the file in messages. Returns the exit code.
+EMSCRIPTEN_KEEPALIVE int tovalix_batch_run(const char* data, std::size_t size,
                                            const char* separatorSetting, const char* inputName) {
     tovalix::batch::BatchSettings settings;
     settings.decimalSeparator = tovalix::DecimalSeparatorFromSetting(separatorSetting);
     settings.inputName = inputName;
-    ProgressBuffer buffer(data, size);
-    std::istream input(&buffer);
-    std::ostringstream output, diagnostics;
-    reply.exitCode = tovalix::batch::RunBatch(input, output, diagnostics, settings);
-    reply.output = std::move(output).str();
-    reply.diagnostics = std::move(diagnostics).str();
-    return reply.exitCode;
+    // The rows as the batch library counted them: a quoted cell may span lines, and a file may
+    // end its lines with CR alone.
+    settings.onProgress = [](std::size_t rowsDone) { reply.rows = rowsDone; };
+    ProgressSource input(data, size);
+    return tovalix::batch::RunBatch(input, reply.output, reply.diagnostics, settings);
 }
 
-EMSCRIPTEN_KEEPALIVE const char* tovalix_batch_output() { return reply.output.data(); }
-EMSCRIPTEN_KEEPALIVE std::size_t tovalix_batch_output_size() { return reply.output.size(); }
-EMSCRIPTEN_KEEPALIVE const char* tovalix_batch_diagnostics() { return reply.diagnostics.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* tovalix_batch_output() { return reply.output.text.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t tovalix_batch_output_size() { return reply.output.text.size(); }
+EMSCRIPTEN_KEEPALIVE const char* tovalix_batch_diagnostics() { return reply.diagnostics.text.c_str(); }
+EMSCRIPTEN_KEEPALIVE std::size_t tovalix_batch_rows() { return reply.rows; }
 
 // Gives the memory of the last reply back before the next file.
 EMSCRIPTEN_KEEPALIVE void tovalix_batch_release() { reply = BatchReply{}; }

@@ -46,9 +46,10 @@ if (typeof document === 'undefined') {
       var out = _tovalix_batch_output();
       var output = HEAPU8.slice(out, out + _tovalix_batch_output_size());
       var diagnostics = UTF8ToString(_tovalix_batch_diagnostics());
+      var rows = _tovalix_batch_rows();
       _tovalix_batch_release();
       postMessage({ done: true, code: code, output: output.buffer, diagnostics: diagnostics,
-        milliseconds: performance.now() - started }, [output.buffer]);
+        rows: rows, milliseconds: performance.now() - started }, [output.buffer]);
     });
   };
 } else {
@@ -72,8 +73,11 @@ if (typeof document === 'undefined') {
     window.addEventListener('languagechange', function () { tovalixWhenReady(readSeparator); });
 
     // Keyboard focus selects the whole text, so typing replaces it; a click places the caret.
-    var pointerFocus = false;
-    document.addEventListener('pointerdown', function () { pointerFocus = true; }, true);
+    var pointerFocus = false, pointerType = '';
+    document.addEventListener('pointerdown', function (e) {
+      pointerFocus = true;
+      pointerType = e.pointerType;
+    }, true);
     document.addEventListener('pointerup', function () { pointerFocus = false; }, true);
     document.querySelectorAll('#ClientArea input').forEach(function (box) {
       box.addEventListener('focus', function () { if (!pointerFocus) box.select(); });
@@ -96,7 +100,22 @@ if (typeof document === 'undefined') {
     });
     $('ClientArea').addEventListener('submit', function (e) { e.preventDefault(); });
 
-    function calculate() {
+    // A press by touch (or on a device whose main pointer is coarse) leaves the text boxes
+    // alone: focus in one would raise the on-screen keyboard over the results. The focus stays
+    // on the button pressed, so a fault dialog gives it back there too. A press from the
+    // keyboard (a click with no pointer behind it) keeps the window's behaviour.
+    var coarse = window.matchMedia('(pointer: coarse)');
+    var narrow = window.matchMedia('(max-width: 799.98px)');
+    function byTouch(event, button) {
+      var touch = event.detail > 0 && (pointerType === 'touch' || pointerType === 'pen' || coarse.matches);
+      if (touch) button.focus({ preventScroll: true });
+      return touch;
+    }
+    function afterPress(touch) {
+      if (!touch) activate($('Edit_Age'));
+    }
+
+    function calculate(touch) {
       var texts = tovalixInputIds.map(function (id) { return $(id).value; });
       var reply = tovalixCalculateTexts(texts, sex.selectedIndex, separator);
       if (reply.fault !== undefined) {
@@ -104,15 +123,20 @@ if (typeof document === 'undefined') {
         return;
       }
       tovalixResultIds.forEach(function (id, i) { $(id).value = reply.results[i]; });
-      activate($('Edit_Age'));
+      afterPress(touch);
+      // On a phone the results start below the inputs: bring them to the top of the screen.
+      if (touch) document.querySelector('#ClientArea .sec').scrollIntoView({ block: narrow.matches ? 'start' : 'nearest' });
     }
-    function clear() {
+    function clear(touch) {
       tovalixInputIds.concat(tovalixResultIds).forEach(function (id) { $(id).value = ''; });
       sex.selectedIndex = 0;
-      activate($('Edit_Age'));
+      afterPress(touch);
     }
-    $('Button_Hantei').addEventListener('click', function () { tovalixWhenReady(calculate); });
-    $('Button_Clear').addEventListener('click', clear);
+    $('Button_Hantei').addEventListener('click', function (e) {
+      var touch = byTouch(e, this);
+      tovalixWhenReady(function () { calculate(touch); });
+    });
+    $('Button_Clear').addEventListener('click', function (e) { clear(byTouch(e, this)); });
 
     // Modal dialogs give the focus back to where it was when they close.
     function showModal(dialog) {
@@ -169,6 +193,18 @@ if (typeof document === 'undefined') {
     // Whole tables: the file goes to a worker running the batch library; nothing leaves the page.
     var worker = null, busy = false;
     var status = $('BatchStatus'), progress = $('BatchProgress');
+    function endBatch(text) {
+      busy = false;
+      progress.hidden = true;
+      status.textContent = text;
+    }
+    // A worker that cannot start or stops on an error is dropped, so the next file gets a new one.
+    function batchFailed(name, detail) {
+      if (worker) worker.terminate();
+      worker = null;
+      endBatch('「' + name + '」を計算できませんでした（' + detail +
+        '）。もう一度ファイルを選ぶと、新しく計算を始めます。');
+    }
     function runBatch(file) {
       if (busy || !file) return;
       busy = true;
@@ -176,20 +212,27 @@ if (typeof document === 'undefined') {
       progress.value = 0;
       progress.hidden = false;
       file.arrayBuffer().then(function (bytes) {
-        if (!worker) {
-          worker = new Worker(URL.createObjectURL(
-            new Blob([Module['tovalixSource']], { type: 'text/javascript' })));
+        try {
+          if (!worker) {
+            worker = new Worker(URL.createObjectURL(
+              new Blob([Module['tovalixSource']], { type: 'text/javascript' })));
+          }
+        } catch (e) {
+          batchFailed(file.name, '計算の処理を始められません: ' + e.message);
+          return;
         }
         worker.onmessage = function (event) {
           var m = event.data;
           if (!m.done) { progress.value = m.progress; return; }
           finishBatch(file.name, m);
         };
+        worker.onerror = function (event) {
+          event.preventDefault();
+          batchFailed(file.name, '計算の処理が止まりました' + (event.message ? ': ' + event.message : ''));
+        };
         worker.postMessage({ bytes: bytes, name: file.name, separator: separator }, [bytes]);
       }, function () {
-        busy = false;
-        progress.hidden = true;
-        status.textContent = '「' + file.name + '」を読めませんでした。';
+        endBatch('「' + file.name + '」を読めませんでした。');
       });
     }
     function finishBatch(name, m) {
@@ -197,8 +240,6 @@ if (typeof document === 'undefined') {
       progress.value = 1;
       progress.hidden = true;
       var output = new Uint8Array(m.output);
-      var rows = 0;
-      for (var i = 0; i < output.length; ++i) if (output[i] === 10) ++rows;
       var outName = name.replace(/\.[^.]*$/, '') + '-結果.csv';
       if (output.length > 0) {
         var link = document.createElement('a');
@@ -210,7 +251,7 @@ if (typeof document === 'undefined') {
         setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
       }
       var text = output.length > 0
-        ? '「' + outName + '」をダウンロードしました（' + Math.max(0, rows - 1) + ' 行、' +
+        ? '「' + outName + '」をダウンロードしました（' + m.rows + ' 行、' +
           (m.milliseconds / 1000).toFixed(2) + ' 秒）。'
         : '';
       if (m.code !== 0) text += ' ' + m.diagnostics.trim();
@@ -248,6 +289,7 @@ if (typeof document === 'undefined') {
     tovalixWhenReady(function () {
       readSeparator();
       document.documentElement.setAttribute('data-ready', 'true');
+      if (performance.mark) performance.mark('tovalix-ready');  // for the benchmark
     });
   })();
 }

@@ -1,15 +1,21 @@
-// The web edition in Debian's Chromium: the window's behaviours, the CSV section, accessibility,
-// printing and the promise that nothing leaves the device.
+// The web edition in every browser engine the wards use (Chromium, Firefox ESR, WebKit): one
+// table of cases, run in each engine found on the machine (TOVALIX_ENGINE names just one), from
+// file:// and from a static web server on 127.0.0.1. Where an engine cannot do a step, the case
+// says which and why.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { inflateSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
-import { launch, openPage, root } from './browser.mjs';
+import { pagePath, root } from './browser.mjs';
+import { engineNames, missing, startEngine } from './engines.mjs';
 
 const resultIds = ['Edit_eGFR1', 'Edit_Byouki1', 'Edit_BSA2', 'Edit_eGFR2', 'Edit_eGFRNet2',
   'Edit_Byouki2', 'Edit_BSA3', 'Edit_eGFR3', 'Edit_eGFRNet3', 'Edit_Byouki3', 'Edit_eGFR4'];
+const inputIds = ['Edit_Age', 'Edit_Height', 'Edit_Weight', 'Edit_Cr', 'Edit_CysC'];
 const tabOrder = ['Edit_Age', 'ComboBox_Sex', 'Edit_Height', 'Edit_Weight', 'Edit_Cr', 'Edit_CysC',
   'Button_Hantei', 'Button_Clear', ...resultIds];
 // Age 60, height 170, weight 65, Cr 0.9, Cys-C 0.8.
@@ -17,190 +23,51 @@ const worked = {
   male: ['80.2', '2期', '1.75', '63.8', '64.7', '2期', '1.75', '67.2', '68.1', '2期', '94.6'],
   female: ['68.2', '2期', '1.75', '47.3', '48.0', '3期', '1.75', '49.7', '50.4', '3期', '87.4'],
 };
+// A woman of 70, 155 cm, 50 kg, Cr 1.0, Cys-C 1.2, worked by hand from the published equations:
+// (140 − 70) × 50 / 72 × 0.85 = 41.3; 0.741 × 175 × 70^−0.203 × 0.742 = 40.6; BSA 1.47;
+// 194 × 70^−0.287 × 0.739 = 42.4; 104 × 1.2^−1.019 × 0.996^70 × 0.929 − 8 = 52.6.
+const second = { inputs: ['70', '155', '50', '1.0', '1.2'], sex: 2,
+  results: ['41.3', '3期', '1.47', '40.6', '34.4', '3期', '1.47', '42.4', '35.9', '3期', '52.6'] };
 const noResults = resultIds.map(() => '');
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser?.close(); });
-
-const results = (page) => page.$$eval(resultIds.map((id) => '#' + id).join(','), (boxes) => boxes.map((b) => b.value));
-const focused = (page) => page.evaluate(() => {
+const results = (tab) => tab.eval((ids) => ids.map((id) => document.getElementById(id).value), resultIds);
+const focused = (tab) => tab.eval(() => {
   const el = document.activeElement;
   return { id: el.id, selected: el.select ? [el.selectionStart, el.selectionEnd] : null };
 });
-const sexIndex = (page) => page.$eval('#ComboBox_Sex', (s) => s.selectedIndex);
-async function typeAndEnter(page, text) {
-  await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
-}
-async function tabStops(page, count) {
-  await page.focus('#Edit_Age');
-  const ids = [];
-  for (let i = 0; i < count; ++i) {
-    ids.push(await page.evaluate(() => document.activeElement.id));
-    await page.keyboard.press('Tab');
+const sexIndex = (tab) => tab.eval(() => document.getElementById('ComboBox_Sex').selectedIndex);
+const fill = (tab, texts, sex) => tab.eval((ids, texts, sex) => {
+  ids.forEach((id, i) => { document.getElementById(id).value = texts[i]; });
+  document.getElementById('ComboBox_Sex').selectedIndex = sex;
+}, inputIds, texts, sex);
+async function until(tab, fn) {
+  for (let i = 0; i < 600; ++i) {
+    if (await tab.eval(fn)) return;
+    await new Promise((r) => setTimeout(r, 50));
   }
-  return ids;
+  throw new Error(`timed out waiting for ${fn}`);
 }
 
-describe('calculator', () => {
-  test('worked example for a man, then a woman, by the keyboard alone', async () => {
-    const page = await openPage(browser);
-    assert.deepEqual(await focused(page), { id: 'Edit_Age', selected: [0, 0] });
-    assert.equal(await sexIndex(page), -1, 'no sex chosen at start');
-    assert.deepEqual(await results(page), noResults);
+// Pages in a PDF, object streams (which Firefox compresses) included.
+function pdfPages(pdf) {
+  let text = pdf.toString('latin1');
+  for (const m of text.matchAll(/stream\r?\n([\s\S]*?)endstream/g)) {
+    try { text += inflateSync(Buffer.from(m[1], 'latin1')).toString('latin1'); } catch { /* not deflated */ }
+  }
+  return (text.match(/\/Type\s*\/Page(?![s\w])/g) ?? []).length;
+}
 
-    await typeAndEnter(page, '60');
-    assert.equal((await focused(page)).id, 'ComboBox_Sex');
-    await page.keyboard.press('ArrowDown');  // the empty entry
-    await page.keyboard.press('ArrowDown');  // 男性
-    await page.keyboard.press('Enter');
-    assert.equal(await sexIndex(page), 1);
-    for (const text of ['170', '65', '0.9']) await typeAndEnter(page, text);
-    await typeAndEnter(page, '0.8');
-    assert.equal((await focused(page)).id, 'Button_Hantei');
-    assert.deepEqual(await results(page), noResults, 'Enter in Cys-C only moves to the button');
-    await page.keyboard.press('Enter');
-    assert.deepEqual(await results(page), worked.male);
-    assert.deepEqual(await focused(page), { id: 'Edit_Age', selected: [0, 2] }, 'back in the age box, text selected');
-
-    // The Enter chain selects each box's text, so the same keys replace the last patient.
-    await typeAndEnter(page, '60');
-    await page.keyboard.press('ArrowDown');  // 女性
-    await page.keyboard.press('Enter');
-    for (const text of ['170', '65', '0.9', '0.8']) await typeAndEnter(page, text);
-    await page.keyboard.press('Enter');
-    assert.deepEqual(await results(page), worked.female);
-    assert.deepEqual(await page.$$eval('#ClientArea input.in', (b) => b.map((x) => x.value)),
-      ['60', '170', '65', '0.9', '0.8'], 'inputs stay as typed');
-    await page.close();
-  });
-
-  test('a mouse session, and Clear', async () => {
-    const page = await openPage(browser);
-    for (const [id, text] of [['Edit_Age', ' 60\t'], ['Edit_Cr', '0.9']]) {
-      await page.click('#' + id);
-      await page.keyboard.type(text);
-    }
-    await page.select('#ComboBox_Sex', '1');
-    await page.click('#Button_Hantei');
-    // Age, sex and Cr only: sections 2 and 3 show an estimate and a stage, nothing else.
-    assert.deepEqual(await results(page), ['', '', '', '63.8', '', '2期', '', '67.2', '', '2期', '']);
-    assert.deepEqual(await focused(page), { id: 'Edit_Age', selected: [0, 4] });
-    await page.click('#Edit_Cr');
-    const caret = (await focused(page)).selected;
-    assert.equal(caret[0], caret[1], 'a click places the caret instead of selecting');
-
-    await page.click('#Button_Clear');
-    assert.deepEqual(await page.$$eval('#ClientArea input', (b) => b.map((x) => x.value).join('')), '');
-    assert.equal(await sexIndex(page), 0, 'Clear selects the empty entry');
-    assert.equal((await focused(page)).id, 'Edit_Age');
-    await page.click('#Button_Hantei');
-    assert.deepEqual(await results(page), noResults);
-    assert.equal(await page.$eval('#FaultDialog', (d) => d.open), false);
-    await page.close();
-  });
-
-  test('a fault shows the modal stop dialog and keeps every result', async () => {
-    const page = await openPage(browser);
-    await page.evaluate(() => {
-      for (const [id, v] of [['Edit_Age', '60'], ['Edit_Height', '170'], ['Edit_Weight', '65'], ['Edit_Cr', '0.9'], ['Edit_CysC', '0.8']])
-        document.getElementById(id).value = v;
-      document.getElementById('ComboBox_Sex').selectedIndex = 1;
-    });
-    await page.click('#Button_Hantei');
-    await page.$eval('#Edit_Cr', (b) => { b.value = '0'; });
-    for (let press = 0; press < 2; ++press) {  // faults in a row leave the page working
-      await page.focus('#Button_Hantei');
-      await page.keyboard.press('Enter');
-      const dialog = await page.$eval('#FaultDialog', (d) => ({
-        modal: d.matches(':modal'), title: d.querySelector('.caption').textContent,
-        text: d.querySelector('#FaultText').textContent, stop: !!d.querySelector('svg.stop'),
-        buttons: [...d.querySelectorAll('button')].map((b) => b.textContent),
-        focus: document.activeElement.id,
-      }));
-      assert.deepEqual(dialog, { modal: true, title: 'Tovalix', text: '0 による浮動小数点数除算.', stop: true, buttons: ['OK'], focus: 'FaultOK' });
-      assert.deepEqual(await results(page), worked.male);
-      await page.keyboard.press('Enter');
-      assert.equal(await page.$eval('#FaultDialog', (d) => d.open), false);
-      assert.equal((await focused(page)).id, 'Button_Hantei', 'focus returns to where it was');
-    }
-    await page.$eval('#Edit_Cr', (b) => { b.value = '0.9'; });
-    await page.$eval('#ComboBox_Sex', (s) => { s.selectedIndex = 2; });
-    await page.click('#Button_Hantei');
-    assert.deepEqual(await results(page), worked.female);
-    await page.close();
-  });
-
-  test('Help > バージョン情報 shows the About dialog; Esc does nothing, Enter closes it', async () => {
-    const page = await openPage(browser);
-    assert.equal(await page.$('#File1'), null, 'no File menu in a page');
-    await page.click('#Help1');
-    await page.click('#About1');
-    const about = () => page.$eval('#AboutBox', (d) => ({ open: d.open, modal: d.matches(':modal'), text: d.innerText.replace(/\s+/g, ' ').trim() }));
-    assert.deepEqual(await about(), { open: true, modal: true,
-      text: 'バージョン情報 Tovalix Version 1.0 出典：日医雑誌 2013;102(10):878 © 2026 Tovalix の開発者 OK' });
-    assert.equal((await focused(page)).id, 'OKButton');
-    await page.keyboard.press('Escape');
-    assert.equal((await about()).open, true);
-    await page.keyboard.press('Enter');
-    assert.equal((await about()).open, false);
-    await page.close();
-  });
-
-  test('a German browser language reads and writes the comma', async () => {
-    const page = await openPage(browser, { lang: 'de-DE' });
-    await page.evaluate(() => {
-      for (const [id, v] of [['Edit_Age', '60'], ['Edit_Height', '170'], ['Edit_Weight', '65'], ['Edit_Cr', '0,9'], ['Edit_CysC', '0.8']])
-        document.getElementById(id).value = v;
-      document.getElementById('ComboBox_Sex').selectedIndex = 1;
-    });
-    await page.click('#Button_Hantei');
-    // Cys-C typed with a point is unreadable under the comma.
-    assert.deepEqual(await results(page), worked.male.map((t, i) => (i === 10 ? '' : t.replace('.', ','))));
-    await page.close();
-  });
-
-  test('the window\'s Tab order, wide and narrow; narrow is one column without sideways scrolling', async () => {
-    for (const width of [1024, 390]) {
-      const page = await openPage(browser, { width, height: 844 });
-      assert.deepEqual(await tabStops(page, tabOrder.length), tabOrder, `Tab order at ${width} px`);
-      if (width === 390) {
-        const layout = await page.evaluate((ids) => ({
-          scroll: document.documentElement.scrollWidth - document.documentElement.clientWidth,
-          boxes: ids.map((id) => { const r = document.getElementById(id).getBoundingClientRect(); return { id, top: r.top + window.scrollY, left: r.left, right: r.right, height: r.height }; }),
-        }), tabOrder);
-        assert.ok(layout.scroll <= 0, `sideways scrolling by ${layout.scroll} px`);
-        let lastTop = -1;
-        for (const box of layout.boxes) {
-          assert.ok(box.height >= 40, `${box.id} is ${box.height} px high`);
-          assert.ok(box.left >= 0 && box.right <= 390, `${box.id} outside the screen`);
-          if (box.id !== 'Button_Clear') assert.ok(box.top > lastTop, `${box.id} not below the previous control`);
-          lastTop = box.top;
-        }
-      }
-      await page.close();
-    }
-  });
-
-  test('printing: inputs and results on one A4 page with the date, no buttons or CSV section', async () => {
-    const page = await openPage(browser);
-    await page.emulateMediaType('print');
-    const shown = await page.evaluate(() => Object.fromEntries(['Button_Hantei', 'Button_Clear', 'Batch', 'MainMenu1', 'PrintDate', 'Edit_Age', 'Edit_eGFR4']
-      .map((id) => [id, getComputedStyle(document.getElementById(id)).display !== 'none'])));
-    assert.deepEqual(shown, { Button_Hantei: false, Button_Clear: false, Batch: false, MainMenu1: false, PrintDate: true, Edit_Age: true, Edit_eGFR4: true });
-    assert.match(await page.$eval('#PrintDate', (p) => p.textContent), /\d{4}\/\d{1,2}\/\d{1,2}/);
-    const pdf = Buffer.from(await page.pdf({ format: 'A4', preferCSSPageSize: true })).toString('latin1');
-    assert.equal(pdf.match(/\/Type\s*\/Page[^s]/g).length, 1, 'one page');
-    await page.close();
-  });
-});
+async function typeAndEnter(tab, text) {
+  await tab.type(text);
+  await tab.press('Enter');
+}
 
 // Code page 932 bytes as Japanese Excel saves them, made by the C library's converter.
 const cp932 = (text) => execFileSync('iconv', ['-f', 'UTF-8', '-t', 'CP932'], { input: text });
 const crlf = (lines) => lines.map((l) => l + '\r\n').join('');
 // Files for the CSV round trip: each must come back from the page as tovalix-batch writes it,
 // and a file it cannot read must fail there with the same message and the same rows before it.
+// `rows` is the count the page must show.
 const tables = [
   { name: 'patients.csv', bytes: () => readFileSync(join(root, 'samples', 'patients.csv')), rows: 8 },
   {
@@ -217,83 +84,365 @@ const tables = [
     name: 'excel-utf8.csv', rows: 2,
     bytes: () => Buffer.from('\uFEFF' + crlf(['年齢,性別,身長,体重,Cr(mg/dl),Cys-C', '60,男性,170,65,0.9,0.8', '60,Ｆ,170,65,0.9,0.8'])),
   },
+  // Rows are what the batch library counts: CR alone ends lines, and a quoted cell may span lines.
+  { name: 'cr-only.csv', rows: 3, bytes: () => Buffer.from('age,sex,cr\r60,1,0.9\r61,2,1.1\r62,1,0.8\r') },
+  { name: 'multiline.csv', rows: 2, bytes: () => Buffer.from('age,sex,cr,memo\n60,1,0.9,"one\ntwo\nthree"\n61,2,1.1,""\n') },
   // 0x80 reads as U+0080 to some decoders but is no code page 932 character.
   { name: 'bad-cp932.csv', bytes: () => Buffer.concat([cp932(crlf(['年齢,性別,Cr', '60,男性,0.9', '61,女性,'])), Buffer.from([0x80]), cp932('\r\n')]) },
   // A lead byte at the very end: the line it stands on, after the characters before it.
   { name: 'cut-cp932.csv', bytes: () => Buffer.concat([cp932('年齢,性別,Cr\n60,男性,0.9\n61,女性,'), Buffer.from([0x92])]) },
 ];
 
-describe('whole tables', () => {
-  for (const table of tables) {
-    test(`${table.name} chosen in the page comes back as tovalix-batch writes it`, async () => {
-      const tool = process.env.TOVALIX_BATCH ?? join(root, 'build', 'batch', 'tovalix-batch');
-      assert.ok(existsSync(tool), `${tool} is needed to compare with`);
-      const dir = mkdtempSync(join(tmpdir(), 'tovalix-tables-'));
-      const input = join(dir, table.name);
-      writeFileSync(input, table.bytes());
-      const native = spawnSync(tool, ['--decimal-separator', '.', input]);
-      const outName = table.name.replace(/\.csv$/, '-結果.csv');
-
-      const page = await openPage(browser);
-      const downloads = mkdtempSync(join(tmpdir(), 'tovalix-downloads-'));
-      const cdp = await page.createCDPSession();
-      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
-      const finished = new Promise((resolve) => cdp.on('Browser.downloadProgress', (e) => { if (e.state === 'completed') resolve(); }));
-      assert.match(await page.$eval('#BatchPrivacy', (p) => p.textContent), /この端末の中だけで処理され、どこにも送信されません/);
-      const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#BatchFile')]);
-      await chooser.accept([input]);
-      await page.waitForFunction(() => document.getElementById('BatchProgress').hidden);
-      if (native.stdout.length > 0) await finished;
-      const status = await page.$eval('#BatchStatus', (p) => p.textContent);
-      if (native.status === 0) {
-        assert.deepEqual(readdirSync(downloads), [outName]);
-        assert.ok(readFileSync(join(downloads, outName)).equals(native.stdout), 'the same bytes as tovalix-batch');
-        assert.match(status, new RegExp(`${outName.replace('.', '\\.')}.*${table.rows} 行`));
-      } else {
-        // Messages name the file; the page knows only its name, the tool its path.
-        const message = native.stderr.toString().trim().replaceAll(input, table.name);
-        assert.ok(status.endsWith(message), `"${status}" ends with "${message}"`);
-        if (native.stdout.length > 0)
-          assert.ok(readFileSync(join(downloads, outName)).equals(native.stdout), 'the rows before the fault');
-        else
-          assert.deepEqual(readdirSync(downloads), []);
-      }
-      await page.close();
-    });
-  }
+// The page's downloads, caught where the page hands them to the browser (the link's click), so
+// every engine is checked alike and no engine's download prompt stands in the way.
+const catchDownloads = (tab) => tab.eval(() => {
+  const blobs = new Map();
+  const make = URL.createObjectURL;
+  URL.createObjectURL = (blob) => { const url = make.call(URL, blob); blobs.set(url, blob); return url; };
+  window.tovalixDownloads = [];
+  HTMLAnchorElement.prototype.click = function () {
+    window.tovalixDownloads.push({ name: this.download, blob: blobs.get(this.href) });
+  };
 });
+const downloads = (tab) => tab.eval(async () => Promise.all(window.tovalixDownloads.map(async (d) => {
+  const bytes = new Uint8Array(await d.blob.arrayBuffer());
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return { name: d.name, base64: btoa(text) };
+}))).then((list) => list.map((d) => ({ name: d.name, bytes: Buffer.from(d.base64, 'base64') })));
 
-describe('safety', () => {
-  test('no WCAG 2.1 A/AA violations (axe-core), with results and with a dialog open', async () => {
-    const page = await openPage(browser);
-    await page.setBypassCSP(true);  // only so axe itself can be injected
-    await page.reload();
-    await page.waitForSelector('html[data-ready="true"]');
-    await page.addScriptTag({ path: join(root, 'node_modules', 'axe-core', 'axe.min.js') });
-    const scan = () => page.evaluate(async () => {
-      const r = await axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } });
-      return r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-    });
-    await page.evaluate(() => { document.getElementById('Edit_Age').value = '60'; document.getElementById('Edit_Cr').value = '0.9'; });
-    await page.click('#Button_Hantei');
-    assert.deepEqual(await scan(), []);
-    await page.click('#Help1');
-    await page.click('#About1');
-    assert.deepEqual(await scan(), []);
-    await page.close();
+async function chooseFile(tab, path) {
+  await tab.upload('#BatchFile', path);
+  await until(tab, () => document.getElementById('BatchProgress').hidden &&
+    document.getElementById('BatchStatus').textContent !== '');
+  return tab.eval(() => document.getElementById('BatchStatus').textContent);
+}
+
+const tool = process.env.TOVALIX_BATCH ?? join(root, 'build', 'batch', 'tovalix-batch');
+async function roundTrip(tab, table) {
+  assert.ok(existsSync(tool), `${tool} is needed to compare with`);
+  const dir = mkdtempSync(join(tmpdir(), 'tovalix-tables-'));
+  const input = join(dir, table.name);
+  writeFileSync(input, table.bytes());
+  const native = spawnSync(tool, ['--decimal-separator', '.', input]);
+  const outName = table.name.replace(/\.csv$/, '-結果.csv');
+  await tab.eval(() => { document.getElementById('BatchStatus').textContent = ''; window.tovalixDownloads.length = 0; });
+  const status = await chooseFile(tab, input);
+  const got = await downloads(tab);
+  if (native.status === 0) {
+    assert.deepEqual(got.map((d) => d.name), [outName], table.name);
+    assert.ok(got[0].bytes.equals(native.stdout), `${table.name}: the same bytes as tovalix-batch`);
+    assert.match(status, new RegExp(`${outName.replace('.', '\\.')}.*（${table.rows} 行、`));
+  } else {
+    // Messages name the file; the page knows only its name, the tool its path.
+    const message = native.stderr.toString().trim().replaceAll(input, table.name);
+    assert.ok(status.endsWith(message), `"${status}" ends with "${message}"`);
+    if (native.stdout.length > 0)
+      assert.ok(got.length === 1 && got[0].bytes.equals(native.stdout), `${table.name}: the rows before the fault`);
+    else
+      assert.deepEqual(got, []);
+  }
+}
+
+// The page served as a hospital's intranet server would: a plain static server on 127.0.0.1.
+let server, httpUrl;
+before(async () => {
+  server = createServer((request, response) => {
+    if (request.url !== '/tovalix.html') { response.writeHead(404).end(); return; }
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(readFileSync(pagePath));
   });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  httpUrl = `http://127.0.0.1:${server.address().port}/tovalix.html`;
+});
+after(() => server?.close());
 
-  test('the page\'s policy refuses every network request, and the page itself makes none', async () => {
-    const page = await openPage(browser);
-    const refused = await page.evaluate(async () => {
-      const seen = [];
-      document.addEventListener('securitypolicyviolation', (e) => seen.push(e.effectiveDirective));
-      const fetched = await fetch('https://example.org/upload', { method: 'POST', body: 'x' }).then(() => 'sent', () => 'refused');
-      await new Promise((resolve) => { const img = new Image(); img.onerror = img.onload = resolve; img.src = 'https://example.org/p.png'; });
-      await new Promise((r) => setTimeout(r, 100));
-      return { fetched, seen };
+const only = process.env.TOVALIX_ENGINE;
+for (const name of only ? [only] : engineNames) {
+  const absent = missing(name);
+  describe(name, { skip: absent.length > 0 && `not installed: ${absent.join(', ')}` }, () => {
+    let engine;
+    before(async () => { engine = await startEngine(name); });
+    after(async () => { await engine?.close(); });
+
+    test('the worked example for a man, then a woman, by the keyboard alone', async () => {
+      const tab = await engine.open();
+      assert.deepEqual(await focused(tab), { id: 'Edit_Age', selected: [0, 0] });
+      assert.equal(await sexIndex(tab), -1, 'no sex chosen at start');
+      assert.deepEqual(await results(tab), noResults);
+
+      await typeAndEnter(tab, '60');
+      assert.equal((await focused(tab)).id, 'ComboBox_Sex');
+      await tab.press('ArrowDown');  // the empty entry
+      await tab.press('ArrowDown');  // 男性
+      await tab.press('Enter');
+      assert.equal(await sexIndex(tab), 1);
+      for (const text of ['170', '65', '0.9']) await typeAndEnter(tab, text);
+      await typeAndEnter(tab, '0.8');
+      assert.equal((await focused(tab)).id, 'Button_Hantei');
+      assert.deepEqual(await results(tab), noResults, 'Enter in Cys-C only moves to the button');
+      await tab.press('Enter');
+      assert.deepEqual(await results(tab), worked.male);
+      assert.deepEqual(await focused(tab), { id: 'Edit_Age', selected: [0, 2] }, 'back in the age box, text selected');
+
+      // The Enter chain selects each box's text, so the same keys replace the last patient.
+      await typeAndEnter(tab, '60');
+      await tab.press('ArrowDown');  // 女性
+      await tab.press('Enter');
+      for (const text of ['170', '65', '0.9', '0.8']) await typeAndEnter(tab, text);
+      await tab.press('Enter');
+      assert.deepEqual(await results(tab), worked.female);
+      assert.deepEqual(await tab.eval((ids) => ids.map((id) => document.getElementById(id).value), inputIds),
+        ['60', '170', '65', '0.9', '0.8'], 'inputs stay as typed');
+      await tab.close();
     });
-    assert.deepEqual(refused, { fetched: 'refused', seen: ['connect-src', 'img-src'] });
-    await page.close();
+
+    test('a second example by touch on a phone: results in view, no text box focused; Clear likewise', async () => {
+      const tab = await engine.open({ width: 390, height: 844, touch: true });
+      for (const [i, id] of inputIds.entries()) {
+        await tab.tap('#' + id);
+        await tab.type(second.inputs[i]);
+      }
+      // The sex list opens the system's own picker on a touch screen, which no driver reaches.
+      await tab.eval(() => { document.getElementById('ComboBox_Sex').selectedIndex = 2; });
+      await tab.tap('#Button_Hantei');
+      assert.deepEqual(await results(tab), second.results);
+      const view = () => tab.eval(() => ({
+        focus: document.activeElement.id,
+        resultsTop: document.querySelector('#ClientArea .sec').getBoundingClientRect().top,
+        firstResultBottom: document.getElementById('Edit_eGFR1').getBoundingClientRect().bottom,
+        height: innerHeight,
+      }));
+      const shown = await view();
+      assert.equal(shown.focus, 'Button_Hantei', 'the button keeps the focus: no on-screen keyboard');
+      assert.ok(Math.abs(shown.resultsTop) <= 2, `the results begin at the top of the screen (at ${shown.resultsTop} px)`);
+      assert.ok(shown.firstResultBottom <= shown.height);
+
+      await tab.tap('#Button_Clear');
+      assert.deepEqual(await results(tab), noResults);
+      assert.equal((await focused(tab)).id, 'Button_Clear', 'Clear by touch leaves the text boxes alone too');
+      await tab.close();
+    });
+
+    test('a mouse session keeps the window\'s focus rule; Clear', async () => {
+      const tab = await engine.open();
+      for (const [id, text] of [['Edit_Age', ' 60 '], ['Edit_Cr', '0.9']]) {
+        await tab.click('#' + id);
+        await tab.type(text);
+      }
+      await tab.eval(() => { document.getElementById('ComboBox_Sex').selectedIndex = 1; });
+      await tab.click('#Button_Hantei');
+      // Age, sex and Cr only: sections 2 and 3 show an estimate and a stage, nothing else.
+      assert.deepEqual(await results(tab), ['', '', '', '63.8', '', '2期', '', '67.2', '', '2期', '']);
+      assert.deepEqual(await focused(tab), { id: 'Edit_Age', selected: [0, 4] });
+      await tab.click('#Edit_Cr');
+      const caret = (await focused(tab)).selected;
+      assert.equal(caret[0], caret[1], 'a click places the caret instead of selecting');
+
+      await tab.click('#Button_Clear');
+      assert.equal(await tab.eval(() => [...document.querySelectorAll('#ClientArea input')].map((x) => x.value).join('')), '');
+      assert.equal(await sexIndex(tab), 0, 'Clear selects the empty entry');
+      assert.equal((await focused(tab)).id, 'Edit_Age');
+      await tab.click('#Button_Hantei');
+      assert.deepEqual(await results(tab), noResults);
+      assert.equal(await tab.eval(() => document.getElementById('FaultDialog').open), false);
+      await tab.close();
+    });
+
+    test('a fault shows the modal stop dialog and keeps every result', async () => {
+      const tab = await engine.open();
+      await fill(tab, ['60', '170', '65', '0.9', '0.8'], 1);
+      await tab.click('#Button_Hantei');
+      await tab.eval(() => { document.getElementById('Edit_Cr').value = '0'; });
+      for (let press = 0; press < 2; ++press) {  // faults in a row leave the page working
+        await tab.eval(() => document.getElementById('Button_Hantei').focus());
+        await tab.press('Enter');
+        const dialog = await tab.eval(() => {
+          const d = document.getElementById('FaultDialog');
+          return {
+            modal: d.matches(':modal'), title: d.querySelector('.caption').textContent,
+            text: d.querySelector('#FaultText').textContent, stop: !!d.querySelector('svg.stop'),
+            buttons: [...d.querySelectorAll('button')].map((b) => b.textContent),
+            focus: document.activeElement.id,
+          };
+        });
+        assert.deepEqual(dialog, { modal: true, title: 'Tovalix', text: '0 による浮動小数点数除算.', stop: true, buttons: ['OK'], focus: 'FaultOK' });
+        assert.deepEqual(await results(tab), worked.male);
+        await tab.press('Enter');
+        assert.equal(await tab.eval(() => document.getElementById('FaultDialog').open), false);
+        assert.equal((await focused(tab)).id, 'Button_Hantei', 'focus returns to where it was');
+      }
+      await tab.eval(() => {
+        document.getElementById('Edit_Cr').value = '0.9';
+        document.getElementById('ComboBox_Sex').selectedIndex = 2;
+      });
+      await tab.click('#Button_Hantei');
+      assert.deepEqual(await results(tab), worked.female);
+      await tab.close();
+    });
+
+    test('Help > バージョン情報 shows the About dialog; Esc does nothing, Enter closes it', async () => {
+      const tab = await engine.open();
+      assert.equal(await tab.eval(() => document.getElementById('File1')), null, 'no File menu in a page');
+      await tab.click('#Help1');
+      await tab.click('#About1');
+      const about = () => tab.eval(() => {
+        const d = document.getElementById('AboutBox');
+        return { open: d.open, modal: d.matches(':modal'), text: d.innerText.replace(/\s+/g, ' ').trim() };
+      });
+      assert.deepEqual(await about(), { open: true, modal: true,
+        text: 'バージョン情報 Tovalix Version 1.0 出典：日医雑誌 2013;102(10):878 © 2026 Tovalix の開発者 OK' });
+      assert.equal((await focused(tab)).id, 'OKButton');
+      await tab.press('Escape');
+      assert.equal((await about()).open, true);
+      await tab.press('Enter');
+      assert.equal((await about()).open, false);
+      await tab.close();
+    });
+
+    test('whole tables come back as tovalix-batch writes them, with the rows it counted', async () => {
+      const tab = await engine.open();
+      assert.match(await tab.eval(() => document.getElementById('BatchPrivacy').textContent), /この端末の中だけで処理され、どこにも送信されません/);
+      await catchDownloads(tab);
+      for (const table of tables) await roundTrip(tab, table);
+      await tab.close();
+    });
+
+    test('a CSV worker that stops or cannot start is reported, and the next file works', async () => {
+      const dir = mkdtempSync(join(tmpdir(), 'tovalix-worker-'));
+      const file = join(dir, 'one.csv');
+      writeFileSync(file, 'age,sex,cr\n60,1,0.9\n');
+      const breakages = [
+        ['stops', () => { window.keptSource = Module.tovalixSource; Module.tovalixSource = 'onmessage = () => { throw new Error("broken"); };'; },
+          () => { Module.tovalixSource = window.keptSource; }],
+        ['cannot start', () => { window.keptWorker = window.Worker; window.Worker = function () { throw new Error('no workers'); }; },
+          () => { window.Worker = window.keptWorker; }],
+      ];
+      for (const [how, spoil, mend] of breakages) {
+        // A fresh page each time: a page that has run a file keeps its worker.
+        const tab = await engine.open();
+        await catchDownloads(tab);
+        await tab.eval(spoil);
+        assert.match(await chooseFile(tab, file), /「one\.csv」を計算できませんでした（.+）。もう一度ファイルを選ぶと、新しく計算を始めます。/, how);
+        await tab.eval(mend);
+        await tab.eval(() => { document.getElementById('BatchStatus').textContent = ''; });
+        assert.match(await chooseFile(tab, file), /one-結果\.csv」をダウンロードしました（1 行、/, `after a worker that ${how}`);
+        await tab.close();
+      }
+    });
+
+    test('the page\'s policy refuses every network request, and the page itself makes none', async () => {
+      const tab = await engine.open();
+      assert.deepEqual(await tab.eval(() => performance.getEntriesByType('resource').map((e) => e.name)), []);
+      const refused = await tab.eval(async () => {
+        const seen = [];
+        document.addEventListener('securitypolicyviolation', (e) => seen.push(e.effectiveDirective));
+        const fetched = await fetch('https://example.org/upload', { method: 'POST', body: 'x' }).then(() => 'sent', () => 'refused');
+        await new Promise((resolve) => { const img = new Image(); img.onerror = img.onload = resolve; img.src = 'https://example.org/p.png'; });
+        await new Promise((r) => setTimeout(r, 100));
+        return { fetched, seen };
+      });
+      assert.deepEqual(refused, { fetched: 'refused', seen: ['connect-src', 'img-src'] });
+      await tab.close();
+    });
+
+    test('the window\'s Tab order, wide and narrow; narrow is one column without sideways scrolling', async () => {
+      for (const width of [1024, 390]) {  // WebKit: 447 px, as narrow as MiniBrowser goes
+        const tab = await engine.open({ width, height: 844 });
+        const stops = [];
+        await tab.eval(() => document.getElementById('Edit_Age').focus());
+        for (let i = 0; i < tabOrder.length; ++i) {
+          stops.push(await tab.eval(() => document.activeElement.id));
+          await tab.press('Tab');
+        }
+        assert.deepEqual(stops, tabOrder, `Tab order at ${width} px`);
+        if (width === 390) {
+          const layout = await tab.eval((ids) => ({
+            width: innerWidth,
+            scroll: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+            boxes: ids.map((id) => { const r = document.getElementById(id).getBoundingClientRect(); return { id, top: r.top + window.scrollY, left: r.left, right: r.right, height: r.height }; }),
+          }), tabOrder);
+          assert.ok(layout.scroll <= 0, `sideways scrolling by ${layout.scroll} px`);
+          let lastTop = -1;
+          for (const box of layout.boxes) {
+            assert.ok(box.height >= 40, `${box.id} is ${box.height} px high`);
+            assert.ok(box.left >= 0 && box.right <= layout.width, `${box.id} outside the screen`);
+            if (box.id !== 'Button_Clear') assert.ok(box.top > lastTop, `${box.id} not below the previous control`);
+            lastTop = box.top;
+          }
+        }
+        await tab.close();
+      }
+    });
+
+    test('printing: one A4 page with the date, no buttons or CSV section', async (t) => {
+      const tab = await engine.open();
+      await fill(tab, ['60', '170', '65', '0.9', '0.8'], 1);
+      await tab.click('#Button_Hantei');
+      const pdf = await tab.pdf();
+      if (!pdf) {
+        t.skip(`${name}: WebKitWebDriver answers "Unknown command" to WebDriver's print, and MiniBrowser's print dialog cannot be driven`);
+        await tab.close();
+        return;
+      }
+      assert.equal(pdfPages(pdf), 1, 'one page');
+      if (name === 'chromium') {
+        // Only Chromium can show the print style sheet on screen, so only there is it read back.
+        await tab.page.emulateMediaType('print');
+        const shown = await tab.eval(() => Object.fromEntries(['Button_Hantei', 'Button_Clear', 'Batch', 'MainMenu1', 'PrintDate', 'Edit_Age', 'Edit_eGFR4']
+          .map((id) => [id, getComputedStyle(document.getElementById(id)).display !== 'none'])));
+        assert.deepEqual(shown, { Button_Hantei: false, Button_Clear: false, Batch: false, MainMenu1: false, PrintDate: true, Edit_Age: true, Edit_eGFR4: true });
+      }
+      assert.match(await tab.eval(() => document.getElementById('PrintDate').textContent), /\d{4}\/\d{1,2}\/\d{1,2}/);
+      await tab.close();
+    });
+
+    test('no WCAG 2.1 A/AA violations (axe-core), with results and with a dialog open', async () => {
+      const tab = await engine.open();
+      // The driver's own script channel is outside the page's policy, so axe needs no exception.
+      await tab.run(readFileSync(join(root, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8'));
+      const scan = () => tab.eval(async () => {
+        const r = await axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } });
+        return r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+      });
+      await fill(tab, ['60', '', '', '0.9', ''], 0);
+      await tab.click('#Button_Hantei');
+      assert.deepEqual(await scan(), []);
+      await tab.click('#Help1');
+      await tab.click('#About1');
+      assert.deepEqual(await scan(), []);
+      await tab.close();
+    });
+
+    test('served over http from a static server: the same page, calculator and CSV', async () => {
+      const tab = await engine.open({ url: httpUrl });
+      await fill(tab, ['60', '170', '65', '0.9', '0.8'], 2);
+      await tab.click('#Button_Hantei');
+      assert.deepEqual(await results(tab), worked.female);
+      await catchDownloads(tab);
+      await roundTrip(tab, tables[1]);
+      await tab.close();
+    });
+  });
+}
+
+describe('chromium only', { skip: (only && only !== 'chromium' && 'another engine was asked for') || (missing('chromium').length > 0 && 'no Chromium') }, () => {
+  test('a German browser language reads and writes the comma', async () => {
+    // Only Chromium lets a test set the browser language per page.
+    const engine = await startEngine('chromium');
+    try {
+      const { openPage } = await import('./browser.mjs');
+      const page = await openPage(engine.browser, { lang: 'de-DE' });
+      await page.evaluate(() => {
+        for (const [id, v] of [['Edit_Age', '60'], ['Edit_Height', '170'], ['Edit_Weight', '65'], ['Edit_Cr', '0,9'], ['Edit_CysC', '0.8']])
+          document.getElementById(id).value = v;
+        document.getElementById('ComboBox_Sex').selectedIndex = 1;
+      });
+      await page.click('#Button_Hantei');
+      // Cys-C typed with a point is unreadable under the comma.
+      assert.deepEqual(await page.$$eval(resultIds.map((id) => '#' + id).join(','), (b) => b.map((x) => x.value)),
+        worked.male.map((t, i) => (i === 10 ? '' : t.replace('.', ','))));
+    } finally {
+      await engine.close();
+    }
   });
 });

@@ -1,0 +1,54 @@
+// The batch run over iostreams, for the command line and the tests. Kept apart from
+// BatchRunner.cpp so that a program calling only the byte interfaces links no iostreams.
+#include "BatchRunner.h"
+
+#include <istream>
+#include <ostream>
+
+namespace tovalix::batch {
+
+namespace {
+
+class StreamSource final : public ByteSource {
+public:
+    explicit StreamSource(std::istream& input) : input_(input) {}
+    std::size_t Read(char* buffer, std::size_t size) override {
+        if (!input_)
+            return 0;
+        input_.read(buffer, static_cast<std::streamsize>(size));
+        return static_cast<std::size_t>(input_.gcount());
+    }
+    bool Failed() const override { return input_.bad(); }
+
+private:
+    std::istream& input_;
+};
+
+class StreamSink final : public ByteSink {
+public:
+    explicit StreamSink(std::ostream& output) : output_(output) {}
+    bool Write(std::string_view bytes) override {
+        output_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return static_cast<bool>(output_);
+    }
+    bool Flush() override { return static_cast<bool>(output_.flush()); }
+
+private:
+    std::ostream& output_;
+};
+
+}  // namespace
+
+int RunBatch(std::istream& input, std::ostream& output, std::ostream& diagnostics,
+             const BatchSettings& settings) {
+    StreamSource source(input);
+    StreamSink out(output), messages(diagnostics);
+    return RunBatch(source, out, messages, settings);
+}
+
+int WriteTemplate(std::ostream& output, std::ostream& diagnostics, const BatchSettings& settings) {
+    StreamSink out(output), messages(diagnostics);
+    return WriteTemplate(out, messages, settings);
+}
+
+}  // namespace tovalix::batch

@@ -40,7 +40,6 @@ constexpr std::string_view kResultHeader =
     "GCategory2,GCategory3,GCategory4,eGFRNet4,eGFR5,eGFRNet5,GCategory5,ACategory,CGA,CGARisk,"
     "error,warning";
 constexpr std::string_view kNoResults = ",,,,,,,,,,,,,,,,,,,,";  // the 20 result cells, empty
-constexpr std::string_view kNoGuideline = ",,,,,,,";  // the 7 guideline cells, empty
 
 // Age 60, height 170, weight 65, Cr 0.9, Cys-C 0.8.
 // Without urine ratios, so without A, CGA and risk.

@@ -40,7 +40,7 @@ expect_in() {  # expect_in FILE TEXT
 male='80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,95.9,80.9,82.0,G2,,,,,'
 female='68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,88.6,68.5,69.5,G2,,,,,'
 header='eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,GCategory2,GCategory3,GCategory4,eGFRNet4,eGFR5,eGFRNet5,GCategory5,ACategory,CGA,CGARisk,error,warning'
-good=',,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,'  # age 60, male, Cr 0.9 only
+good=',,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,'  # age 60, male, Cr 0.9 only
 
 # --help and --version
 run 0 --help
@@ -79,7 +79,7 @@ printf 'age,sex,cr\n60,1,"0,9"\n60,1,0.9\n' > "$work/comma.csv"
 for option in "--decimal-separator ," "--decimal-separator=,"; do
     # shellcheck disable=SC2086  # the option is two words on purpose in the first spelling
     run 0 $option "$work/comma.csv"
-    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,G2,G2,,,'
+    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,G2,G2,,,,,,,,,,'
     expect_line "$work/out" 3 '60,1,0.9,,,,,,,,,,,,,,,,,,,,,,"Cr「0.9」は数値として読めません（小数点は「,」です）"'
 done
 run 0 "$work/comma.csv"
@@ -94,7 +94,7 @@ elif [ -d "$locales/de_DE.UTF-8" ] ||
    { command -v localedef > /dev/null && mkdir -p "$locales" &&
      localedef -i de_DE -f UTF-8 "$locales/de_DE.UTF-8" 2> /dev/null; }; then
     LOCPATH="$locales" LC_ALL=de_DE.UTF-8 "$exe" "$work/comma.csv" > "$work/out" 2> /dev/null
-    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,G2,G2,,,'
+    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,G2,G2,,,,,,,,,,'
     LOCPATH="$locales" LC_ALL=de_DE.UTF-8 "$exe" --decimal-separator . "$work/comma.csv" > "$work/out" 2> /dev/null
     expect_line "$work/out" 3 "60,1,0.9,$good"
 else

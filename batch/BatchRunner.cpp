@@ -9,6 +9,7 @@
 
 #include "Actions.h"
 #include "FloatFault.h"
+#include "Guideline.h"
 #include "NumberText.h"
 #include "RenalAssessment.h"
 
@@ -259,6 +260,8 @@ private:
             writer_->Cell(column.name);
         for (const std::string_view name : kGCategoryColumns)
             writer_->Cell(name);
+        for (const GuidelineResultEntry& entry : kGuidelineResults)
+            writer_->Cell(entry.name);
         writer_->Cell(kErrorColumn);
         writer_->Cell(kWarningColumn);
         writer_->EndRow();
@@ -280,6 +283,8 @@ private:
         for (std::size_t input = 0; input < kInputColumns.size(); ++input) {
             const std::size_t column = columnOfInput_[input];
             if (column == kNoColumn) {
+                if (kInputColumns[input].optional)
+                    continue;
                 missing += missing.empty() ? " " : ", ";
                 missing += kInputColumns[input].key;
                 continue;
@@ -306,9 +311,11 @@ private:
     struct QueuedRow {
         CsvRecord record;
         std::string error;  // why the row cannot be used, or the fault it ended in
+        bool guidelineFault = false;  // the fault in `error` came after the window's results
         std::string warning;
         std::array<std::string, kResultColumns.size()> results;
         std::array<std::string_view, kGCategoryColumns.size()> categories;
+        GuidelineTexts guideline;
     };
 
     struct RowBatch {
@@ -325,6 +332,7 @@ private:
         QueuedRow& row = batch.rows[batch.count++];
         row.record = record;
         row.error.clear();
+        row.guidelineFault = false;
         row.warning.clear();
         if (record.Quotes() == QuoteUse::QuoteInUnquotedField) {
             row.error = LinePrefix(record.Line()) +
@@ -409,6 +417,7 @@ private:
     void CalculateRow(QueuedRow& row, PlainView& view) const {
         const CsvRecord& record = row.record;
         row.categories.fill({});
+        row.guideline = {};
         if (record.IsEmptyLine())
             return;  // a row of empty cells: nothing to calculate, nothing to say
         std::array<std::string_view, kInputColumns.size()> cells;
@@ -440,12 +449,22 @@ private:
         for (std::size_t i = 0; i < kResultColumns.size(); ++i)
             row.results[i] = view.TextRef(kResultColumns[i].box);
         if (assessment.FFleGFR2)
-            row.categories[0] = GCategory(assessment.FeGFR2);
+            row.categories[0] = GCategoryText(Calc_GCategory(assessment.FeGFR2));
         if (assessment.FFleGFR3)
-            row.categories[1] = GCategory(assessment.FeGFR3);
+            row.categories[1] = GCategoryText(Calc_GCategory(assessment.FeGFR3));
         if (assessment.FFleGFR4)
-            row.categories[2] = GCategory(assessment.FeGFR4);
+            row.categories[2] = GCategoryText(Calc_GCategory(assessment.FeGFR4));
         AppendResultNotes(assessment, row.warning);
+        // A fault here keeps the window's results, which are complete: only the guideline
+        // cells stay empty, and `error` says why.
+        TGuidelineAssessment guideline;
+        try {
+            row.guideline = CalculateGuideline(assessment, guideline, cells[kUacrColumn],
+                                               cells[kUpcrColumn], settings_.decimalSeparator);
+        } catch (const EFloatFault& fault) {
+            row.error = "ガイドライン指標: " + WithFinalPeriod(fault.what());
+            row.guidelineFault = true;
+        }
     }
 
     void WriteQueuedRow(const QueuedRow& row) {
@@ -455,11 +474,13 @@ private:
         for (std::size_t field = 0; field < columnCount_; ++field)
             writer.Cell(!emptyLine && field < record.FieldCount() ? record.Field(field)
                                                                   : std::string_view());
-        const bool calculated = row.error.empty() && !emptyLine;
+        const bool calculated = (row.error.empty() || row.guidelineFault) && !emptyLine;
         for (std::size_t i = 0; i < kResultColumns.size(); ++i)
             writer.Cell(calculated ? std::string_view(row.results[i]) : std::string_view());
         for (std::size_t i = 0; i < kGCategoryColumns.size(); ++i)
             writer.Cell(calculated ? row.categories[i] : std::string_view());
+        for (const std::string& text : row.guideline.texts)
+            writer.Cell(calculated ? std::string_view(text) : std::string_view());
         writer.Cell(row.error);
         writer.Cell(row.warning);
         writer.EndRow();

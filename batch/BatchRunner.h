@@ -53,7 +53,7 @@ int RunBatch(ByteSource& input, ByteSink& output, ByteSink& diagnostics,
 int RunBatch(std::istream& input, std::ostream& output, std::ostream& diagnostics,
              const BatchSettings& settings);
 
-// Writes an empty table: the header row with the six input columns. The encoding and line end
+// Writes an empty table: the header row with the input columns (kInputColumns). The encoding and line end
 // are the settings' (by default UTF-8 with a byte order mark and CRLF, as Excel saves "CSV
 // UTF-8"). Returns 0, or 1 after a message when the output fails.
 int WriteTemplate(ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings);

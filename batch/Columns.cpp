@@ -1,6 +1,7 @@
 // Header folding and sex spellings over the tables of Columns.h.
 #include "Columns.h"
 
+#include "Guideline.h"
 #include "NumberText.h"
 
 namespace tovalix::batch {
@@ -104,6 +105,8 @@ std::string AddedColumnsLine() {
         line.append(column.name).append(",");
     for (const std::string_view name : kGCategoryColumns)
         line.append(name).append(",");
+    for (const GuidelineResultEntry& entry : kGuidelineResults)
+        line.append(entry.name).append(",");
     line.append(kErrorColumn).append(",").append(kWarningColumn);
     return line;
 }

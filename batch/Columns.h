@@ -19,19 +19,25 @@ struct InputColumn {
     std::array<std::string_view, 4> names;   // every accepted name as written; empty ones unused
     std::string_view label;                  // how messages name it, as the window labels it
     std::string_view templateName;           // the header --template writes
-    std::optional<EditBox> box;              // none for the sex, which selects a list entry
+    std::optional<EditBox> box;              // none for the sex, which selects a list entry, and
+                                             // for the urine ratios, which the window lacks
+    bool optional = false;  // read only by the guideline indicators: not named when missing
 };
 
-inline constexpr std::array<InputColumn, 6> kInputColumns = {{
+inline constexpr std::array<InputColumn, 8> kInputColumns = {{
     {"age", {"age", "年齢"}, "年齢", "年齢", EditBox::Edit_Age},
     {"sex", {"sex", "性別"}, "性別", "性別", std::nullopt},
     {"height", {"height", "身長"}, "身長", "身長(cm)", EditBox::Edit_Height},
     {"weight", {"weight", "体重"}, "体重", "体重(kg)", EditBox::Edit_Weight},
     {"cr", {"cr", "クレアチニン", "血清クレアチニン"}, "Cr", "Cr(mg/dl)", EditBox::Edit_Cr},
     {"cysc", {"cysc", "Cys-C", "シスタチンC"}, "Cys-C", "Cys-C(mg/l)", EditBox::Edit_CysC},
+    {"uacr", {"uacr", "尿アルブミン/Cr比", "尿中アルブミン/Cr比", "尿アルブミン/クレアチニン比"},
+     "尿アルブミン/Cr比", "尿アルブミン/Cr比(mg/gCr)", std::nullopt, true},
+    {"upcr", {"upcr", "尿蛋白/Cr比", "尿中蛋白/Cr比", "尿蛋白/クレアチニン比"}, "尿蛋白/Cr比",
+     "尿蛋白/Cr比(g/gCr)", std::nullopt, true},
 }};
 inline constexpr std::size_t kAgeColumn = 0, kSexColumn = 1, kHeightColumn = 2, kWeightColumn = 3,
-                             kCrColumn = 4, kCysCColumn = 5;
+                             kCrColumn = 4, kCysCColumn = 5, kUacrColumn = 6, kUpcrColumn = 7;
 
 // A header cell as it is compared with the names: blanks at the ends and inside (also U+3000),
 // "-" and "_" dropped, full-width letters, digits and signs made ASCII, letters made lower case,
@@ -80,10 +86,11 @@ inline constexpr std::array<ResultColumn, 10> kResultColumns = {{
 // The G categories of the estimates of sections 2, 3 and 4, after the window's results.
 inline constexpr std::array<std::string_view, 3> kGCategoryColumns = {"GCategory2", "GCategory3",
                                                                       "GCategory4"};
+// The guideline indicators (kGuidelineResults of the engine) follow the G categories.
 inline constexpr std::string_view kErrorColumn = "error";
 inline constexpr std::string_view kWarningColumn = "warning";
 
-// Every column the program adds, comma-separated: "eGFR1,...,error,warning".
+// Every column the program adds, comma-separated: "eGFR1,...,CGARisk,error,warning".
 std::string AddedColumnsLine();
 
 }  // namespace tovalix::batch

@@ -1,4 +1,4 @@
-// Warning notes and G categories.
+// Warning notes.
 #include "RowNotes.h"
 
 #include "Columns.h"
@@ -65,6 +65,9 @@ constexpr Limit kLimits[] = {
     {kCrColumn, 0.1, true, 20, "が 0.1 mg/dl 以下です",
      "が 20 mg/dl を超えています（μmol/L で入力していませんか。mg/dl は μmol/L ÷ 88.4）"},
     {kCysCColumn, 0.2, false, 10, "が 0.2 mg/l 未満です", "が 10 mg/l を超えています"},
+    {kUacrColumn, 0, false, 10000, "が 0 未満です", "が 10000 mg/gCr を超えています"},
+    {kUpcrColumn, 0, false, 30, "が 0 未満です",
+     "が 30 g/gCr を超えています（mg/gCr で入力していませんか。g/gCr は mg/gCr ÷ 1000）"},
 };
 
 }  // namespace
@@ -91,22 +94,8 @@ std::string QuotedForMessage(std::string_view cell) {
     return out;
 }
 
-std::string_view GCategory(double estimate) {
-    if (estimate >= 90)
-        return "G1";
-    if (estimate >= 60)
-        return "G2";
-    if (estimate >= 45)
-        return "G3a";
-    if (estimate >= 30)
-        return "G3b";
-    if (estimate >= 15)
-        return "G4";
-    return "G5";
-}
-
-void AppendInputNotes(const std::array<std::string_view, 6>& cells, char32_t decimalSeparator,
-                      std::string& warning) {
+void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& cells,
+                      char32_t decimalSeparator, std::string& warning) {
     // The age: read as the window reads it.
     const std::string_view age = TrimText(cells[kAgeColumn]);
     if (!age.empty()) {
@@ -118,7 +107,8 @@ void AppendInputNotes(const std::array<std::string_view, 6>& cells, char32_t dec
         else if (read.value > 120)
             AddNote(warning, Named(kAgeColumn, age) + "は 120 歳を超えています");
     }
-    for (const std::size_t input : {kHeightColumn, kWeightColumn, kCrColumn, kCysCColumn}) {
+    for (const std::size_t input :
+         {kHeightColumn, kWeightColumn, kCrColumn, kCysCColumn, kUacrColumn, kUpcrColumn}) {
         const std::string_view cell = TrimText(cells[input]);
         if (cell.empty())
             continue;

@@ -1,5 +1,5 @@
 // What the batch tool says about a row beyond the window's results: the notes of the `warning`
-// column and the G categories of the current guidelines. Neither changes a result.
+// column. They never change a result. (The G categories are the engine's: Guideline.h.)
 //
 // Warning limits (a note, never a change to the result or the exit code):
 //   a cell that is not empty but is no number  named with its column and its text, with a hint
@@ -14,8 +14,13 @@
 //                                     published cohorts do not give exact bounds for these)
 //   eGFRcys  <= 0                     the equation subtracts 8: a very high Cys-C gives nothing
 //                                     meaningful
+//   uACR     < 0 or > 10000 mg/gCr    a ratio is never negative; 10 g of albumin per g of
+//                                     creatinine is beyond the heaviest nephrotic albuminuria,
+//                                     so mostly a wrong unit or column
+//   uPCR     < 0 or > 30 g/gCr        likewise; above 30 mostly means mg/gCr typed as g/gCr
 #pragma once
 
+#include "Columns.h"
 #include "RenalAssessment.h"
 
 #include <array>
@@ -24,14 +29,10 @@
 
 namespace tovalix::batch {
 
-// The G category of an estimate: "G1" >= 90, "G2" >= 60, "G3a" >= 45, "G3b" >= 30, "G4" >= 15,
-// otherwise "G5" (zero and negative estimates included).
-std::string_view GCategory(double estimate);
-
-// The notes on the six input cells (in the order of kInputColumns), appended to `warning`
-// joined by "; ".
-void AppendInputNotes(const std::array<std::string_view, 6>& cells, char32_t decimalSeparator,
-                      std::string& warning);
+// The notes on the input cells (in the order of kInputColumns), appended to `warning` joined
+// by "; ".
+void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& cells,
+                      char32_t decimalSeparator, std::string& warning);
 
 // The notes on the results of a completed Calculate.
 void AppendResultNotes(const TRenalAssessment& assessment, std::string& warning);

@@ -10,7 +10,7 @@
 //   FromInt32/FromUint64/FromDouble   exact conversions
 //   Pow10(k)                    10^k for 0 <= k <= 27, exact
 //   Negate                      exact
-//   Mul, Div, Sub               checked: throw EFloatFault on invalid, zero divide or overflow
+//   Mul, Div, Sub, Add          checked: throw EFloatFault on invalid, zero divide or overflow
 //   Exp2OfLog2(y, x)            2^(y × log2(x)), checked (a negative x is an invalid operation)
 //   IsZero, Less, WholeInt32    tests that cannot fault
 //   Store                       rounding to a double, checked for overflow

@@ -18,6 +18,7 @@ inline void BeginCalculation() {}
 
 // The operations are SoftExtended's own (using-declarations, so that argument-dependent lookup
 // finds one function, not two).
+using soft::Add;
 using soft::Div;
 using soft::Exp2OfLog2;
 using soft::FromDouble;

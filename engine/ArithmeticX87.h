@@ -82,6 +82,7 @@ constexpr Extended Div(Extended a, Extended b) {
     return x87::Checked(a / b);
 }
 inline Extended Sub(Extended a, Extended b) { return x87::Checked(a - b); }
+inline Extended Add(Extended a, Extended b) { return x87::Checked(a + b); }
 
 // y × log2(x) in one rounding, then 2^t as 2^(t - round(t)) scaled by 2^round(t): the unit's own
 // route, several times faster than the library's wrappers.

@@ -62,11 +62,6 @@ Extended IntegerPower(Extended base, std::int32_t n) {
     return n < 0 ? Div(kOne, result) : result;
 }
 
-// The de-indexed value BSA / 1.73 × estimate, from the stored doubles.
-double DeIndexed(double bsa, double estimate) {
-    return Store(Mul(Div(FromDouble(bsa), kStandardBsa), FromDouble(estimate)));
-}
-
 // Shared shape of the two creatinine equations: factor × Cr^a × Age^b, × female factor.
 struct CreatinineEquation {
     Extended factor, crExponent, ageExponent, female;
@@ -166,6 +161,10 @@ void Calc_eGFR4(TRenalAssessment& a) {
     if (a.FSex != kSexCodeMale) v = Mul(v, kCysFemale);
     a.FeGFR4 = Store(Sub(v, kCysOffset));
     a.FFleGFR4 = true;
+}
+
+double DeIndexed(double bsa, double estimate) {
+    return Store(Mul(Div(FromDouble(bsa), kStandardBsa), FromDouble(estimate)));
 }
 
 std::int32_t Calc_Byouki(double estimate) {

@@ -23,6 +23,9 @@ void Calc_eGFR2(TRenalAssessment& a);  // IDMS-MDRD with the Japanese coefficien
 void Calc_eGFR3(TRenalAssessment& a);  // Japanese GFR equation
 void Calc_eGFR4(TRenalAssessment& a);  // cystatin C
 
+// The de-indexed value (BSA / 1.73) × estimate in ml/min, from the stored doubles; checked.
+double DeIndexed(double bsa, double estimate);
+
 // CKD stage 1..5 of an estimate; a value on a threshold belongs to the lower-numbered stage.
 std::int32_t Calc_Byouki(double estimate);
 

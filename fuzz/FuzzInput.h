@@ -31,24 +31,26 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
 
 // One press of Calculate as the calculate target's input spells it: lines separated by "\n":
 // the sex list index, the locale's separator setting, then the texts of Edit_Age, Edit_Height,
-// Edit_Weight, Edit_Cr and Edit_CysC. Missing lines are empty. (The differential test reads the
-// target's corpus by the same rule.)
+// Edit_Weight, Edit_Cr and Edit_CysC, then the two urine ratios of the guideline indicators
+// (uACR, uPCR). Missing lines are empty. (The differential test reads the target's corpus by the
+// same rule.)
 struct Typed {
     int sexIndex = kSexNone;
     std::string separatorSetting;
     std::array<std::string, 5> inputs;  // in kInputBoxes order
+    std::array<std::string, 2> ratios;  // uACR, uPCR
 };
 
 inline Typed Split(std::string_view bytes) {
     std::vector<std::string_view> lines;
-    while (lines.size() < 6) {
+    while (lines.size() < 8) {
         const std::size_t end = bytes.find('\n');
         if (end == std::string_view::npos) break;
         lines.push_back(bytes.substr(0, end));
         bytes.remove_prefix(end + 1);
     }
     lines.push_back(bytes);  // the last line keeps any further line breaks
-    lines.resize(7);
+    lines.resize(9);
 
     Typed typed;
     const std::string_view sex = lines[0];
@@ -58,6 +60,7 @@ inline Typed Split(std::string_view bytes) {
     else if (!sex.empty()) typed.sexIndex = static_cast<signed char>(sex[0]);
     typed.separatorSetting = lines[1];
     for (std::size_t i = 0; i < 5; ++i) typed.inputs[i] = lines[2 + i];
+    for (std::size_t i = 0; i < 2; ++i) typed.ratios[i] = lines[7 + i];
     return typed;
 }
 

@@ -37,12 +37,16 @@ RunResult RunOn(const std::string& input, char32_t decimalSeparator = U'.') {
 
 constexpr std::string_view kResultHeader =
     "eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,"
-    "GCategory2,GCategory3,GCategory4,error,warning";
-constexpr std::string_view kNoResults = ",,,,,,,,,,,,,";  // the 13 result cells, empty
+    "GCategory2,GCategory3,GCategory4,eGFRNet4,eGFR5,eGFRNet5,GCategory5,ACategory,CGA,CGARisk,"
+    "error,warning";
+constexpr std::string_view kNoResults = ",,,,,,,,,,,,,,,,,,,,";  // the 20 result cells, empty
 
 // Age 60, height 170, weight 65, Cr 0.9, Cys-C 0.8.
-constexpr std::string_view kMaleResults = "80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,";
-constexpr std::string_view kFemaleResults = "68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,";
+// Without urine ratios, so without A, CGA and risk.
+constexpr std::string_view kMaleResults =
+    "80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,95.9,80.9,82.0,G2,,,,";
+constexpr std::string_view kFemaleResults =
+    "68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,88.6,68.5,69.5,G2,,,,";
 
 std::string Header(std::string_view inputColumns) {
     return std::string(inputColumns) + "," + std::string(kResultHeader) + "\n";
@@ -91,8 +95,8 @@ TEST(BatchRunner, ColumnsInAnyOrderMissingOnesEmptyOthersCarriedAlong) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output,
               Header("note, CysC ,CR,Age,sex,id") +
-                  Row("\"ward 3, \"\"bed 7\"\"\",0.8,0.9,60,1,7", ",,,63.8,,2期,67.2,,2期,94.6,G2,G2,G1,") +
-                  Row("\"two\nlines\",0.8,0.9,60,2,8", ",,,47.3,,3期,49.7,,3期,87.4,G3a,G3a,G2,"));
+                  Row("\"ward 3, \"\"bed 7\"\"\",0.8,0.9,60,1,7", ",,,63.8,,2期,67.2,,2期,94.6,G2,G2,G1,,80.9,,G2,,,,") +
+                  Row("\"two\nlines\",0.8,0.9,60,2,8", ",,,47.3,,3期,49.7,,3期,87.4,G3a,G3a,G2,,68.5,,G2,,,,"));
 }
 
 TEST(BatchRunner, CellsAreReadAsTypedIntoTheBoxes) {
@@ -104,12 +108,12 @@ TEST(BatchRunner, CellsAreReadAsTypedIntoTheBoxes) {
         "６０,1,0.9\n"
         "$3C,1,0.9\n");
     EXPECT_EQ(result.output, Header("age,sex,cr") +
-                                 Row(" 60\t,1, 0.9 ", ",,,63.8,,2期,67.2,,2期,,G2,G2,,") +
+                                 Row(" 60\t,1, 0.9 ", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,") +
                                  Row("60.0,1,0.9", kNoResults, "",
                                      "年齢「60.0」は数値として読めません（年齢は整数で入力してください）") +
                                  Row("６０,1,0.9", kNoResults, "",
                                      "年齢「６０」は数値として読めません（全角の数字です。半角で入力してください）") +
-                                 Row("$3C,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,"));
+                                 Row("$3C,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,"));
 }
 
 TEST(BatchRunner, DecimalSeparatorComma) {
@@ -121,8 +125,9 @@ TEST(BatchRunner, DecimalSeparatorComma) {
     EXPECT_EQ(result.output,
               Header("age,sex,height,weight,cr,cysc") +
                   Row("60,1,170,65,\"0,9\",\"0,8\"",
-                      "\"80,2\",2期,\"1,75\",\"63,8\",\"64,7\",2期,\"67,2\",\"68,1\",2期,\"94,6\",G2,G2,G1,") +
-                  Row("60,1,170,65,0.9,0.8", ",,\"1,75\",,,,,,,,,,,", "",
+                      "\"80,2\",2期,\"1,75\",\"63,8\",\"64,7\",2期,\"67,2\",\"68,1\",2期,\"94,6\",G2,G2,G1,"
+                      "\"95,9\",\"80,9\",\"82,0\",G2,,,,") +
+                  Row("60,1,170,65,0.9,0.8", ",,\"1,75\",,,,,,,,,,,,,,,,,,", "",
                       "\"Cr「0.9」は数値として読めません（小数点は「,」です）; "
                       "Cys-C「0.8」は数値として読めません（小数点は「,」です）\""));
 }
@@ -162,7 +167,7 @@ TEST(BatchRunner, UnusableRowsSayWhyAndKeepTheTableRectangular) {
         "\"60\"0,1,0.9\n"
         "60,1,0.9\n");
     EXPECT_EQ(result.exitCode, 0);
-    constexpr std::string_view kGood = ",,,63.8,,2期,67.2,,2期,,G2,G2,,";
+    constexpr std::string_view kGood = ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,";
     EXPECT_EQ(
         result.output,
         Header("age,sex,cr") + Row("60,1,0.9", kGood) +
@@ -218,7 +223,7 @@ TEST(BatchRunner, UnterminatedQuoteStopsAfterTheRowsBeforeIt) {
         "60,1,\"0.9\n"
         "60,1,0.9\n");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,"));
+    EXPECT_EQ(result.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,"));
     EXPECT_TRUE(result.diagnostics.ends_with(
         "\ntovalix-batch: patients.csv: 3行目: 引用符で始まるセルが閉じられないまま"
         "入力が終わりました\n"))
@@ -258,7 +263,7 @@ TEST(BatchRunner, CellsLargerThanEveryBufferPassThrough) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.output ==
                 Header("note,age,sex,cr,other") +
-                    Row(plain + ",60,1,0.9," + quotedInCsv, ",,,63.8,,2期,67.2,,2期,,G2,G2,,") +
+                    Row(plain + ",60,1,0.9," + quotedInCsv, ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,") +
                     Row("60,1,0.9,,", kNoResults,
                         "3行目: 列の数が見出し行と違います（見出し 5 列、この行 3 列）"));
 }
@@ -295,7 +300,7 @@ TEST(BatchRunner, ReadErrorStopsAfterTheRowsReadBeforeIt) {
 
     std::string expected = Header("age,sex,cr");
     for (std::size_t row = 0; row < failing.completeRows; ++row)
-        expected += Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,");
+        expected += Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,");
     EXPECT_EQ(out.str(), expected);
     EXPECT_TRUE(err.str().ends_with("\ntovalix-batch: 標準入力: " +
                                     std::to_string(failing.completeRows + 2) +
@@ -350,6 +355,10 @@ TEST(BatchRunner, HeaderNamesAreFolded) {
         {"ＣｙｓーＣ", std::nullopt},   {"Ｃｙｓ－Ｃ", kCysCColumn},      {"シスタチンC", kCysCColumn},
         {"シスタチンＣ(mg/L)", kCysCColumn}, {"【Cr】", std::nullopt},    {"(cr)", std::nullopt},
         {"id", std::nullopt},        {"", std::nullopt},             {"creatinine", std::nullopt},
+        {"uACR", kUacrColumn},       {"尿アルブミン/Cr比(mg/gCr)", kUacrColumn},
+        {"尿アルブミン／Ｃｒ比", kUacrColumn}, {"尿中アルブミン/Cr比", kUacrColumn},
+        {"U-PCR", kUpcrColumn},      {"尿蛋白/Cr比（g/gCr）", kUpcrColumn},
+        {"尿蛋白/クレアチニン比", kUpcrColumn}, {"尿蛋白", std::nullopt},   {"ACR", std::nullopt},
     };
     for (const HeaderCase& c : cases)
         EXPECT_EQ(InputColumnOfHeader(c.cell), c.input) << "header \"" << c.cell << "\"";
@@ -363,33 +372,68 @@ TEST(BatchRunner, MappingLineNamesTheCellsAndWhatIsMissing) {
               "cr←「Cr(mg/dl)」(4列目)。見つからない列: height, weight, cysc"
               "（これを使う結果は空になります）\n");
     EXPECT_EQ(result.output, Header("ID,年齢,性別,Cr(mg/dl)") +
-                                 Row("1,60,男,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,"));
+                                 Row("1,60,男,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,"));
 }
 
 TEST(BatchRunner, GCategoriesFromTheUnroundedEstimate) {
-    EXPECT_EQ(GCategory(90), "G1");
-    EXPECT_EQ(GCategory(89.99), "G2");
-    EXPECT_EQ(GCategory(60), "G2");
-    EXPECT_EQ(GCategory(59.96), "G3a");  // shown as 60.0, still G3a like the stage
-    EXPECT_EQ(GCategory(45), "G3a");
-    EXPECT_EQ(GCategory(44.99), "G3b");
-    EXPECT_EQ(GCategory(30), "G3b");
-    EXPECT_EQ(GCategory(29.99), "G4");
-    EXPECT_EQ(GCategory(15), "G4");
-    EXPECT_EQ(GCategory(14.99), "G5");
-    EXPECT_EQ(GCategory(0), "G5");
-    EXPECT_EQ(GCategory(-3), "G5");
+    // The boundaries themselves are the engine's (GuidelineTest).
     // Through a run: a stage 3 of the classic scale is G3a or G3b, and an empty estimate empty.
     const RunResult result = RunOn("age,sex,cr,cysc\n70,2,1.0,\n70,1,1.5,10\n");
     EXPECT_EQ(result.output,
-              Header("age,sex,cr,cysc") + Row("70,2,1.0,", ",,,40.6,,3期,42.4,,3期,,G3b,G3b,,") +
-                  Row("70,1,1.5,10", ",,,34.3,,3期,36.8,,3期,-0.5,G3b,G3b,G5,", "",
+              Header("age,sex,cr,cysc") + Row("70,2,1.0,", ",,,40.6,,3期,42.4,,3期,,G3b,G3b,,,,,,,,,") +
+                  Row("70,1,1.5,10", ",,,34.3,,3期,36.8,,3期,-0.5,G3b,G3b,G5,,18.1,,G4,,,,", "",
                       "eGFRcys が 0 以下です（Cys-C が高すぎます）"));
+}
+
+// The guideline columns from the urine ratios: A from albumin when it is given, else protein; G
+// from the average, else from creatinine; the grade of the heat map.
+TEST(BatchRunner, GuidelineColumnsFromTheUrineRatios) {
+    const RunResult result = RunOn(
+        "age,sex,height,weight,cr,cysc,尿アルブミン/Cr比(mg/gCr),UPCR(g/gCr)\n"
+        "60,1,170,65,0.9,0.8,45,\n"
+        "60,1,170,65,0.9,0.8,,0.5\n"
+        "60,1,170,65,0.9,0.8,10,0.6\n"
+        "60,2,170,65,0.9,0.8,300,\n"
+        "60,1,,,0.9,,,0.2\n"
+        "60,1,,,,0.8,,0.2\n"
+        "60,,170,65,0.9,0.8,45,\n");
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string_view header = "age,sex,height,weight,cr,cysc,尿アルブミン/Cr比(mg/gCr),UPCR(g/gCr)";
+    EXPECT_EQ(result.output,
+              Header(header) +
+                  Row("60,1,170,65,0.9,0.8,45,", "80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,"
+                      "95.9,80.9,82.0,G2,A2,G2A2,中等度リスク（黄）,") +
+                  Row("60,1,170,65,0.9,0.8,,0.5", "80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,"
+                      "95.9,80.9,82.0,G2,A3,G2A3,高リスク（オレンジ）,") +
+                  Row("60,1,170,65,0.9,0.8,10,0.6", "80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,"
+                      "95.9,80.9,82.0,G2,A1,G2A1,低リスク（緑）,") +
+                  Row("60,2,170,65,0.9,0.8,300,", "68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,"
+                      "88.6,68.5,69.5,G2,A3,G2A3,高リスク（オレンジ）,") +
+                  Row("60,1,,,0.9,,,0.2", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,A2,G2A2,中等度リスク（黄）,") +
+                  Row("60,1,,,,0.8,,0.2", ",,,,,,,,,94.6,,,G1,,,,,A2,G1A2,中等度リスク（黄）,") +
+                  Row("60,,170,65,0.9,0.8,45,", ",,1.75,,,,,,,,,,,,,,,A2,,,"));
+    EXPECT_NE(result.diagnostics.find("uacr←「尿アルブミン/Cr比(mg/gCr)」(7列目) upcr←「UPCR(g/gCr)」(8列目)"),
+              std::string::npos) << result.diagnostics;
+}
+
+// A fault in the guideline indicators alone keeps the window's results, which are complete;
+// only the seven guideline cells stay empty and `error` names the fault.
+TEST(BatchRunner, GuidelineFaultKeepsTheWindowsResults) {
+    // Cys-C 1e-300 gives an eGFRcys near 5e307; a body surface of 5.7e4 m² takes its uncorrected
+    // value past the double range.
+    const RunResult result = RunOn("age,sex,height,weight,cysc,uacr\n0,1,1e6,1e6,1e-300,45\n60,1,170,65,0.8,45\n");
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string rows = result.output.substr(result.output.find('\n') + 1);
+    EXPECT_TRUE(rows.starts_with("0,1,1e6,1e6,1e-300,45,,,57064.54,,,,,,,5.2123") &&
+                rows.find("E307,,,G1,,,,,,,,ガイドライン指標: 浮動小数点数のオーバーフロー.,") != std::string::npos)
+        << rows;
+    EXPECT_NE(rows.find("\n60,1,170,65,0.8,45,,,1.75,,,,,,,94.6,,,G1,95.9,,,,A2,G1A2,中等度リスク（黄）,,\n"),
+              std::string::npos) << rows;
 }
 
 TEST(BatchRunner, WarningsNameTheCellAndTheLimit) {
     struct WarningCase {
-        std::string_view cells;  // age,sex,height,weight,cr,cysc
+        std::string_view cells;  // age,sex,height,weight,cr,cysc[,uacr,upcr]
         std::string_view warning;
     };
     const WarningCase cases[] = {
@@ -416,9 +460,30 @@ TEST(BatchRunner, WarningsNameTheCellAndTheLimit) {
         {"200,1,1.7,65,88,0.8",
          "年齢「200」は 120 歳を超えています; 身長「1.7」が 100 cm 未満です（メートルで入力していませんか）; "
          "Cr「88」が 20 mg/dl を超えています（μmol/L で入力していませんか。mg/dl は μmol/L ÷ 88.4）"},
+        // the urine ratios: uACR, uPCR after the six
+        {"60,1,170,65,0.9,0.8,0,0", ""},
+        {"60,1,170,65,0.9,0.8,10000,30", ""},
+        {"60,1,170,65,0.9,0.8,-1,", "尿アルブミン/Cr比「-1」が 0 未満です"},
+        {"60,1,170,65,0.9,0.8,10001,", "尿アルブミン/Cr比「10001」が 10000 mg/gCr を超えています"},
+        {"60,1,170,65,0.9,0.8,,-0.1", "尿蛋白/Cr比「-0.1」が 0 未満です"},
+        {"60,1,170,65,0.9,0.8,,150",
+         "尿蛋白/Cr比「150」が 30 g/gCr を超えています（mg/gCr で入力していませんか。g/gCr は mg/gCr ÷ 1000）"},
+        {"60,1,170,65,0.9,0.8,abc,\"0,5\"",
+         "尿アルブミン/Cr比「abc」は数値として読めません; 尿蛋白/Cr比「0,5」は数値として読めません（小数点は「.」です）"},
+    };
+    // The six cells alone leave the ratios empty.
+    auto fieldSeparators = [](std::string_view cells) {
+        bool quoted = false;
+        std::size_t commas = 0;
+        for (const char ch : cells) {
+            if (ch == '"') quoted = !quoted;
+            else if (ch == ',' && !quoted) ++commas;
+        }
+        return commas;
     };
     for (const WarningCase& c : cases) {
-        const std::string input = "age,sex,height,weight,cr,cysc\n" + std::string(c.cells) + "\n";
+        const std::string input = "age,sex,height,weight,cr,cysc,uacr,upcr\n" + std::string(c.cells) +
+                                  std::string(7 - fieldSeparators(c.cells), ',') + "\n";
         const RunResult result = RunOn(input);
         std::string row = result.output.substr(result.output.find('\n') + 1);
         row.pop_back();
@@ -443,9 +508,9 @@ TEST(BatchRunner, Cp932InputComesBackInCp932WithItsLineEnds) {
               "\x94\x4E\x97\xEE,\x90\xAB\x95\xCA,\x90\x67\x92\xB7,\x91\xCC\x8F\x64,Cr,Cys-C," +
                   std::string(kResultHeader) + "\r\n" +
                   "60,\x92\x6A\x90\xAB,170,65,0.9,0.8,80.2," + stage2 + ",1.75,63.8,64.7," + stage2 +
-                  ",67.2,68.1," + stage2 + ",94.6,G2,G2,G1,,\r\n" +
+                  ",67.2,68.1," + stage2 + ",94.6,G2,G2,G1,95.9,80.9,82.0,G2,,,,,\r\n" +
                   "60,\x8F\x97,170,65,0.9,0.8,68.2," + stage2 + ",1.75,47.3,48.0," + stage3 +
-                  ",49.7,50.4," + stage3 + ",87.4,G3a,G3a,G2,,\r\n");
+                  ",49.7,50.4," + stage3 + ",87.4,G3a,G3a,G2,88.6,68.5,69.5,G2,,,,,\r\n");
     EXPECT_NE(result.diagnostics.find("cp932、改行 CRLF"), std::string::npos) << result.diagnostics;
 }
 
@@ -465,7 +530,7 @@ TEST(BatchRunner, OutputEncodingAndLineEndsCanBeChosen) {
     EXPECT_EQ(cp932.exitCode, 0);
     // The half-width ｱ is in code page 932 (one byte); the emoji is not and becomes "?", in the
     // copied cell and in the message that quotes it.
-    EXPECT_NE(cp932.output.find("60,\x92\x6A,0.9,,,,63.8,,2\x8A\xFA,67.2,,2\x8A\xFA,,G2,G2,,,\r\n"),
+    EXPECT_NE(cp932.output.find("60,\x92\x6A,0.9,,,,63.8,,2\x8A\xFA,67.2,,2\x8A\xFA,,G2,G2,,,,,,,,,,\r\n"),
               std::string::npos);
     EXPECT_NE(cp932.output.find("60,x\xB1?,0.9,"), std::string::npos);
     EXPECT_NE(cp932.output.find("\x81\x75x\xB1?\x81\x76"), std::string::npos);  // 「xｱ?」
@@ -479,13 +544,13 @@ TEST(BatchRunner, OutputEncodingAndLineEndsCanBeChosen) {
     settings.outputEncoding = OutputEncodingChoice::Utf8;
     settings.lineEnd = LineEndChoice::Lf;
     const RunResult plain = RunWith("\xEF\xBB\xBF" "age,sex,cr\r\n60,1,0.9\r\n", settings);
-    EXPECT_EQ(plain.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,"));
+    EXPECT_EQ(plain.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,"));
 }
 
 TEST(BatchRunner, LoneCarriageReturnsComeBackAsTheyCame) {
     const RunResult result = RunOn("age,sex,cr\r60,1,0.9\r");
     EXPECT_EQ(result.output, "age,sex,cr," + std::string(kResultHeader) +
-                                 "\r60,1,0.9,,,,63.8,,2期,67.2,,2期,,G2,G2,,,\r");
+                                 "\r60,1,0.9,,,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,\r");
 }
 
 TEST(BatchRunner, BytesOfNoKnownEncodingStopTheRunNamingTheLine) {
@@ -503,19 +568,23 @@ TEST(BatchRunner, BytesOfNoKnownEncodingStopTheRunNamingTheLine) {
     settings.inputEncoding = InputEncodingChoice::Utf8;
     const RunResult forced = RunWith("age,sex,cr\n60,1,0.9\n60,\x92\x6A,0.9\n", settings);
     EXPECT_EQ(forced.exitCode, 1);
-    EXPECT_EQ(forced.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,"));
+    EXPECT_EQ(forced.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,"));
     EXPECT_NE(forced.diagnostics.find("3行目: utf-8 として読めないバイト 0x92 があります\n"),
               std::string::npos) << forced.diagnostics;
 }
 
-TEST(BatchRunner, TemplateIsTheSixInputHeaders) {
+TEST(BatchRunner, TemplateIsTheInputHeaders) {
     std::ostringstream out, err;
     BatchSettings settings;
     EXPECT_EQ(WriteTemplate(out, err, settings), 0);
-    EXPECT_EQ(out.str(), "\xEF\xBB\xBF年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l)\r\n");
-    // Read back, every header is found.
-    const RunResult back = RunOn(out.str() + "60,男,170,65,0.9,0.8\r\n");
-    EXPECT_NE(back.output.find(std::string(kMaleResults)), std::string::npos) << back.output;
+    EXPECT_EQ(out.str(), "\xEF\xBB\xBF年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l),"
+                         "尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr)\r\n");
+    // Read back, every header is found: the worked example with a uACR of 45.
+    const RunResult back = RunOn(out.str() + "60,男,170,65,0.9,0.8,45,\r\n");
+    EXPECT_NE(back.output.find("80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,"
+                               "95.9,80.9,82.0,G2,A2,G2A2,中等度リスク（黄）,,\r\n"),
+              std::string::npos)
+        << back.output;
     EXPECT_EQ(back.diagnostics.find("見つからない"), std::string::npos);
 }
 

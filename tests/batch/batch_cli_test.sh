@@ -37,10 +37,10 @@ expect_in() {  # expect_in FILE TEXT
     grep -qF -- "$2" "$1" || fail "$(basename "$1") lacks '$2': $(cat "$1")"
 }
 
-male='80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,,'
-female='68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,,'
-header='eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,GCategory2,GCategory3,GCategory4,error,warning'
-good=',,,63.8,,2期,67.2,,2期,,G2,G2,,,'  # age 60, male, Cr 0.9 only
+male='80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,95.9,80.9,82.0,G2,,,,,'
+female='68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,88.6,68.5,69.5,G2,,,,,'
+header='eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,GCategory2,GCategory3,GCategory4,eGFRNet4,eGFR5,eGFRNet5,GCategory5,ACategory,CGA,CGARisk,error,warning'
+good=',,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,'  # age 60, male, Cr 0.9 only
 
 # --help and --version
 run 0 --help
@@ -79,11 +79,11 @@ printf 'age,sex,cr\n60,1,"0,9"\n60,1,0.9\n' > "$work/comma.csv"
 for option in "--decimal-separator ," "--decimal-separator=,"; do
     # shellcheck disable=SC2086  # the option is two words on purpose in the first spelling
     run 0 $option "$work/comma.csv"
-    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,G2,G2,,,'
-    expect_line "$work/out" 3 '60,1,0.9,,,,,,,,,,,,,,,"Cr「0.9」は数値として読めません（小数点は「,」です）"'
+    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,G2,G2,,,,,,,,,,'
+    expect_line "$work/out" 3 '60,1,0.9,,,,,,,,,,,,,,,,,,,,,,"Cr「0.9」は数値として読めません（小数点は「,」です）"'
 done
 run 0 "$work/comma.csv"
-expect_line "$work/out" 2 '60,1,"0,9",,,,,,,,,,,,,,,"Cr「0,9」は数値として読めません（小数点は「.」です）"'
+expect_line "$work/out" 2 '60,1,"0,9",,,,,,,,,,,,,,,,,,,,,,"Cr「0,9」は数値として読めません（小数点は「.」です）"'
 expect_line "$work/out" 3 "60,1,0.9,$good"
 run 0 --decimal-separator ・ "$work/comma.csv"  # any one character, multi-byte included
 # A locale whose separator is "," gives "," unless the option says otherwise. (A WebAssembly
@@ -94,7 +94,7 @@ elif [ -d "$locales/de_DE.UTF-8" ] ||
    { command -v localedef > /dev/null && mkdir -p "$locales" &&
      localedef -i de_DE -f UTF-8 "$locales/de_DE.UTF-8" 2> /dev/null; }; then
     LOCPATH="$locales" LC_ALL=de_DE.UTF-8 "$exe" "$work/comma.csv" > "$work/out" 2> /dev/null
-    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,G2,G2,,,'
+    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,G2,G2,,,,,,,,,,'
     LOCPATH="$locales" LC_ALL=de_DE.UTF-8 "$exe" --decimal-separator . "$work/comma.csv" > "$work/out" 2> /dev/null
     expect_line "$work/out" 3 "60,1,0.9,$good"
 else
@@ -156,7 +156,7 @@ iconv -f CP932 -t UTF-8 "$work/out" > "$work/out-utf8" || fail "excel-sjis: outp
 expect_line "$work/out-utf8" 1 $'年齢,性別,身長,体重,血清クレアチニン,シスタチンC,'"$header"$'\r'
 expect_line "$work/out-utf8" 2 $'60,男,170,65,0.9,0.8,'"$male"$'\r'
 expect_line "$work/out-utf8" 3 $'60,女,170,65,0.9,0.8,'"$female"$'\r'
-expect_line "$work/out-utf8" 4 $'７５,Ｍ,170,65,88,0.8,,,1.75,,,,,,,,,,,,年齢「７５」は数値として読めません（全角の数字です。半角で入力してください）; Cr「88」が 20 mg/dl を超えています（μmol/L で入力していませんか。mg/dl は μmol/L ÷ 88.4）\r'
+expect_line "$work/out-utf8" 4 $'７５,Ｍ,170,65,88,0.8,,,1.75,,,,,,,,,,,,,,,,,,,年齢「７５」は数値として読めません（全角の数字です。半角で入力してください）; Cr「88」が 20 mg/dl を超えています（μmol/L で入力していませんか。mg/dl は μmol/L ÷ 88.4）\r'
 [ "$(head -n 1 "$work/out" | cut -d, -f1-6)" = "$(head -n 1 "$work/excel-sjis.csv" | tr -d '\r')" ] ||
     fail "excel-sjis: the header cells do not come back byte for byte"
 expect_in "$work/err" "cp932、改行 CRLF。列: age←「年齢」(1列目)"
@@ -201,22 +201,23 @@ printf 'age,sex,cr\n60,1,0.9\n' > "$work/partial.csv"
 run 0 "$work/partial.csv"
 expect_in "$work/err" "見つからない列: height, weight, cysc"
 
-# --template: the six headers, UTF-8 with a byte order mark and CRLF unless told otherwise.
+# --template: the input headers, UTF-8 with a byte order mark and CRLF unless told otherwise.
 run 0 --template
-cmp -s "$work/out" <(printf '\xEF\xBB\xBF年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l)\r\n') ||
+cmp -s "$work/out" <(printf '\xEF\xBB\xBF年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l),尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr)\r\n') ||
     fail "--template: $(od -c "$work/out" | head -3)"
 run 0 --template --output-encoding cp932 --lf
-[ "$(iconv -f CP932 -t UTF-8 "$work/out")" = '年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l)' ] ||
+[ "$(iconv -f CP932 -t UTF-8 "$work/out")" = '年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l),尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr)' ] ||
     fail "--template in cp932"
 # The template, filled in and read back, finds every column.
-{ cat "$work/out"; printf '60,\x92\x6A,170,65,0.9,0.8\n'; } > "$work/filled.csv"
+{ cat "$work/out"; printf '60,\x92\x6A,170,65,0.9,0.8,45,\n'; } > "$work/filled.csv"
 run 0 "$work/filled.csv"
-iconv -f CP932 -t UTF-8 "$work/out" | grep -qF "$male" || fail "filled template: $(iconv -f CP932 -t UTF-8 "$work/out")"
+iconv -f CP932 -t UTF-8 "$work/out" | grep -qF "${male%,,,,,},A2,G2A2,中等度リスク（黄）,," || fail "filled template: $(iconv -f CP932 -t UTF-8 "$work/out")"
 
 # --help, the manual page and the README name the same options.
 run 0 --help
 for option in --decimal-separator --encoding --output-encoding --crlf --lf --template --help --version \
-              utf-8-bom cp932 GCategory2 warning 性別 シスタチンC Cys-C 血清クレアチニン 男 女; do
+              utf-8-bom cp932 GCategory2 warning 性別 シスタチンC Cys-C 血清クレアチニン 男 女 \
+              uacr upcr 尿アルブミン/Cr比 尿蛋白/Cr比 eGFRNet4 eGFRNet5 GCategory5 ACategory CGARisk; do
     expect_in "$work/out" "$option"
 done
 manpage=$(dirname "$0")/../../batch/tovalix-batch.1
@@ -225,6 +226,11 @@ sed 's/\\//g' "$manpage" > "$work/man.txt"  # roff writes "-" as "\-"
 for option in decimal-separator encoding output-encoding crlf template version; do
     grep -q -- "--$option" "$work/man.txt" || fail "the manual page lacks --$option"
     grep -q -- "--$option" "$readme" || fail "the README lacks --$option"
+done
+# and the same columns of the guideline indicators.
+for column in uacr upcr eGFRNet4 eGFR5 eGFRNet5 GCategory5 ACategory CGA CGARisk; do
+    grep -q -- "$column" "$work/man.txt" || fail "the manual page lacks $column"
+    grep -q -- "$column" "$readme" || fail "the README lacks $column"
 done
 
 if [ "$failures" -ne 0 ]; then

@@ -4,13 +4,16 @@
 //   tovalix_diff_<backend> generate COUNT SEED   generated cases of every class, reproducibly
 //   tovalix_diff_<backend> files FILE...         typed inputs from files in the calculate fuzz
 //                                                target's format (sex index, separator setting,
-//                                                then the five box texts, one per line)
+//                                                the five box texts, the two urine ratios, one per
+//                                                line)
 //
-// Line: class TAB the eleven result texts joined by "|" (or "fault:" and the fault's message)
-// TAB the bits of the seven stored results, for counting differences below the texts.
+// Line: class TAB the eleven result texts and the seven guideline texts and risk key joined by
+// "|" (or "fault:" and the fault's message, or the eleven and "guideline-fault:" and its message)
+// TAB the bits of the ten stored results, for counting differences below the texts.
 #include "Actions.h"
 #include "FloatFault.h"
 #include "FuzzInput.h"
+#include "Guideline.h"
 #include "NumberText.h"
 #include "RenalAssessment.h"
 
@@ -33,6 +36,7 @@ using namespace tovalix;
 struct Case {
     const char* kind;
     std::array<std::string, 5> texts;  // age, height, weight, cr, cysc
+    std::array<std::string, 2> ratios;  // uACR, uPCR
     int sexIndex = kSexMale;
     char32_t separator = U'.';
 };
@@ -154,11 +158,21 @@ Case Generate(Random& r) {
         break;
     }
     }
+    // The urine ratios: category boundaries, clinical values, none, or unreadable.
+    static const char* kRatioTexts[] = {"", "", "30", "29.99", "300", "0.15", "0.5", "0.49", "abc", "-0", "1e400"};
+    for (std::string& ratio : c.ratios) {
+        const std::uint64_t pick = r.Next() % 16;
+        if (pick < 11) ratio = kRatioTexts[pick];
+        else ratio = Fixed(r.Between(0, pick % 2 ? 3 : 3000), 2);
+        if (c.separator == U',')
+            for (auto& ch : ratio) if (ch == '.') ch = ',';
+    }
     return c;
 }
 
 void Run(const Case& c) {
     TRenalAssessment a;
+    TGuidelineAssessment g;
     PlainView view;
     for (std::size_t i = 0; i < kInputBoxes.size(); ++i) view.SetText(kInputBoxes[i], c.texts[i]);
     view.SetSexIndex(c.sexIndex);
@@ -170,15 +184,26 @@ void Run(const Case& c) {
             if (i) line += '|';
             line += view.TextRef(kResultBoxes[i]);
         }
+        try {
+            const GuidelineTexts t = CalculateGuideline(a, g, c.ratios[0], c.ratios[1], c.separator);
+            for (const std::string& text : t.texts) line += '|' + text;
+            line += '|';
+            line += t.riskKey;
+        } catch (const EFloatFault& f) {
+            line += "|guideline-fault:";
+            line += f.what();
+        }
     } catch (const EFloatFault& f) {
         line += "fault:";
         line += f.what();
     }
-    char bits[160];
+    char bits[240];
     std::snprintf(bits, sizeof bits, "\t%016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64
-                  " %016" PRIx64 " %016" PRIx64 " %016" PRIx64,
+                  " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64
+                  " %016" PRIx64,
                   Bits(a.FBSA), Bits(a.FeGFR1), Bits(a.FeGFR2), Bits(a.FeGFRNet2), Bits(a.FeGFR3),
-                  Bits(a.FeGFRNet3), Bits(a.FeGFR4));
+                  Bits(a.FeGFRNet3), Bits(a.FeGFR4), Bits(g.FeGFRNet4), Bits(g.FeGFR5),
+                  Bits(g.FeGFRNet5));
     line += bits;
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -193,6 +218,7 @@ Case FromFile(const char* path) {
     c.sexIndex = typed.sexIndex;
     c.separator = DecimalSeparatorFromSetting(typed.separatorSetting);
     c.texts = typed.inputs;
+    c.ratios = typed.ratios;
     return c;
 }
 

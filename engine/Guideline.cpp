@@ -1,0 +1,197 @@
+// The guideline indicators: uncorrected eGFRcys, the creatinine-cystatin C average, G, A and CGA.
+#include "Guideline.h"
+
+#include "Arithmetic.h"
+#include "Formulas.h"
+#include "NumberText.h"
+
+#include <optional>
+
+namespace tovalix {
+
+using arith::Add;
+using arith::Decimal;
+using arith::Div;
+using arith::Extended;
+using arith::FromDouble;
+using arith::Store;
+
+namespace {
+
+TOVALIX_CONSTEXPR_ARITHMETIC const Extended kTwo = Decimal(2, 0);
+
+// The heat map of the KDIGO 2012 classification as the Japanese CKD guide prints it: rows G1..G5,
+// columns A1..A3.
+constexpr CgaRisk L = CgaRisk::Low, M = CgaRisk::ModeratelyIncreased, H = CgaRisk::High,
+                  V = CgaRisk::VeryHigh;
+constexpr CgaRisk kHeatMap[6][3] = {
+    {L, M, H},  // G1
+    {L, M, H},  // G2
+    {M, H, V},  // G3a
+    {H, V, V},  // G3b
+    {V, V, V},  // G4
+    {V, V, V},  // G5
+};
+
+std::optional<double> ReadRatio(std::string_view text, char32_t separator) {
+    const ReadResult<double> r = ReadDecimal(TrimText(text), separator);
+    if (!r.ok) return std::nullopt;
+    return r.value;
+}
+
+}  // namespace
+
+GfrCategory Calc_GCategory(double estimate) {
+    if (estimate >= 90) return GfrCategory::G1;
+    if (estimate >= 60) return GfrCategory::G2;
+    if (estimate >= 45) return GfrCategory::G3a;
+    if (estimate >= 30) return GfrCategory::G3b;
+    if (estimate >= 15) return GfrCategory::G4;
+    return GfrCategory::G5;
+}
+
+// The thresholds are the doubles that typing them gives: ReadDecimal reads "0.15" as the double
+// nearest 0.15, so a typed boundary falls into the upper category.
+AlbuminuriaCategory ACategoryFromUACR(double uacr) {
+    if (uacr >= 300) return AlbuminuriaCategory::A3;
+    if (uacr >= 30) return AlbuminuriaCategory::A2;
+    return AlbuminuriaCategory::A1;
+}
+
+AlbuminuriaCategory ACategoryFromUPCR(double upcr) {
+    if (upcr >= 0.50) return AlbuminuriaCategory::A3;
+    if (upcr >= 0.15) return AlbuminuriaCategory::A2;
+    return AlbuminuriaCategory::A1;
+}
+
+CgaRisk Calc_CGARisk(GfrCategory g, AlbuminuriaCategory a) {
+    return kHeatMap[static_cast<std::size_t>(g)][static_cast<std::size_t>(a)];
+}
+
+std::string_view GCategoryText(GfrCategory g) {
+    switch (g) {
+    case GfrCategory::G1: return "G1";
+    case GfrCategory::G2: return "G2";
+    case GfrCategory::G3a: return "G3a";
+    case GfrCategory::G3b: return "G3b";
+    case GfrCategory::G4: return "G4";
+    case GfrCategory::G5: return "G5";
+    }
+    return {};
+}
+
+std::string_view ACategoryText(AlbuminuriaCategory a) {
+    switch (a) {
+    case AlbuminuriaCategory::A1: return "A1";
+    case AlbuminuriaCategory::A2: return "A2";
+    case AlbuminuriaCategory::A3: return "A3";
+    }
+    return {};
+}
+
+// The Japanese guide names the grades by their colours only; the words give the grade, and the
+// colour in brackets lets the text stand for the colour.
+std::string_view CgaRiskText(CgaRisk risk) {
+    switch (risk) {
+    case CgaRisk::Low: return "低リスク（緑）";
+    case CgaRisk::ModeratelyIncreased: return "中等度リスク（黄）";
+    case CgaRisk::High: return "高リスク（オレンジ）";
+    case CgaRisk::VeryHigh: return "超高リスク（赤）";
+    }
+    return {};
+}
+
+std::string_view CgaRiskKey(CgaRisk risk) {
+    switch (risk) {
+    case CgaRisk::Low: return "low";
+    case CgaRisk::ModeratelyIncreased: return "moderate";
+    case CgaRisk::High: return "high";
+    case CgaRisk::VeryHigh: return "very-high";
+    }
+    return {};
+}
+
+void Calc_Guideline(const TRenalAssessment& a, TGuidelineAssessment& g) {
+    // Clear every result first: a fault below leaves them so.
+    const TGuidelineAssessment inputs = [&] {
+        TGuidelineAssessment cleared;
+        cleared.FFlUACR = g.FFlUACR;
+        cleared.FFlUPCR = g.FFlUPCR;
+        cleared.FUACR = g.FUACR;
+        cleared.FUPCR = g.FUPCR;
+        return cleared;
+    }();
+    g = inputs;
+
+    TGuidelineAssessment r = inputs;
+    arith::BeginCalculation();
+    if (a.FFleGFR4 && a.FFlBSA) {
+        r.FeGFRNet4 = DeIndexed(a.FBSA, a.FeGFR4);
+        r.FFleGFRNet4 = true;
+    }
+    if (a.FFleGFR3 && a.FFleGFR4) {
+        r.FeGFR5 = Store(Div(Add(FromDouble(a.FeGFR3), FromDouble(a.FeGFR4)), kTwo));
+        r.FFleGFR5 = true;
+        r.FGCategory5 = Calc_GCategory(r.FeGFR5);
+        r.FFlGCategory5 = true;
+        if (a.FFlBSA) {
+            r.FeGFRNet5 = DeIndexed(a.FBSA, r.FeGFR5);
+            r.FFleGFRNet5 = true;
+        }
+    }
+    // Albumin decides when both ratios are given.
+    if (r.FFlUACR) {
+        r.FACategory = ACategoryFromUACR(r.FUACR);
+        r.FFlACategory = true;
+    } else if (r.FFlUPCR) {
+        r.FACategory = ACategoryFromUPCR(r.FUPCR);
+        r.FFlACategory = true;
+    }
+    // The G of the CGA category: the average where it exists, else creatinine, else cystatin C.
+    std::optional<GfrCategory> cgaG;
+    if (r.FFleGFR5) cgaG = r.FGCategory5;
+    else if (a.FFleGFR3) cgaG = Calc_GCategory(a.FeGFR3);
+    else if (a.FFleGFR4) cgaG = Calc_GCategory(a.FeGFR4);
+    if (cgaG && r.FFlACategory) {
+        r.FCGAGCategory = *cgaG;
+        r.FCGARisk = Calc_CGARisk(*cgaG, r.FACategory);
+        r.FFlCGA = true;
+    }
+    g = r;
+}
+
+GuidelineTexts GuidelineResultTexts(const TGuidelineAssessment& g, char32_t separator) {
+    GuidelineTexts out;
+    auto set = [&out](GuidelineResult result, bool flag, std::string text) {
+        if (flag) out.texts[static_cast<std::size_t>(result)] = std::move(text);
+    };
+    using R = GuidelineResult;
+    set(R::eGFRNet4, g.FFleGFRNet4, FormatFixed(g.FeGFRNet4, 1, separator));
+    set(R::eGFR5, g.FFleGFR5, FormatFixed(g.FeGFR5, 1, separator));
+    set(R::eGFRNet5, g.FFleGFRNet5, FormatFixed(g.FeGFRNet5, 1, separator));
+    set(R::GCategory5, g.FFlGCategory5, std::string(GCategoryText(g.FGCategory5)));
+    set(R::ACategory, g.FFlACategory, std::string(ACategoryText(g.FACategory)));
+    if (g.FFlCGA) {
+        set(R::CGA, true,
+            std::string(GCategoryText(g.FCGAGCategory)) + std::string(ACategoryText(g.FACategory)));
+        set(R::CGARisk, true, std::string(CgaRiskText(g.FCGARisk)));
+        out.riskKey = CgaRiskKey(g.FCGARisk);
+    }
+    return out;
+}
+
+GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
+                                  std::string_view uacrText, std::string_view upcrText,
+                                  char32_t separator) {
+    [[maybe_unused]] const arith::FloatSettingScope floatSetting;
+    const std::optional<double> uacr = ReadRatio(uacrText, separator);
+    const std::optional<double> upcr = ReadRatio(upcrText, separator);
+    g.FFlUACR = uacr.has_value();
+    g.FUACR = uacr.value_or(0);
+    g.FFlUPCR = upcr.has_value();
+    g.FUPCR = upcr.value_or(0);
+    Calc_Guideline(a, g);
+    return GuidelineResultTexts(g, separator);
+}
+
+}  // namespace tovalix

@@ -1,0 +1,125 @@
+// The guideline indicators beside the window's assessment: the uncorrected eGFRcys, the average of
+// the Japanese creatinine and cystatin C estimates, the G and A categories of CKD and the risk
+// grade of the G × A heat map. The window's results and texts are not touched.
+//
+// Path: a completed Calculate's TRenalAssessment (its stored, unrounded doubles) and the two urine
+// ratio texts --CalculateGuideline--> TGuidelineAssessment --> seven result texts.
+//
+//   eGFRNet4    (BSA / 1.73) × eGFR4                      ml/min          eGFR4 and BSA
+//   eGFR5       (eGFR3 + eGFR4) / 2                       ml/min/1.73 m²  eGFR3 and eGFR4
+//   eGFRNet5    (BSA / 1.73) × eGFR5                      ml/min          eGFR5 and BSA
+//   GCategory5  G category of eGFR5                                       eGFR5
+//   ACategory   from uACR (mg/gCr) if given, else uPCR (g/gCr)            a ratio
+//   CGA         G of eGFR5, else eGFR3, else eGFR4, joined with A: "G3aA2"  a G and an A
+//   CGARisk     the heat map's grade of that G and A                      a G and an A
+//
+// Arithmetic as in the formulas: extended precision, checked operations, each result stored as a
+// double; the de-indexed values are formed exactly as eGFRNet2 and eGFRNet3. A fault (only an
+// overflow when storing a de-indexed value is possible) throws EFloatFault and leaves every
+// guideline result cleared.
+#pragma once
+
+#include "RenalAssessment.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tovalix {
+
+// GFR categories, best first.
+enum class GfrCategory : std::uint8_t { G1, G2, G3a, G3b, G4, G5 };
+// Albuminuria / proteinuria categories.
+enum class AlbuminuriaCategory : std::uint8_t { A1, A2, A3 };
+// The heat map's grades: green, yellow, orange, red.
+enum class CgaRisk : std::uint8_t { Low, ModeratelyIncreased, High, VeryHigh };
+
+// The G category of an estimate in ml/min/1.73 m² (the unrounded double): G1 >= 90, G2 >= 60,
+// G3a >= 45, G3b >= 30, G4 >= 15, otherwise G5 (zero and negative estimates included). A value on
+// a threshold belongs to the better category, as with the stages.
+GfrCategory Calc_GCategory(double estimate);
+// From the urine albumin/creatinine ratio, mg/gCr: A1 < 30 <= A2 < 300 <= A3.
+AlbuminuriaCategory ACategoryFromUACR(double uacr);
+// From the urine protein/creatinine ratio, g/gCr: A1 < 0.15 <= A2 < 0.50 <= A3.
+AlbuminuriaCategory ACategoryFromUPCR(double upcr);
+// The grade of one cell of the heat map.
+CgaRisk Calc_CGARisk(GfrCategory g, AlbuminuriaCategory a);
+
+std::string_view GCategoryText(GfrCategory g);          // "G3a"
+std::string_view ACategoryText(AlbuminuriaCategory a);  // "A2"
+std::string_view CgaRiskText(CgaRisk risk);             // "中等度リスク（黄）"
+// A stable key for the grade, for styling: "low", "moderate", "high", "very-high".
+std::string_view CgaRiskKey(CgaRisk risk);
+
+// The inputs and results of the guideline indicators; a value is read only when its flag is true.
+struct TGuidelineAssessment {
+    bool FFlUACR = false;
+    bool FFlUPCR = false;
+    double FUACR = 0;  // mg/gCr, urine albumin/creatinine ratio
+    double FUPCR = 0;  // g/gCr, urine protein/creatinine ratio
+    bool FFleGFRNet4 = false;
+    bool FFleGFR5 = false;
+    bool FFleGFRNet5 = false;
+    bool FFlGCategory5 = false;
+    bool FFlACategory = false;
+    bool FFlCGA = false;  // FCGAGCategory and FCGARisk
+    double FeGFRNet4 = 0;  // ml/min
+    double FeGFR5 = 0;     // ml/min/1.73 m²
+    double FeGFRNet5 = 0;  // ml/min
+    GfrCategory FGCategory5 = GfrCategory::G1;
+    AlbuminuriaCategory FACategory = AlbuminuriaCategory::A1;
+    GfrCategory FCGAGCategory = GfrCategory::G1;  // the G part of the CGA category
+    CgaRisk FCGARisk = CgaRisk::Low;
+
+    void Reset() { *this = TGuidelineAssessment{}; }
+};
+
+// Computes every result of `g` from its two ratios and from `a` as a completed Calculate left it.
+// Clears the results first; throws EFloatFault, with the results left cleared.
+void Calc_Guideline(const TRenalAssessment& a, TGuidelineAssessment& g);
+
+// The seven results, in the order of the batch tool's columns and the page's boxes.
+enum class GuidelineResult { eGFRNet4, eGFR5, eGFRNet5, GCategory5, ACategory, CGA, CGARisk };
+struct GuidelineResultEntry {
+    GuidelineResult result;
+    std::string_view name;  // the batch column; the page's box is "Edit_" + name
+};
+inline constexpr std::array<GuidelineResultEntry, 7> kGuidelineResults = {{
+    {GuidelineResult::eGFRNet4, "eGFRNet4"},
+    {GuidelineResult::eGFR5, "eGFR5"},
+    {GuidelineResult::eGFRNet5, "eGFRNet5"},
+    {GuidelineResult::GCategory5, "GCategory5"},
+    {GuidelineResult::ACategory, "ACategory"},
+    {GuidelineResult::CGA, "CGA"},
+    {GuidelineResult::CGARisk, "CGARisk"},
+}};
+static_assert([] {
+    for (std::size_t i = 0; i < kGuidelineResults.size(); ++i)
+        if (static_cast<std::size_t>(kGuidelineResults[i].result) != i) return false;
+    return true;
+}());
+
+// The result texts: estimates with one decimal as the window writes them, categories as
+// "G3a", "A2", "G3aA2", the grade in words; empty when the result is not given.
+struct GuidelineTexts {
+    std::array<std::string, kGuidelineResults.size()> texts;
+    std::string_view riskKey;  // CgaRiskKey of the grade, empty when there is none
+
+    const std::string& Text(GuidelineResult r) const { return texts[static_cast<std::size_t>(r)]; }
+};
+
+// The texts of the results of `g`.
+GuidelineTexts GuidelineResultTexts(const TGuidelineAssessment& g, char32_t decimalSeparator);
+
+// One Calculate press's guideline indicators, for a front end: call right after Calculate has
+// completed on `a`. Reads the two ratio texts as Calculate reads the other numbers (trimmed,
+// ReadDecimal with the separator; an unreadable or empty text is not given), computes under the
+// calculations' floating-point setting and returns the texts. Throws EFloatFault as Calculate
+// does (the message texts are FloatFaultMessage's); `a` is never changed.
+GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
+                                  std::string_view uacrText, std::string_view upcrText,
+                                  char32_t decimalSeparator);
+
+}  // namespace tovalix

@@ -1,0 +1,178 @@
+// The guideline indicators: category boundaries, the heat map, the worked example, which inputs
+// each result needs, and faults.
+#include "Guideline.h"
+
+#include "Actions.h"
+#include "FloatFault.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace tovalix {
+namespace {
+
+using B = EditBox;
+using R = GuidelineResult;
+
+TEST(GuidelineCategories, GFromTheUnroundedEstimate) {
+    const struct {
+        double estimate;
+        const char* category;
+    } cases[] = {
+        {1e18, "G1"}, {90, "G1"}, {std::nextafter(90.0, 0.0), "G2"}, {89.99, "G2"}, {60, "G2"},
+        {59.96, "G3a"},  // shown as 60.0, still G3a like the stage
+        {45, "G3a"},  {44.99, "G3b"}, {30, "G3b"}, {29.99, "G4"}, {15, "G4"}, {14.99, "G5"},
+        {0, "G5"},    {-0.0, "G5"},   {-3, "G5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GCategoryText(Calc_GCategory(c.estimate)), c.category) << c.estimate;
+}
+
+// The heat map as the Japanese CKD guide prints it (KDIGO 2012 adapted): rows G1..G5, columns
+// A1..A3.
+TEST(GuidelineCategories, RiskGradeOfEveryCellOfTheHeatMap) {
+    const char* const printed[6][3] = {
+        {"low", "moderate", "high"},           // G1
+        {"low", "moderate", "high"},           // G2
+        {"moderate", "high", "very-high"},     // G3a
+        {"high", "very-high", "very-high"},    // G3b
+        {"very-high", "very-high", "very-high"},  // G4
+        {"very-high", "very-high", "very-high"},  // G5
+    };
+    for (int g = 0; g < 6; ++g)
+        for (int a = 0; a < 3; ++a)
+            EXPECT_EQ(CgaRiskKey(Calc_CGARisk(static_cast<GfrCategory>(g),
+                                              static_cast<AlbuminuriaCategory>(a))),
+                      printed[g][a])
+                << "G row " << g << ", A column " << a;
+    EXPECT_EQ(CgaRiskText(CgaRisk::Low), "低リスク（緑）");
+    EXPECT_EQ(CgaRiskText(CgaRisk::ModeratelyIncreased), "中等度リスク（黄）");
+    EXPECT_EQ(CgaRiskText(CgaRisk::High), "高リスク（オレンジ）");
+    EXPECT_EQ(CgaRiskText(CgaRisk::VeryHigh), "超高リスク（赤）");
+}
+
+// A whole press: Calculate on typed texts, then the guideline indicators on two ratio texts.
+class GuidelineTest : public testing::Test {
+protected:
+    void SetUp() override { ApplyFloatSetting(); }
+
+    GuidelineTexts Press(const std::array<const char*, 5>& inputs, int sex, const char* uacr,
+                         const char* upcr, char32_t separator = U'.') {
+        for (std::size_t i = 0; i < inputs.size(); ++i) view.SetText(kInputBoxes[i], inputs[i]);
+        view.SetSexIndex(sex);
+        Calculate(assessment, view, separator);
+        return CalculateGuideline(assessment, guideline, uacr, upcr, separator);
+    }
+    static std::vector<std::string> All(const GuidelineTexts& t) {
+        return {t.texts.begin(), t.texts.end()};
+    }
+
+    TRenalAssessment assessment;
+    TGuidelineAssessment guideline;
+    PlainView view;
+};
+
+constexpr std::array<const char*, 5> kWorked = {"60", "170", "65", "0.9", "0.8"};
+
+TEST_F(GuidelineTest, WorkedExample) {
+    const GuidelineTexts t = Press(kWorked, kSexMale, "45", "");
+    EXPECT_EQ(All(t), (std::vector<std::string>{"95.9", "80.9", "82.0", "G2", "A2", "G2A2",
+                                                "中等度リスク（黄）"}));
+    EXPECT_EQ(t.riskKey, "moderate");
+    // The window's texts are those of the window alone.
+    EXPECT_EQ(view.Text(B::Edit_eGFR3), "67.2");
+    EXPECT_EQ(view.Text(B::Edit_eGFR4), "94.6");
+
+    const GuidelineTexts comma = Press({"60", "170", "65", "0,9", "0,8"}, kSexMale, "45,0", "", U',');
+    EXPECT_EQ(All(comma), (std::vector<std::string>{"95,9", "80,9", "82,0", "G2", "A2", "G2A2",
+                                                    "中等度リスク（黄）"}));
+}
+
+// The ratios are read as the window reads its numbers, so a typed boundary is the boundary.
+TEST_F(GuidelineTest, ACategoryBoundariesAndAlbuminDecides) {
+    const struct {
+        const char *uacr, *upcr, *category;
+    } cases[] = {
+        {"29.9", "", "A1"},   {"30", "", "A2"},     {"299.9", "", "A2"},  {"300", "", "A3"},
+        {"0", "", "A1"},      {"-5", "", "A1"},     {" 3e2 ", "", "A3"},
+        {"", "0.149", "A1"},  {"", "0.15", "A2"},   {"", "0.49", "A2"},   {"", "0.499", "A2"},
+        {"", "0.50", "A3"},   {"", ".5", "A3"},
+        // albumin decides when both are given; an unreadable ratio is not given
+        {"10", "0.6", "A1"},  {"300", "0.01", "A3"}, {"abc", "0.6", "A3"}, {"0,5", "0.2", "A2"},
+        {"", "", ""},         {"３０", "", ""},
+    };
+    for (const auto& c : cases) {
+        const GuidelineTexts t = Press(kWorked, kSexMale, c.uacr, c.upcr);
+        EXPECT_EQ(t.Text(R::ACategory), c.category) << "uACR \"" << c.uacr << "\" uPCR \"" << c.upcr << "\"";
+    }
+    EXPECT_EQ(Press(kWorked, kSexMale, "", "0,15", U',').Text(R::ACategory), "A2");
+    EXPECT_EQ(Press(kWorked, kSexMale, "", "0,1499", U',').Text(R::ACategory), "A1");
+}
+
+TEST_F(GuidelineTest, EachResultNeedsOnlyItsInputs) {
+    const struct {
+        const char* what;
+        std::array<const char*, 5> inputs;
+        int sex;
+        const char* uacr;
+        std::vector<std::string> shown;  // "?" = some text
+    } cases[] = {
+        {"all", kWorked, kSexMale, "45", {"?", "?", "?", "?", "?", "?", "?"}},
+        {"no ratio", kWorked, kSexMale, "", {"?", "?", "?", "?", "", "", ""}},
+        {"no BSA", {"60", "", "65", "0.9", "0.8"}, kSexMale, "45", {"", "?", "", "?", "?", "?", "?"}},
+        {"no Cys-C: G from eGFR3", {"60", "170", "65", "0.9", ""}, kSexMale, "45",
+         {"", "", "", "", "A2", "G2A2", "?"}},
+        {"no Cr: G from eGFR4", {"60", "170", "65", "", "0.8"}, kSexMale, "45",
+         {"?", "", "", "", "A2", "G1A2", "?"}},
+        {"no sex: only A", kWorked, kSexEmpty, "400", {"", "", "", "", "A3", "", ""}},
+        {"nothing", {"", "", "", "", ""}, kSexNone, "", {"", "", "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        const GuidelineTexts t = Press(c.inputs, c.sex, c.uacr, "");
+        for (std::size_t i = 0; i < t.texts.size(); ++i) {
+            if (c.shown[i] == "?")
+                EXPECT_FALSE(t.texts[i].empty()) << c.what << ": " << kGuidelineResults[i].name;
+            else
+                EXPECT_EQ(t.texts[i], c.shown[i]) << c.what << ": " << kGuidelineResults[i].name;
+        }
+        EXPECT_EQ(t.riskKey.empty(), t.Text(R::CGARisk).empty()) << c.what;
+    }
+}
+
+// The average comes from the unrounded stored estimates, not from their one-decimal texts.
+TEST_F(GuidelineTest, AverageOfTheStoredEstimates) {
+    Press(kWorked, kSexFemale, "", "");
+    const double expected = (assessment.FeGFR3 + assessment.FeGFR4) / 2;  // one rounding either way
+    EXPECT_EQ(guideline.FeGFR5, expected);
+    EXPECT_EQ(guideline.FGCategory5, Calc_GCategory(expected));
+}
+
+// Only storing a de-indexed value can fault: a Cys-C of 1e-300 gives an eGFRcys near 5e307, and
+// a body surface of about 5.7e4 m² takes its uncorrected value past the double range.
+TEST_F(GuidelineTest, OverflowIsTheEnginesFaultAndLeavesResultsCleared) {
+    const GuidelineTexts ok = Press(kWorked, kSexMale, "45", "");
+    ASSERT_TRUE(guideline.FFlCGA);
+    for (std::size_t i = 0; i < 5; ++i) view.SetText(kInputBoxes[i], std::array{"0", "1e6", "1e6", "", "1e-300"}[i]);
+    Calculate(assessment, view, U'.');
+    ASSERT_TRUE(assessment.FFleGFR4 && assessment.FFlBSA);
+    const TRenalAssessment before = assessment;
+    try {
+        CalculateGuideline(assessment, guideline, "45", "", U'.');
+        FAIL() << "no fault";
+    } catch (const EFloatFault& fault) {
+        EXPECT_EQ(fault.Kind(), FloatFaultKind::Overflow);
+        EXPECT_STREQ(fault.what(), "浮動小数点数のオーバーフロー");
+    }
+    EXPECT_TRUE(assessment == before);
+    EXPECT_FALSE(guideline.FFleGFRNet4 || guideline.FFleGFR5 || guideline.FFleGFRNet5 ||
+                 guideline.FFlGCategory5 || guideline.FFlACategory || guideline.FFlCGA);
+    // The next press runs under the same rules.
+    EXPECT_EQ(All(Press(kWorked, kSexMale, "45", "")), All(ok));
+}
+
+}  // namespace
+}  // namespace tovalix

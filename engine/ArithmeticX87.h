@@ -121,14 +121,21 @@ inline double Store(Extended value) {
 }
 
 // The setting every calculation relies on (x87::kControlWord), for the scope's lifetime; the
-// caller's setting returns.
+// caller's setting returns. Loading a control word stalls the unit, so a scope inside another
+// (a reading inside Calculate) loads nothing.
 class FloatSettingScope {
 public:
     FloatSettingScope() {
         asm volatile("fnstcw %0" : "=m"(saved_)::"memory");
-        asm volatile("fnclex\n\tfldcw %0" ::"m"(x87::kControlWord) : "memory");
+        if (saved_ != x87::kControlWord) [[unlikely]] {
+            asm volatile("fldcw %0" ::"m"(x87::kControlWord) : "memory");
+        }
     }
-    ~FloatSettingScope() { asm volatile("fldcw %0" ::"m"(saved_) : "memory"); }
+    ~FloatSettingScope() {
+        if (saved_ != x87::kControlWord) [[unlikely]] {
+            asm volatile("fldcw %0" ::"m"(saved_) : "memory");
+        }
+    }
     FloatSettingScope(const FloatSettingScope&) = delete;
     FloatSettingScope& operator=(const FloatSettingScope&) = delete;
 

@@ -33,4 +33,8 @@ std::string WithFinalPeriod(std::string_view message);
 // on the software backend.
 void ApplyFloatSetting();
 
+// "x87" or "software": the backend this engine library was compiled with, for builds that link
+// one on purpose (the fuzz targets) to check that they got it.
+std::string_view ArithmeticBackend();
+
 }  // namespace tovalix

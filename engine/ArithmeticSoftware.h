@@ -4,7 +4,7 @@
 // clear and no unit to set up.
 #pragma once
 
-#include "SoftExtended.h"
+#include "soft/SoftExtended.h"
 
 #include <cstdint>
 

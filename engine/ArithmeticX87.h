@@ -7,7 +7,7 @@
 // across it.
 #pragma once
 
-#include "SoftExtended.h"
+#include "soft/SoftExtended.h"
 
 #include <cstdint>
 #include <cstring>

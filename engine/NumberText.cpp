@@ -174,7 +174,7 @@ ReadResult<double> ReadDecimal(std::string_view text, char32_t decimalSeparatorC
     const arith::Extended value =
         arith::FromDecimal(scanned.mantissa, static_cast<int>(scanned.power));
     if (arith::Less(kLimit, value)) return {};
-    const double rounded = arith::Store(value);
+    const double rounded = arith::StoreInRange(value);  // at most 1.7e308
     return {scanned.negative ? -rounded : rounded, true};
 }
 

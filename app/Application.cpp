@@ -27,7 +27,6 @@ TApplication::TApplication(int& argc, char** argv)
 }
 
 void TApplication::ShowException(const std::exception& error) const {
-    ApplyFloatSetting();
     const QPointer<QWidget> owner = activeWindow();
     const QString text = QString::fromStdString(WithFinalPeriod(error.what()));
     QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok, owner);

@@ -1,15 +1,13 @@
-// Entry point: floating-point setting, the two windows, the message loop.
+// Entry point: the two windows, the message loop. The engine sets up its own floating-point
+// setting whenever it reads or calculates.
 #include "About.h"
 #include "Application.h"
-#include "FloatFault.h"
 #include "MainFormUnit.h"
 #include "RuntimeDirectory.h"
 
 #include <exception>
 
 int main(int argc, char* argv[]) {
-    // Every calculation relies on this setting; it holds for the whole run.
-    tovalix::ApplyFloatSetting();
     tovalix::EnsureRuntimeDirectory();
     tovalix::TApplication application(argc, argv);
     try {

@@ -165,11 +165,12 @@ bool CsvReader::Parse() {
                 static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
             if (quote == nullptr)
                 quote = end;
-            line_ += static_cast<std::uint64_t>(std::count(p, quote, '\n'));
+            CountQuotedLineEnds(p, quote);
             text.append(p, static_cast<std::size_t>(quote - p));
             p = quote;
             if (p != end) {
                 ++p;
+                quotedCarriageReturn_ = false;
                 state_ = State::QuoteInQuoted;
             }
             break;
@@ -207,6 +208,22 @@ bool CsvReader::Parse() {
     }
     position_ = input_.size();
     return false;
+}
+
+void CsvReader::CountQuotedLineEnds(const char* begin, const char* end) {
+    // Inside quotes the line ends are the same as outside: LF, CR LF and a lone CR each end one
+    // line. A CR LF may be split between two pieces of input, hence the flag.
+    if (begin == end)
+        return;
+    const auto lineFeeds = std::count(begin, end, '\n');
+    const auto carriageReturns = std::count(begin, end, '\r');
+    std::ptrdiff_t pairs = quotedCarriageReturn_ && *begin == '\n' ? 1 : 0;
+    if (carriageReturns != 0) {
+        for (const char* c = begin; c + 1 < end; ++c)
+            pairs += c[0] == '\r' && c[1] == '\n';
+    }
+    line_ += static_cast<std::uint64_t>(lineFeeds + carriageReturns - pairs);
+    quotedCarriageReturn_ = end[-1] == '\r';
 }
 
 void CsvReader::EndField() {

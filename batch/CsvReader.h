@@ -91,6 +91,7 @@ private:
 
     bool ConsumeByteOrderMark();
     bool Parse();  // true when a record is complete
+    void CountQuotedLineEnds(const char* begin, const char* end);
     void EndField();
     void CompleteRecord();
     void MarkQuoteMisuse(QuoteUse use);
@@ -104,6 +105,7 @@ private:
     bool recordHasBytes_ = false;
     bool recordReturned_ = false;
     std::uint64_t line_ = 1;
+    bool quotedCarriageReturn_ = false;  // the quoted text read so far ends with a CR
     CsvRecord record_;
 };
 

@@ -35,7 +35,6 @@ public:
     // Writes out everything; false when the output failed at any point.
     bool Flush();
     bool Failed() const { return failed_; }
-    LineEnd GetLineEnd() const { return lineEnd_; }
 
 private:
     void Put(char c);

@@ -230,7 +230,9 @@ int main(int argc, char** argv) {
             return UsageError("--template は入力ファイルを読みません（「" + *path + "」）");
         return WriteTemplate(std::cout, std::cerr, settings);
     }
-    // The table's bytes go out as they are: no newline translation on any system.
+    // The standard streams keep their own buffers instead of going through C stdio character by
+    // character: much faster for a whole table. (Newline translation is the stream's mode, which
+    // this does not change.)
     std::ios::sync_with_stdio(false);
 
     if (!path || *path == "-")

@@ -4,7 +4,6 @@
 // with its expected text (the worked example's literal texts, otherwise texts computed once by a
 // plain run before timing), and a mismatch aborts the run with a message.
 #include "Actions.h"
-#include "FloatFault.h"
 #include "NumberText.h"
 
 #include <benchmark/benchmark.h>
@@ -64,7 +63,6 @@ const ResultTexts kWorkedExampleTexts{"80.2", "2期", "1.75", "63.8", "64.7", "2
                                       "1.75", "67.2", "68.1", "2期", "94.6"};
 
 void BM_CalculateWorkedExample(benchmark::State& state) {
-    tovalix::ApplyFloatSetting();
     tovalix::TRenalAssessment assessment;
     tovalix::PlainView view;
     Type(view, kWorkedExample);
@@ -94,7 +92,6 @@ std::vector<Patient> VariedPatients() {
 }
 
 void BM_CalculateVaried(benchmark::State& state) {
-    tovalix::ApplyFloatSetting();
     const std::vector<Patient> patients = VariedPatients();
     const std::size_t count = patients.size();  // a power of two
     // The expected texts, from a plain run with a fresh view and record for each patient.

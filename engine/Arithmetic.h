@@ -14,6 +14,8 @@
 //   Exp2OfLog2(y, x)            2^(y × log2(x)), checked (a negative x is an invalid operation)
 //   IsZero, Less, WholeInt32    tests that cannot fault
 //   Store                       rounding to a double, checked for overflow
+//   MulInRange, DivInRange, StoreInRange   the same where the caller knows they cannot fault:
+//                               no flag is tested, so independent ones overlap on the unit
 //   BeginCalculation            call before the first checked operation of a calculation
 //   FloatSettingScope           the unit's setting for a calculation, restored afterwards
 //   Decimal, FromDecimal        digits × 10^power (equation constants, reading typed numbers)
@@ -41,15 +43,15 @@ TOVALIX_CONSTEXPR_ARITHMETIC Extended Decimal(std::uint64_t digits, int power) {
 }
 
 // digits × 10^power for a typed number, |power| up to about 350: one rounding within ±27, one
-// more for each further step of 10^27. Cannot fault in that range.
+// more for each further step of 10^27. Cannot fault in that range (at most 10^19 × 10^350 and at
+// least 10^-370: no overflow, no invalid operand), so no flag is tested.
 inline Extended FromDecimal(std::uint64_t digits, int power) {
-    BeginCalculation();  // a reading stands on its own: no earlier flag may count against it
     Extended value = FromUint64(digits);
     for (; power > kMaxExactPow10; power -= kMaxExactPow10)
-        value = Mul(value, Pow10(kMaxExactPow10));
+        value = MulInRange(value, Pow10(kMaxExactPow10));
     for (; power < -kMaxExactPow10; power += kMaxExactPow10)
-        value = Div(value, Pow10(kMaxExactPow10));
-    return power >= 0 ? Mul(value, Pow10(power)) : Div(value, Pow10(-power));
+        value = DivInRange(value, Pow10(kMaxExactPow10));
+    return power >= 0 ? MulInRange(value, Pow10(power)) : DivInRange(value, Pow10(-power));
 }
 
 }  // namespace tovalix::arith

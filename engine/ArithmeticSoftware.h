@@ -4,7 +4,7 @@
 // clear and no unit to set up.
 #pragma once
 
-#include "SoftExtended.h"
+#include "soft/SoftExtended.h"
 
 #include <cstdint>
 
@@ -37,6 +37,11 @@ inline Extended Negate(Extended x) {
 }
 
 inline double Store(Extended value) { return soft::ToDouble(value); }
+
+// Nothing to skip here: the software operations decide faults from their operands anyway.
+inline Extended MulInRange(Extended a, Extended b) { return soft::Mul(a, b); }
+inline Extended DivInRange(Extended a, Extended b) { return soft::Div(a, b); }
+inline double StoreInRange(Extended value) { return soft::ToDouble(value); }
 
 // Nothing to set: the software arithmetic has no modes.
 class FloatSettingScope {

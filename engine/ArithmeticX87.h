@@ -7,7 +7,7 @@
 // across it.
 #pragma once
 
-#include "SoftExtended.h"
+#include "soft/SoftExtended.h"
 
 #include <cstdint>
 #include <cstring>
@@ -84,6 +84,10 @@ constexpr Extended Div(Extended a, Extended b) {
 inline Extended Sub(Extended a, Extended b) { return x87::Checked(a - b); }
 inline Extended Add(Extended a, Extended b) { return x87::Checked(a + b); }
 
+// Operations that cannot fault: no status word to wait for.
+inline Extended MulInRange(Extended a, Extended b) { return a * b; }
+inline Extended DivInRange(Extended a, Extended b) { return a / b; }
+
 // y × log2(x) in one rounding, then 2^t as 2^(t - round(t)) scaled by 2^round(t): the unit's own
 // route, several times faster than the library's wrappers.
 inline Extended Exp2OfLog2(Extended y, Extended x) {
@@ -121,15 +125,25 @@ inline double Store(Extended value) {
     return stored;
 }
 
+// A value within the double range: no fault to test for.
+inline double StoreInRange(Extended value) { return static_cast<double>(value); }
+
 // The setting every calculation relies on (x87::kControlWord), for the scope's lifetime; the
-// caller's setting returns.
+// caller's setting returns. Loading a control word stalls the unit, so a scope inside another
+// (a reading inside Calculate) loads nothing.
 class FloatSettingScope {
 public:
     FloatSettingScope() {
         asm volatile("fnstcw %0" : "=m"(saved_)::"memory");
-        asm volatile("fnclex\n\tfldcw %0" ::"m"(x87::kControlWord) : "memory");
+        if (saved_ != x87::kControlWord) [[unlikely]] {
+            asm volatile("fldcw %0" ::"m"(x87::kControlWord) : "memory");
+        }
     }
-    ~FloatSettingScope() { asm volatile("fldcw %0" ::"m"(saved_) : "memory"); }
+    ~FloatSettingScope() {
+        if (saved_ != x87::kControlWord) [[unlikely]] {
+            asm volatile("fldcw %0" ::"m"(saved_) : "memory");
+        }
+    }
     FloatSettingScope(const FloatSettingScope&) = delete;
     FloatSettingScope& operator=(const FloatSettingScope&) = delete;
 

@@ -37,6 +37,8 @@ void ApplyFloatSetting() {
 #endif
 }
 
+std::string_view ArithmeticBackend() { return TOVALIX_ARITHMETIC_X87 ? "x87" : "software"; }
+
 #if TOVALIX_ARITHMETIC_X87
 namespace arith::x87 {
 

@@ -27,9 +27,14 @@ std::string WithFinalPeriod(std::string_view message);
 
 // Puts the floating-point unit into the setting every calculation relies on: 64-bit significand,
 // round to nearest, status flags cleared. Faults are detected by checking the status flags after
-// each operation, so no exception is unmasked and no signal is ever raised. Calculate sets this
-// itself for its own duration (and restores the caller's), so front ends need not call it; it
-// stays for code that wants the setting for the whole run. Does nothing on the software backend.
+// each operation, so no exception is unmasked and no signal is ever raised. Reading a number and
+// Calculate set this themselves for their own duration (and restore the caller's), so front ends
+// never call it; it stays for code that calls the formulas directly (their tests). Does nothing
+// on the software backend.
 void ApplyFloatSetting();
+
+// "x87" or "software": the backend this engine library was compiled with, for builds that link
+// one on purpose (the fuzz targets) to check that they got it.
+std::string_view ArithmeticBackend();
 
 }  // namespace tovalix

@@ -62,10 +62,41 @@ Extended IntegerPower(Extended base, std::int32_t n) {
     return n < 0 ? Div(kOne, result) : result;
 }
 
+// The powers of the age in the equations for every age up to kTabulatedAges, worked out once
+// (under the calculation setting, whatever the first caller's): the same operations on the same
+// unit give the same bits, and these three powers took a third of a Calculate's time.
+constexpr std::int32_t kTabulatedAges = 150;
+struct AgePowers {
+    Extended mdrd[kTabulatedAges + 1];  // Age^-0.203
+    Extended jpn[kTabulatedAges + 1];   // Age^-0.287
+    Extended cys[kTabulatedAges + 1];   // 0.996^Age
+};
+
+const AgePowers& TabulatedAgePowers() {
+    static const AgePowers powers = [] {
+        [[maybe_unused]] const arith::FloatSettingScope floatSetting;
+        AgePowers p{};
+        for (std::int32_t age = 1; age <= kTabulatedAges; ++age) {
+            p.mdrd[age] = Power(FromInt32(age), kMdrdAgeExponent);
+            p.jpn[age] = Power(FromInt32(age), kJpnAgeExponent);
+            p.cys[age] = Power(kCysAgeBase, FromInt32(age));
+        }
+        return p;
+    }();
+    return powers;
+}
+
 // Shared shape of the two creatinine equations: factor × Cr^a × Age^b, × female factor.
 struct CreatinineEquation {
     Extended factor, crExponent, ageExponent, female;
+    const Extended (AgePowers::*tabulated)[kTabulatedAges + 1];  // Age^b for ages 1..150
 };
+
+Extended AgePower(const CreatinineEquation& eq, std::int32_t age) {
+    if (age >= 1 && age <= kTabulatedAges)
+        return (TabulatedAgePowers().*eq.tabulated)[age];
+    return Power(FromInt32(age), eq.ageExponent);
+}
 
 // Where one creatinine equation's results go in the record.
 struct IndexedOutputs {
@@ -87,7 +118,7 @@ void CalcCreatinineEquation(TRenalAssessment& a, const CreatinineEquation& eq,
     if (!(a.FFlSex && a.FFlCr && a.FFlAge)) return;
     arith::BeginCalculation();
     Extended v = Mul(Power(FromDouble(a.FCr), eq.crExponent), eq.factor);
-    v = Mul(v, Power(FromInt32(a.FAge), eq.ageExponent));
+    v = Mul(v, AgePower(eq, a.FAge));
     if (a.FSex != kSexCodeMale) v = Mul(v, eq.female);
     const double estimate = Store(v);
     const double deIndexed = a.FFlBSA ? DeIndexed(a.FBSA, estimate) : 0;
@@ -138,14 +169,16 @@ void Calc_eGFR1(TRenalAssessment& a) {
 
 void Calc_eGFR2(TRenalAssessment& a) {
     using T = TRenalAssessment;
-    CalcCreatinineEquation(a, {kMdrdFactor, kMdrdCrExponent, kMdrdAgeExponent, kMdrdFemale},
+    CalcCreatinineEquation(a, {kMdrdFactor, kMdrdCrExponent, kMdrdAgeExponent, kMdrdFemale,
+                               &AgePowers::mdrd},
                            {&T::FeGFR2, &T::FFleGFR2, &T::FeGFRNet2, &T::FFleGFRNet2,
                             &T::FByouki2, &T::FFlByouki2});
 }
 
 void Calc_eGFR3(TRenalAssessment& a) {
     using T = TRenalAssessment;
-    CalcCreatinineEquation(a, {kJpnFactor, kJpnCrExponent, kJpnAgeExponent, kJpnFemale},
+    CalcCreatinineEquation(a, {kJpnFactor, kJpnCrExponent, kJpnAgeExponent, kJpnFemale,
+                               &AgePowers::jpn},
                            {&T::FeGFR3, &T::FFleGFR3, &T::FeGFRNet3, &T::FFleGFRNet3,
                             &T::FByouki3, &T::FFlByouki3});
 }
@@ -156,7 +189,9 @@ void Calc_eGFR4(TRenalAssessment& a) {
     if (!(a.FFlSex && a.FFlCysC && a.FFlAge)) return;
     arith::BeginCalculation();
     const Extended p = Mul(Power(FromDouble(a.FCysC), kCysExponent), kCysFactor);
-    const Extended q = Power(kCysAgeBase, FromInt32(a.FAge));
+    const Extended q = a.FAge >= 1 && a.FAge <= kTabulatedAges
+                           ? TabulatedAgePowers().cys[a.FAge]
+                           : Power(kCysAgeBase, FromInt32(a.FAge));
     Extended v = Mul(p, q);
     if (a.FSex != kSexCodeMale) v = Mul(v, kCysFemale);
     a.FeGFR4 = Store(Sub(v, kCysOffset));

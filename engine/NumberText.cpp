@@ -167,12 +167,14 @@ ReadResult<double> ReadDecimal(std::string_view text, char32_t decimalSeparatorC
     if (scanned.magnitude > 308) return {};             // 10^309 and beyond: far above 1.7e308
     if (scanned.magnitude < -325) return {zero, true};  // below half the smallest subnormal double
 
-    // Scaling at extended precision, then the range test before rounding to a double.
+    // Scaling at extended precision, then the range test before rounding to a double, under the
+    // unit's setting whatever the caller's thread had; the limit is set up under it too.
+    [[maybe_unused]] const arith::FloatSettingScope floatSetting;
     static const arith::Extended kLimit = arith::FromDecimal(17, 307);  // 1.7e308
     const arith::Extended value =
         arith::FromDecimal(scanned.mantissa, static_cast<int>(scanned.power));
     if (arith::Less(kLimit, value)) return {};
-    const double rounded = arith::Store(value);
+    const double rounded = arith::StoreInRange(value);  // at most 1.7e308
     return {scanned.negative ? -rounded : rounded, true};
 }
 

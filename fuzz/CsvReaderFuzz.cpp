@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace tovalix::batch;
@@ -96,6 +97,20 @@ std::string Show(const std::vector<ReadRecord>& records) {
 
 }  // namespace
 
+namespace {
+
+// The line ends in a field's text, counted as a text editor counts them.
+std::uint64_t LineEnds(std::string_view text) {
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input = AsText(data, size);
 
@@ -109,13 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(whole == bytewise, "byte by byte differs from whole:" + Show(whole) + "\n vs" + Show(bytewise));
     FUZZ_CHECK(whole == pieces, "small pieces differ from whole:" + Show(whole) + "\n vs" + Show(pieces));
 
-    // LF, CRLF and a lone CR end a line; a CRLF pair is counted twice here, which only loosens the bound.
-    const std::uint64_t lineEnds = static_cast<std::uint64_t>(std::count(input.begin(), input.end(), '\n') +
-                                                              std::count(input.begin(), input.end(), '\r'));
-    std::uint64_t previousLine = 0;
+    // LF, CR LF and a lone CR each end one line, inside quotes as well: each record starts on the
+    // line after the line ends its fields hold and the one that ended it.
+    std::uint64_t expectedLine = 1;
     for (const ReadRecord& r : whole) {
-        FUZZ_CHECK(r.line > previousLine && r.line <= lineEnds + 1, "line numbers out of order:" + Show(whole));
-        previousLine = r.line;
+        FUZZ_CHECK(r.line == expectedLine, "line " + std::to_string(r.line) + " where " +
+                                               std::to_string(expectedLine) + " was due:" + Show(whole));
+        for (const std::string& field : r.fields)
+            expectedLine += LineEnds(field);
+        ++expectedLine;
     }
 
     // Written back with every field quoted and LF line ends, the records read as the same fields.

@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-300}
 jobs=${FUZZ_JOBS:-$(nproc)}
 dir=build-fuzz
-targets=(number_reading result_text calculate csv_reader)
+# Both arithmetic backends: the x87 one under the plain names, the software one with _software.
+targets=(number_reading result_text calculate csv_reader
+         number_reading_software result_text_software calculate_software)
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTOVALIX_BUILD_FUZZ=ON -DTOVALIX_BUILD_GUI=OFF -DTOVALIX_BUILD_TESTS=OFF \
@@ -19,7 +21,7 @@ results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 run_target() {
     local target=$1 status=0
-    fuzz/run_bounded.sh "$dir/fuzz/tovalix_fuzz_$target" "fuzz/corpus/$target" "$seconds" \
+    fuzz/run_bounded.sh "$dir/fuzz/tovalix_fuzz_$target" "fuzz/corpus/${target%_software}" "$seconds" \
         "$dir/artifacts/$target" "$dir/corpus/$target" >"$results/$target" 2>&1 || status=$?
     echo "$status" >"$results/$target.status"
 }

@@ -94,6 +94,14 @@ const ReaderCase kReaderCases[] = {
      "a\rb\n\r,c\n",
      {{1, {"a"}}, {2, {"b"}}, {3, {""}, Proper, true}, {4, {"", "c"}}}},
     {"CarriageReturnOnlyFile", "age,cr\r60,0.9\r", {{1, {"age", "cr"}}, {2, {"60", "0.9"}}}},
+    // Inside quotes too a lone CR ends a line, and a CR LF ends only one.
+    {"LineEndsInsideQuotesCarriageReturnOnly",
+     "h\r\"a\rb\r\r\",\"c\"\"\rd\"\re\r",
+     {{1, {"h"}}, {2, {"a\rb\r\r", "c\"\rd"}}, {7, {"e"}}}},
+    // A CR and an LF with a doubled quote between them are two line ends.
+    {"LineEndsInsideQuotesMixed",
+     "\"a\r\n\rb\n\r\"\"\nc\"\ne\n",
+     {{1, {"a\r\n\rb\n\r\"\nc"}}, {7, {"e"}}}},
     {"CarriageReturnAtEnd", "a\r", {{1, {"a"}}}},
     {"QuoteInUnquotedField",
      "ab\"c,d\nnext\n",

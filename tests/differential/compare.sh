@@ -15,8 +15,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$x87" generate "$count" "$seed" >"$work/x87" &
+x87_pid=$!
 "$software" generate "$count" "$seed" >"$work/software"
-wait
+wait "$x87_pid"  # its exit status: a bare wait would always give 0
 if [ $# -gt 0 ]; then
     files=()
     for dir in "$@"; do files+=("$dir"/*); done

@@ -148,6 +148,31 @@ TEST_F(FormulasTest, WorkedExampleValues) {
     EXPECT_NEAR(f.FeGFR4, 104 * std::pow(0.8, -1.019) * std::pow(0.996, 60) * 0.929 - 8, 1e-12);
 }
 
+// The powers of the age are tabulated for ages 1 to 150: inside and beyond the table the results
+// are those of the equations worked step by step.
+TEST_F(FormulasTest, TabulatedAgesGiveTheStepByStepResults) {
+    using arith::Mul;
+    for (const std::int32_t age : {0, 1, 2, 60, 149, 150, 151, 200, 100000}) {
+        SCOPED_TRACE(age);
+        TRenalAssessment a = Inputs(2, age, kNone, kNone, 0.9, 0.8);
+        CalcAll(a);
+        const arith::Extended ageX = arith::FromInt32(age);
+        const arith::Extended cr = arith::FromDouble(0.9);
+        const arith::Extended mdrd = Mul(Mul(Mul(Power(cr, X(-1154, -3)), Mul(X(741, -3), X(175))),
+                                             Power(ageX, X(-203, -3))),
+                                         X(742, -3));
+        const arith::Extended jpn =
+            Mul(Mul(Mul(Power(cr, X(-1094, -3)), X(194)), Power(ageX, X(-287, -3))), X(739, -3));
+        const arith::Extended cys =
+            Mul(Mul(Mul(Power(arith::FromDouble(0.8), X(-1019, -3)), X(104)),
+                    Power(X(996, -3), ageX)),
+                X(929, -3));
+        EXPECT_EQ(a.FeGFR2, D(mdrd));
+        EXPECT_EQ(a.FeGFR3, D(jpn));
+        EXPECT_EQ(a.FeGFR4, D(arith::Sub(cys, X(8))));
+    }
+}
+
 TEST_F(FormulasTest, ZerosComputeWithoutFault) {
     auto crZero = Inputs(1, 60, kNone, kNone, 0, kNone);  // no weight: Cockcroft-Gault not run
     CalcAll(crZero);

@@ -3,7 +3,7 @@
 // Included by SoftExtendedTest.cpp only.
 #pragma once
 
-#include "SoftExtended.h"
+#include "soft/SoftExtended.h"
 
 #include "FloatFault.h"
 

@@ -1,6 +1,6 @@
 // The software extended type against the x87 itself (differentially, on x86-64) and against bit
 // patterns recorded from the x87 (on every target, so builds without an x87 check the same cases).
-#include "SoftExtended.h"
+#include "soft/SoftExtended.h"
 
 #include "FloatFault.h"
 #include "SoftExtendedReference.h"
@@ -261,6 +261,41 @@ TEST(SoftExtendedTest, MatchesRecordedX87Results) {
     }
 }
 
+// WholeInt32 decides from the bits alone, for both backends (the x87's long double has this
+// layout): whole numbers of magnitude up to 2^31 - 1 only.
+TEST(SoftExtendedTest, WholeInt32) {
+    struct Case {
+        SoftExtended x;
+        bool whole;
+        std::int32_t n;
+    };
+    const Case cases[] = {
+        {Bits(0, 0), true, 0},
+        {Bits(0x8000, 0), true, 0},  // -0
+        {FromInt32(1), true, 1},
+        {FromInt32(-7), true, -7},
+        {FromInt32(2147483647), true, 2147483647},
+        {FromInt32(-2147483647), true, -2147483647},
+        {FromInt32(-2147483647 - 1), false, 0},  // whole, but beyond the magnitude
+        {FromUint64(2147483648u), false, 0},
+        {Bits(0x7FFE, 0x8000000000000001), false, 0},  // whole, the largest range
+        {Bits(0x403E, 0xFFFFFFFFFFFFFFFF), false, 0},  // 2^64 - 1
+        {Bits(0x403D, 0xFFFFFFFFFFFFFFFF), false, 0},  // 2^63 - 0.5
+        {Bits(0x401D, 0xFFFFFFFFFFFFFFFF), false, 0},  // 2^31 - 2^-33
+        {Bits(0x4000, 0xA000000000000000), false, 0},  // 2.5
+        {Bits(0x3FFE, 0x8000000000000000), false, 0},  // 1/2
+        {Bits(0x0000, 0x4000000000000000), false, 0},  // subnormal
+    };
+    for (const Case& c : cases) {
+        std::int32_t n = 12345;
+        const bool whole = WholeInt32(c.x, n);
+        EXPECT_EQ(whole, c.whole) << Hex(c.x);
+        if (c.whole) {
+            EXPECT_EQ(n, c.n) << Hex(c.x);
+        }
+    }
+}
+
 TEST(SoftExtendedTest, ExactConversionsAndPredicates) {
     EXPECT_EQ(FromUint64(0), Bits(0, 0));
     EXPECT_EQ(FromUint64(1), Bits(0x3FFF, 0x8000000000000000));
@@ -277,14 +312,6 @@ TEST(SoftExtendedTest, ExactConversionsAndPredicates) {
 
     const SoftExtended half = Bits(0x3FFE, 0x8000000000000000);
     const SoftExtended subnormal = Bits(0x0000, 0x4000000000000000);
-    EXPECT_TRUE(IsWholeNumber(FromInt32(-7)));
-    EXPECT_TRUE(IsWholeNumber(Bits(0x8000, 0)));
-    EXPECT_TRUE(IsWholeNumber(Bits(0x7FFE, 0x8000000000000001)));
-    EXPECT_TRUE(IsWholeNumber(Bits(0x403E, 0xFFFFFFFFFFFFFFFF)));
-    EXPECT_FALSE(IsWholeNumber(Bits(0x403D, 0xFFFFFFFFFFFFFFFF)));  // 2^63 - 0.5
-    EXPECT_FALSE(IsWholeNumber(half));
-    EXPECT_FALSE(IsWholeNumber(subnormal));
-
     EXPECT_TRUE(IsNegative(Bits(0x8000, 0)));
     EXPECT_TRUE(IsZero(Bits(0x8000, 0)));
     EXPECT_FALSE(IsZero(subnormal));

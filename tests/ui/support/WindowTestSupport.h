@@ -4,7 +4,6 @@
 #pragma once
 
 #include "Application.h"
-#include "FloatFault.h"
 #include "RuntimeDirectory.h"
 
 #include <QDialog>
@@ -20,11 +19,9 @@
 #include <functional>
 #include <type_traits>
 
-// Runs the test class under the program's own start-up: floating-point setting, runtime directory
-// and application object.
+// Runs the test class under the program's own start-up: runtime directory and application object.
 #define TOVALIX_WINDOW_TEST_MAIN(TestClass)                     \
     int main(int argc, char* argv[]) {                          \
-        tovalix::ApplyFloatSetting();                           \
         tovalix::EnsureRuntimeDirectory();                      \
         tovalix::TApplication application(argc, argv);          \
         TestClass test;                                         \

@@ -8,6 +8,13 @@
 //   Exp2OfLog2: x < 0 -> InvalidOperation; x = 0 -> DivisionByZero
 //   ToDouble: a value that rounds beyond the largest double -> Overflow
 // Operands are always finite: a fault throws before an infinity or a NaN could be formed.
+//
+// The code, in engine/soft/:
+//   SoftExtended.h           this interface
+//   SoftExtendedInternals.h  the unpacked form, RoundPack, ShiftRightJam, the wide type
+//   SoftExtended.cpp         the basic operations, conversions and comparisons
+//   SoftExtendedExp2Log2.cpp Exp2OfLog2: the logarithm and exponential routes
+//   SoftExtendedTables.h     their tables, written by scripts/soft-extended-tables.py --output
 #pragma once
 
 #include <cstdint>
@@ -39,10 +46,9 @@ SoftExtended Div(SoftExtended a, SoftExtended b);
 // becomes subnormal).
 SoftExtended Exp2OfLog2(SoftExtended y, SoftExtended x);
 
-bool IsZero(SoftExtended x);
-bool IsNegative(SoftExtended x);  // the sign bit, so true for -0
+inline bool IsZero(SoftExtended x) { return x.significand == 0; }
+inline bool IsNegative(SoftExtended x) { return (x.signExponent & 0x8000) != 0; }  // true for -0
 bool Less(SoftExtended a, SoftExtended b);  // -0 and +0 compare equal
-bool IsWholeNumber(SoftExtended x);
 
 // Whether x is a whole number of magnitude at most 2^31 - 1, and which: from the bits, so that
 // both arithmetic backends (the x87's long double has this layout too) decide it alike.

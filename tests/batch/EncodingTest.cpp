@@ -46,6 +46,8 @@ std::string EncodeInPieces(TextEncoding encoding, std::string_view text, std::si
 TEST(Encoding, Cp932IsAvailableHere) {
 #if defined(__EMSCRIPTEN__)
     EXPECT_EQ(Cp932ConverterName(), "SHIFT_JIS");
+#elif defined(_WIN32)
+    EXPECT_EQ(Cp932ConverterName(), "Windows code page 932");
 #else
     EXPECT_EQ(Cp932ConverterName(), "CP932");
 #endif

@@ -82,6 +82,10 @@ struct Cp932Encoder::State {
     std::wstring wide;
     // Appends the code page 932 of UTF-16 `wide`; false when some character has no code there.
     bool Convert(const wchar_t* units, int count, std::string& out) {
+        // The mirror of IsWindowsOnlyByte: what would write those bytes is "?" here too.
+        for (int k = 0; k < count; ++k)
+            if (units[k] == 0x80 || (units[k] >= 0xF8F0 && units[k] <= 0xF8F3))
+                return false;
         const std::size_t before = out.size();
         out.resize(before + static_cast<std::size_t>(count) * 2);
         BOOL usedDefault = FALSE;

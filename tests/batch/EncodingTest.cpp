@@ -59,6 +59,18 @@ TEST(Encoding, WindowsExtensionsOfCodePage932) {
     EXPECT_EQ(EncodeInPieces(TextEncoding::Cp932, "①,髙", 1), "\x87\x40,\xFB\xFC");
 }
 
+// Windows alone reads 0x80, 0xA0 and 0xFD..0xFF (as U+0080 and private-use characters): a file
+// must read, and a table be written, alike everywhere.
+TEST(Encoding, SingleBytesOnlyWindowsMapsAreNoCharacters) {
+    if (!HasWindowsExtensions()) GTEST_SKIP() << "this C library's Shift_JIS has no row 13";
+    for (const char* bytes : {"a\x80", "a\xA0", "a\xFD", "a\xFF"}) {
+        bool ok = true;
+        EXPECT_EQ(DecodeInPieces(TextEncoding::Cp932, bytes, 100, &ok), "a");
+        EXPECT_FALSE(ok) << static_cast<int>(static_cast<unsigned char>(bytes[1]));
+    }
+    EXPECT_EQ(EncodeInPieces(TextEncoding::Cp932, "\u0080,\uF8F0,\uF8F3", 100), "?,?,?");
+}
+
 TEST(Encoding, DetectsByteOrderMarkUtf8Cp932AndNeither) {
     EXPECT_EQ(DetectEncoding("\xEF\xBB\xBF" "a", true).encoding, TextEncoding::Utf8);
     EXPECT_TRUE(DetectEncoding("\xEF\xBB\xBF" "a", true).byteOrderMark);

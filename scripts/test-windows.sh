@@ -105,5 +105,16 @@ else
     failed=1
 fi
 
+# Messages to a console: wine gives a terminal to the program as a Windows console, so this takes
+# the WriteConsoleW route (UTF-8 bytes written to a console would be read in its code page).
+script -qc "LC_ALL=C.UTF-8 scripts/wine-run.sh build-windows/tovalix-batch.exe --frobnicate" /dev/null \
+    </dev/null >"$work/console" 2>&1 || true
+if grep -qF '不明なオプション「--frobnicate」です' "$work/console"; then
+    echo "tovalix-batch.exe: Japanese messages in a console"
+else
+    echo "FAIL: tovalix-batch.exe's message in a console: $(od -c "$work/console" | head -5)"
+    failed=1
+fi
+
 [ "$failed" -eq 0 ] && echo "all Windows tests passed"
 exit "$failed"

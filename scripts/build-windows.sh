@@ -16,11 +16,12 @@ args=(-G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUI
 cmake -S . -B "$dir" "${args[@]}" >/dev/null
 cmake --build "$dir" -j"${TOVALIX_JOBS:-$(nproc)}"
 
-# The programs at the top of the build directory, where the README says they are.
+# The programs at the top of the build directory, where the README says they are, without their
+# symbols (a third of the size).
 programs=()
 while read -r program; do
     [ -n "$program" ] || continue
-    cp "$program" "$dir/"
+    x86_64-w64-mingw32-strip -o "$dir/$(basename "$program")" "$program"
     programs+=("$(basename "$program")")
 done <"$dir/windows-programs.txt"
 

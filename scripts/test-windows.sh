@@ -19,6 +19,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# One wine server for the whole run: a program started while an idle server shuts down fails.
+wineserver -p
 
 failed=0
 xvfb-run -a -s "-screen 0 1280x1024x24" \

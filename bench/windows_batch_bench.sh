@@ -24,6 +24,7 @@ echo
 echo "=== Windows: $windows_exe under $(wine --version 2>/dev/null)"
 # wine keeps its server running between runs, as a Windows session would.
 wineserver -p
+scripts/wine-run.sh wineboot </dev/null >/dev/null 2>&1  # wine's services, apart from the timed runs
 TOVALIX_BATCH_COMMAND="scripts/wine-run.sh $windows_exe" bench/batch_bench.sh "$rows"
 echo
 times=()

@@ -19,8 +19,11 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-# One wine server for the whole run: a program started while an idle server shuts down fails.
+# One wine server for the whole run (a program started while an idle server shuts down fails),
+# and wine's own services started now, apart from the tests: they live as long as the server,
+# and started by a test they would hold its output open, so that ctest waited for them.
 wineserver -p
+scripts/wine-run.sh wineboot </dev/null >/dev/null 2>&1
 
 failed=0
 xvfb-run -a -s "-screen 0 1280x1024x24" \

@@ -110,6 +110,27 @@ else
     failed=1
 fi
 
+# The zip: both programs (the window when windows/ builds it), 64-bit, importing only Windows'
+# own DLLs, the licence and the README; the batch tool in it runs.
+zip=$(ls build-windows/Tovalix-*-windows-x64.zip)
+mkdir -p "$work/zip"
+(cd "$work/zip" && cmake -E tar xf "$root/$zip")
+ls "$work/zip"/*.exe >"$work/zip-programs.txt"
+expected="LICENSE.txt README.txt tovalix-batch.exe"
+[ -f build-windows/Tovalix.exe ] && expected="LICENSE.txt README.txt Tovalix.exe tovalix-batch.exe"
+[ -f build-web/tovalix.html ] && expected="$expected tovalix.html"
+actual=$(cd "$work/zip" && ls | LC_ALL=C sort -f | tr '\n' ' ' | sed 's/ $//')
+expected=$(printf '%s\n' $expected | LC_ALL=C sort -f | tr '\n' ' ' | sed 's/ $//')
+if [ "$actual" = "$expected" ] &&
+   tests/imports/windows_imports_test.sh x86_64-w64-mingw32-objdump "$work/zip-programs.txt" &&
+   ! x86_64-w64-mingw32-objdump -f "$work/zip"/*.exe | grep 'file format' | grep -qv 'pei-x86-64' &&
+   [ "$(LC_ALL=C.UTF-8 scripts/wine-run.sh "$work/zip/tovalix-batch.exe" --version)" = "tovalix-batch $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)" ]; then
+    echo "$zip: $actual"
+else
+    echo "FAIL: $zip holds '$actual', expected '$expected', or its programs are wrong"
+    failed=1
+fi
+
 # Messages to a console: wine gives a terminal to the program as a Windows console, so this takes
 # the WriteConsoleW route (UTF-8 bytes written to a console would be read in its code page).
 script -qc "LC_ALL=C.UTF-8 scripts/wine-run.sh build-windows/tovalix-batch.exe --frobnicate" /dev/null \

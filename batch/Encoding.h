@@ -2,19 +2,7 @@
 //
 // Everything inside the batch run is UTF-8; this unit turns the input into UTF-8 and the output
 // back into the chosen encoding, chunk by chunk, so that memory stays bounded. Code page 932 goes
-// through the C library's iconv. Which iconv name is used depends on the target's C library:
-//   glibc:           "CP932" (Windows' own table: NEC and IBM extensions, ～ as U+FF5E, ＼ etc.)
-//   musl/emscripten: "SHIFT_JIS" (JIS X 0208 only: no NEC row 13 such as ① Ⅰ ㈱, no IBM
-//                    extensions such as 髙 﨑 (0xED..0xEE, 0xFA..0xFC), no user-defined area
-//                    (0xF0..0xF9); those bytes are unreadable there. Its table follows JIS for
-//                    0x8160 (〜 U+301C rather than ～ U+FF5E) and the like, which round-trips
-//                    within the one library. musl writes a character it cannot convert as "*"
-//                    and counts it instead of failing, so there those become "*", not "?".)
-// Cp932ConverterName() says which one this build found; nothing else depends on the difference.
-// The web page's build (TOVALIX_ENCODING_BROWSER) uses no iconv: it decodes with the browser's
-// TextDecoder('shift_jis'), which is code page 932 with the Windows extensions, and encodes with
-// the reverse of that decoder, preferring the code Windows writes where a character has two.
-// Unlike glibc it has no one-way fallbacks (such as U+00A5 to 0x5C): those become "?".
+// through the platform's own converter (Cp932.h, which also says where the converters differ).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "Cp932.h"
+
 namespace tovalix::batch {
 
 enum class TextEncoding { Utf8, Cp932 };
@@ -31,8 +21,9 @@ enum class TextEncoding { Utf8, Cp932 };
 // How the encoding is named in options and messages: "utf-8", "cp932".
 std::string_view EncodingName(TextEncoding encoding);
 
-// The iconv name this build uses for code page 932, or empty when the C library has none.
-std::string_view Cp932ConverterName();
+// Length of the well-formed UTF-8 character at `p`: 0 when malformed, and when cut off after
+// `available` bytes the negative of what is there (so the caller can wait for the rest).
+int Utf8CharLength(const unsigned char* p, std::size_t available);
 
 // The length of the longest prefix of `bytes` that is well-formed UTF-8. With `mayContinue`,
 // a character cut off at the very end counts as well-formed (more bytes may complete it).
@@ -73,13 +64,11 @@ public:
 
 private:
     bool DecodeWhole(std::string_view bytes, std::string& out, bool last);
-    bool DecodeCp932InBrowser(std::string_view bytes, std::string& out, bool last);
     bool Fail(std::string_view bytes, std::size_t at);
     void CountLines(std::string_view bytes);
 
     TextEncoding encoding_;
-    struct Iconv;
-    std::unique_ptr<Iconv> iconv_;
+    std::unique_ptr<Cp932Decoder> cp932_;  // for code page 932 only
     std::string carry_;  // the start of a character cut off at the end of the last chunk
     std::string joined_;
     bool started_ = false;
@@ -106,11 +95,8 @@ public:
     bool Available() const;
 
 private:
-    std::size_t ConvertRun(std::string_view run);
-
     TextEncoding encoding_;
-    struct Iconv;
-    std::unique_ptr<Iconv> iconv_;
+    std::unique_ptr<Cp932Encoder> cp932_;  // for code page 932 only
     std::string carry_;
     std::string joined_;
     std::string out_;

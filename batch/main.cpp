@@ -1,18 +1,19 @@
 // tovalix-batch: the command line: options, the input file, the locale's decimal separator.
+// What differs between operating systems stays behind Platform.h.
 #include "BatchRunner.h"
 #include "Columns.h"
+#include "Platform.h"
 
 #include "NumberText.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
+#include <istream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -94,7 +95,7 @@ std::string HelpText() {
 }
 
 int UsageError(const std::string& message) {
-    std::cerr << "tovalix-batch: " << message << "\n"
+    tovalix::batch::MessageOutput() << "tovalix-batch: " << message << "\n"
               << "使い方は tovalix-batch --help で確かめられます。\n";
     return kExitUsage;
 }
@@ -150,30 +151,28 @@ std::optional<tovalix::batch::OutputEncodingChoice> OutputEncodingFromOption(std
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
     using namespace tovalix::batch;
-    std::setlocale(LC_ALL, "");
-    const std::lconv* numeric = std::localeconv();
     BatchSettings settings;
-    settings.decimalSeparator = tovalix::DecimalSeparatorFromSetting(
-        numeric != nullptr && numeric->decimal_point != nullptr ? numeric->decimal_point : "");
+    settings.decimalSeparator = LocaleDecimalSeparator();
+    const int argc = static_cast<int>(arguments.size());
 
     std::optional<std::string> path;
     bool optionsEnded = false;
     bool writeTemplate = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
+        const std::string_view argument = arguments[i];
         if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
             if (argument == "--") {
                 optionsEnded = true;
                 continue;
             }
             if (argument == "--help" || argument == "-h") {
-                std::cout << HelpText();
+                TextOutput() << HelpText();
                 return 0;
             }
             if (argument == "--version") {
-                std::cout << "tovalix-batch " TOVALIX_VERSION "\n";
+                TextOutput() << "tovalix-batch " TOVALIX_VERSION "\n";
                 return 0;
             }
             if (argument == "--crlf" || argument == "--lf") {
@@ -196,7 +195,7 @@ int main(int argc, char** argv) {
             if (!value) {
                 if (i + 1 == argc)
                     return UsageError(std::string(name) + " の後に値がありません");
-                value = argv[++i];
+                value = arguments[++i];
             }
             if (name == "--decimal-separator") {
                 const std::optional<char32_t> separator = DecimalSeparatorFromOption(*value);
@@ -228,29 +227,22 @@ int main(int argc, char** argv) {
     if (writeTemplate) {
         if (path)
             return UsageError("--template は入力ファイルを読みません（「" + *path + "」）");
-        return WriteTemplate(std::cout, std::cerr, settings);
+        return WriteTemplate(TableOutput(), MessageOutput(), settings);
     }
-    // The standard streams keep their own buffers instead of going through C stdio character by
-    // character: much faster for a whole table. (Newline translation is the stream's mode, which
-    // this does not change.)
-    std::ios::sync_with_stdio(false);
 
     if (!path || *path == "-")
-        return RunBatch(std::cin, std::cout, std::cerr, settings);
+        return RunBatch(TableInput(), TableOutput(), MessageOutput(), settings);
 
-    // A directory opens for reading on some systems and only fails at the first read.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(*path, ignored)) {
-        std::cerr << "tovalix-batch: " << *path << ": 開けません（ディレクトリです）\n";
+    const OpenedInput file = OpenInputFile(*path);
+    if (file.isDirectory) {
+        MessageOutput() << "tovalix-batch: " << *path << ": 開けません（ディレクトリです）\n";
         return kExitInput;
     }
-    errno = 0;
-    std::ifstream file(*path, std::ios::binary);
-    if (!file) {
-        std::cerr << "tovalix-batch: " << *path << ": 開けません（" << OpenFailureReason(errno)
-                  << "）\n";
+    if (!file.stream) {
+        MessageOutput() << "tovalix-batch: " << *path << ": 開けません（" << OpenFailureReason(file.error)
+                        << "）\n";
         return kExitInput;
     }
     settings.inputName = *path;
-    return RunBatch(file, std::cout, std::cerr, settings);
+    return RunBatch(*file.stream, TableOutput(), MessageOutput(), settings);
 }

@@ -4,16 +4,19 @@
 # Usage: bench/batch_bench.sh [ROWS]   (default 1000000)
 # Runs the same table twice: as UTF-8 (LF) and as Japanese Excel saves it (code page 932, CRLF).
 # Besides the wall time it reports the CPU time, which says more on a machine shared with others.
-# Environment: TOVALIX_BUILD_DIR (default build), TOVALIX_BENCH_RUNS (default 5).
+# Environment: TOVALIX_BUILD_DIR (default build), TOVALIX_BENCH_RUNS (default 5),
+# TOVALIX_BATCH_COMMAND (another program to time, e.g. "scripts/wine-run.sh
+# build-windows/tovalix-batch.exe"; bench/windows_batch_bench.sh uses it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rows=${1:-1000000}
 runs=${TOVALIX_BENCH_RUNS:-5}
 build_dir=${TOVALIX_BUILD_DIR:-build}
-exe="$build_dir/batch/tovalix-batch"
+exe=${TOVALIX_BATCH_COMMAND:-$build_dir/batch/tovalix-batch}
+read -r -a command <<<"$exe"
 [[ $rows =~ ^[0-9]+$ ]] || { echo "ROWS must be a whole number: $rows" >&2; exit 2; }
-[ -x "$exe" ] || { echo "not built: $exe (cmake --build $build_dir --target tovalix-batch)" >&2; exit 1; }
+[ -e "${command[-1]}" ] || { echo "not built: ${command[-1]} (cmake --build $build_dir --target tovalix-batch)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian package: time)" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -56,7 +59,7 @@ bench() {
     local name=$1 file=$2 times=() cpu=() peak=0 seconds rss_kb user sys
     echo "$name input: $rows rows, $(du -h "$file" | cut -f1), $exe"
     for ((run = 1; run <= runs; run++)); do
-        LC_ALL=C.UTF-8 /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$exe" "$file" > "$work/out.csv" 2> /dev/null
+        LC_ALL=C.UTF-8 /usr/bin/time -f "%e %M %U %S" -o "$work/time" "${command[@]}" "$file" > "$work/out.csv" 2> /dev/null
         read -r seconds rss_kb user sys < "$work/time"
         times+=("$seconds")
         cpu+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')")

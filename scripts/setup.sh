@@ -6,6 +6,7 @@
 #   setup.sh test       everything the test command needs (the default)
 #   setup.sh platforms  the aarch64 cross compiler, qemu and emscripten
 #   setup.sh web        emscripten, the three browser engines and node for the web edition and its tests
+#   setup.sh windows    the MinGW-w64 cross compiler, wine and what the window tests under it need
 # Several profiles may be given at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +32,15 @@ platform_packages=(
   libc6:arm64  # the ARM C library's code page converters (gconv), which the cross runtime lacks
   emscripten
 )
+windows_packages=(
+  build-essential cmake ninja-build googletest
+  g++-mingw-w64-x86-64-posix  # the POSIX thread model, for std::thread
+  wine64
+  binutils-mingw-w64-x86-64   # objdump -p, for the test of the programs' DLL imports
+  python3                     # the window tables and the icon are generated from the designs at build time
+  # The window tests: an X server, typing, the clipboard, and the face the design's one maps to.
+  xvfb xauth xdotool xclip fonts-ipafont-gothic
+)
 web_packages=(
   build-essential cmake ninja-build
   emscripten chromium
@@ -47,10 +57,11 @@ want_node=0
 for profile in "${profiles[@]}"; do
   case "$profile" in
     run) packages+=("${run_packages[@]}") ;;
-    test) packages+=("${test_packages[@]}" "${platform_packages[@]}" "${web_packages[@]}"); want_node=1 ;;
+    test) packages+=("${test_packages[@]}" "${platform_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}"); want_node=1 ;;
     platforms) packages+=("${platform_packages[@]}") ;;
     web) packages+=("${web_packages[@]}"); want_node=1 ;;
-    *) echo "setup.sh: unknown profile '$profile' (run, test, platforms, web)" >&2; exit 2 ;;
+    windows) packages+=("${windows_packages[@]}") ;;
+    *) echo "setup.sh: unknown profile '$profile' (run, test, platforms, web, windows)" >&2; exit 2 ;;
   esac
 done
 # Node.js and npm from Debian only when the machine has none (a newer one may be installed).

@@ -48,16 +48,7 @@ cmake --build build-native --target tovalix-batch
 table=$(mktemp -d)
 trap 'rm -rf "$table"' EXIT
 # 100,000 generated patients, clinical and odd values alike, reproducibly.
-awk 'BEGIN {
-    srand(20261215)
-    print "age,sex,height,weight,cr,cysc"
-    for (i = 0; i < 100000; i++) {
-        age = int(rand() * 110); if (rand() < 0.02) age = int(rand() * 400) - 100
-        sex = int(rand() * 3)
-        printf "%d,%d,%.1f,%.1f,%.*f,%.2f\n", age, sex, 120 + rand() * 90, 20 + rand() * 150,
-            1 + int(rand() * 3), rand() * (rand() < 0.05 ? 1e-3 : 12), rand() * 6
-    }
-}' >"$table/generated.csv"
+./scripts/generated-table.sh 100000 >"$table/generated.csv"
 
 failed=0
 for platform in $platforms; do

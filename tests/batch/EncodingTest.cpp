@@ -46,6 +46,8 @@ std::string EncodeInPieces(TextEncoding encoding, std::string_view text, std::si
 TEST(Encoding, Cp932IsAvailableHere) {
 #if defined(__EMSCRIPTEN__)
     EXPECT_EQ(Cp932ConverterName(), "SHIFT_JIS");
+#elif defined(_WIN32)
+    EXPECT_EQ(Cp932ConverterName(), "Windows code page 932");
 #else
     EXPECT_EQ(Cp932ConverterName(), "CP932");
 #endif
@@ -55,6 +57,18 @@ TEST(Encoding, WindowsExtensionsOfCodePage932) {
     if (!HasWindowsExtensions()) GTEST_SKIP() << "this C library's Shift_JIS has no row 13";
     EXPECT_EQ(DecodeInPieces(TextEncoding::Cp932, "\x87\x40,\xFB\xFC", 1), "①,髙");
     EXPECT_EQ(EncodeInPieces(TextEncoding::Cp932, "①,髙", 1), "\x87\x40,\xFB\xFC");
+}
+
+// Windows alone reads 0x80, 0xA0 and 0xFD..0xFF (as U+0080 and private-use characters): a file
+// must read, and a table be written, alike everywhere.
+TEST(Encoding, SingleBytesOnlyWindowsMapsAreNoCharacters) {
+    if (!HasWindowsExtensions()) GTEST_SKIP() << "this C library's Shift_JIS has no row 13";
+    for (const char* bytes : {"a\x80", "a\xA0", "a\xFD", "a\xFF"}) {
+        bool ok = true;
+        EXPECT_EQ(DecodeInPieces(TextEncoding::Cp932, bytes, 100, &ok), "a");
+        EXPECT_FALSE(ok) << static_cast<int>(static_cast<unsigned char>(bytes[1]));
+    }
+    EXPECT_EQ(EncodeInPieces(TextEncoding::Cp932, "\u0080,\uF8F0,\uF8F3", 100), "?,?,?");
 }
 
 TEST(Encoding, DetectsByteOrderMarkUtf8Cp932AndNeither) {

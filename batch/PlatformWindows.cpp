@@ -1,0 +1,184 @@
+// The platform seam on Windows: wide arguments and file names, binary standard streams,
+// messages to a console in UTF-16, and the user's locale's decimal separator.
+#include "Platform.h"
+
+#include "NumberText.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cwchar>
+#include <filesystem>
+#include <iostream>
+#include <streambuf>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace tovalix::batch {
+
+namespace {
+
+std::string ToUtf8(const wchar_t* text, int length) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::wstring ToWide(const std::string& text) {
+    const int length = static_cast<int>(text.size());
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), size);
+    return out;
+}
+
+// How many bytes at the start of `text` are whole UTF-8 characters (a character cut off at the
+// end waits for the rest).
+std::size_t WholeCharacters(const std::string& text) {
+    std::size_t end = text.size();
+    std::size_t back = 0;
+    while (back < 3 && back < end && (static_cast<unsigned char>(text[end - 1 - back]) & 0xC0) == 0x80)
+        ++back;
+    if (back < end) {
+        const unsigned char lead = static_cast<unsigned char>(text[end - 1 - back]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (length > back + 1)
+            end -= back + 1;
+    }
+    return end;
+}
+
+// The program's own words on a standard handle: UTF-16 through WriteConsoleW when the handle is
+// a console (whatever its code page), the UTF-8 bytes themselves when it is a file or a pipe.
+class MessageBuffer : public std::streambuf {
+public:
+    MessageBuffer(DWORD which, FILE* file) : handle_(GetStdHandle(which)), file_(file) {
+        DWORD mode = 0;
+        console_ = handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE &&
+                   GetConsoleMode(handle_, &mode) != 0;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof())
+            pending_ += static_cast<char>(c);
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        pending_.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+    int sync() override {
+        const std::size_t whole = WholeCharacters(pending_);
+        if (whole == 0)
+            return 0;
+        if (console_) {
+            const std::wstring wide = ToWide(pending_.substr(0, whole));
+            DWORD written = 0;
+            WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        } else {
+            std::fwrite(pending_.data(), 1, whole, file_);
+            std::fflush(file_);
+        }
+        pending_.erase(0, whole);
+        return 0;
+    }
+
+private:
+    HANDLE handle_;
+    FILE* file_;
+    bool console_ = false;
+    std::string pending_;
+};
+
+// An input file read through the C library's FILE, which _wfopen opens by its UTF-16 name.
+class FileBuffer : public std::streambuf {
+public:
+    explicit FileBuffer(FILE* file) : file_(file) {}
+    ~FileBuffer() override { std::fclose(file_); }
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+
+protected:
+    int_type underflow() override {
+        const std::size_t got = std::fread(buffer_, 1, sizeof buffer_, file_);
+        if (got == 0)
+            return traits_type::eof();
+        setg(buffer_, buffer_, buffer_ + got);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+private:
+    FILE* file_;
+    char buffer_[1 << 16];
+};
+
+class FileStream : public std::istream {
+public:
+    explicit FileStream(FILE* file) : std::istream(nullptr), buffer_(file) { rdbuf(&buffer_); }
+
+private:
+    FileBuffer buffer_;
+};
+
+}  // namespace
+
+std::istream& TableInput() { return std::cin; }
+std::ostream& TableOutput() { return std::cout; }
+std::ostream& MessageOutput() {
+    static MessageBuffer buffer(STD_ERROR_HANDLE, stderr);
+    static std::ostream stream(&buffer);
+    stream.setf(std::ios::unitbuf);  // each message goes out at once, as standard error's do
+    return stream;
+}
+
+std::ostream& TextOutput() {
+    static MessageBuffer buffer(STD_OUTPUT_HANDLE, stdout);
+    static std::ostream stream(&buffer);
+    stream.setf(std::ios::unitbuf);
+    return stream;
+}
+
+char32_t LocaleDecimalSeparator() {
+    wchar_t setting[8] = {};  // the longest the setting may be is four characters
+    const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, setting,
+                                       static_cast<int>(std::size(setting)));
+    // The length counts the terminating NUL; 0 is a failure, which the engine reads as ".".
+    return DecimalSeparatorFromSetting(length > 1 ? ToUtf8(setting, length - 1) : std::string());
+}
+
+OpenedInput OpenInputFile(const std::string& path) {
+    OpenedInput opened;
+    const std::wstring wide = ToWide(path);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(std::filesystem::path(wide), ignored)) {
+        opened.isDirectory = true;
+        return opened;
+    }
+    errno = 0;
+    FILE* file = _wfopen(wide.c_str(), L"rb");
+    if (file == nullptr) {
+        opened.error = errno;
+        return opened;
+    }
+    opened.stream = std::make_unique<FileStream>(file);
+    return opened;
+}
+
+}  // namespace tovalix::batch
+
+int wmain(int argc, wchar_t** argv) {
+    // The table's bytes go through as they are: no CR added before LF, no ^Z as the end.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    std::ios::sync_with_stdio(false);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(tovalix::batch::ToUtf8(argv[i], static_cast<int>(std::wcslen(argv[i]))));
+    return tovalix::batch::BatchMain(arguments);
+}

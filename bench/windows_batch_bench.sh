@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# tovalix-batch.exe under wine against the Linux tovalix-batch, on the same generated tables
+# (bench/batch_bench.sh's: UTF-8 with LF, and code page 932 with CRLF) in the same run, and wine's
+# own start-up (tovalix-batch.exe --version) beside them.
+#
+# Usage: bench/windows_batch_bench.sh [ROWS]   (default 1000000)
+# Needs the Linux program in TOVALIX_BUILD_DIR (default build) and build-windows/tovalix-batch.exe
+# (scripts/build-windows.sh); makes a throw-away wine prefix and removes it afterwards.
+# The peak RSS under wine is the wine process's, with wine's own libraries in it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rows=${1:-1000000}
+windows_exe=build-windows/tovalix-batch.exe
+[ -f "$windows_exe" ] || { echo "not built: $windows_exe (scripts/build-windows.sh)" >&2; exit 1; }
+
+prefix=$(mktemp -d)
+WINEPREFIX=$(scripts/wine-prefix.sh "$prefix/wine")
+export WINEPREFIX
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$prefix"' EXIT
+
+echo "=== Linux: ${TOVALIX_BUILD_DIR:-build}/batch/tovalix-batch"
+bench/batch_bench.sh "$rows"
+echo
+echo "=== Windows: $windows_exe under $(wine --version 2>/dev/null)"
+# wine keeps its server running between runs, as a Windows session would.
+wineserver -p
+scripts/wine-run.sh wineboot </dev/null >/dev/null 2>&1  # wine's services, apart from the timed runs
+TOVALIX_BATCH_COMMAND="scripts/wine-run.sh $windows_exe" bench/batch_bench.sh "$rows"
+echo
+times=()
+for run in 1 2 3 4 5; do
+    start=$(date +%s.%N)
+    scripts/wine-run.sh "$windows_exe" --version >/dev/null
+    times+=("$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.3f", e - s }')")
+done
+echo "wine start-up alone (tovalix-batch.exe --version): median $(printf '%s\n' "${times[@]}" | sort -g | sed -n 3p) s over 5 runs"

@@ -1,4 +1,4 @@
-// Screenshots of the web edition with the worked example (male), wide and narrow, and on a
+// Screenshots of the web edition with the worked example (male, uACR 45), wide and narrow, and on a
 // 390-pixel touch screen right after a tap on 計算・判定実行, into docs/.
 // Usage: node docs/take_web_screenshots.mjs   (after scripts/build-web.sh)
 import { join } from 'node:path';
@@ -6,13 +6,13 @@ import { launch, openPage, root } from '../tests/web/browser.mjs';
 import { startEngine } from '../tests/web/engines.mjs';
 
 const fill = () => {
-  for (const [id, v] of [['Edit_Age', '60'], ['Edit_Height', '170'], ['Edit_Weight', '65'], ['Edit_Cr', '0.9'], ['Edit_CysC', '0.8']])
+  for (const [id, v] of [['Edit_Age', '60'], ['Edit_Height', '170'], ['Edit_Weight', '65'], ['Edit_Cr', '0.9'], ['Edit_CysC', '0.8'], ['Edit_UACR', '45']])
     document.getElementById(id).value = v;
   document.getElementById('ComboBox_Sex').selectedIndex = 1;
 };
 
 const browser = await launch();
-for (const [name, width, height] of [['web-wide.png', 820, 960], ['web-narrow.png', 390, 844]]) {
+for (const [name, width, height] of [['web-wide.png', 820, 1240], ['web-narrow.png', 390, 844]]) {
   const page = await openPage(browser, { width, height });
   await page.evaluate(fill);
   await page.evaluate(() => document.getElementById('Button_Hantei').click());

@@ -5,6 +5,10 @@
 var tovalixResultIds = ['Edit_eGFR1', 'Edit_Byouki1', 'Edit_BSA2', 'Edit_eGFR2', 'Edit_eGFRNet2',
   'Edit_Byouki2', 'Edit_BSA3', 'Edit_eGFR3', 'Edit_eGFRNet3', 'Edit_Byouki3', 'Edit_eGFR4'];
 var tovalixInputIds = ['Edit_Age', 'Edit_Height', 'Edit_Weight', 'Edit_Cr', 'Edit_CysC'];
+// The fifth section, which the window does not have: two urine ratios in, seven results out.
+var tovalixRatioIds = ['Edit_UACR', 'Edit_UPCR'];
+var tovalixGuidelineIds = ['Edit_eGFRNet4', 'Edit_eGFR5', 'Edit_eGFRNet5', 'Edit_GCategory5',
+  'Edit_ACategory', 'Edit_CGA', 'Edit_CGARisk'];
 var tovalixReady = false;
 var tovalixOnReady = [];
 
@@ -15,13 +19,19 @@ function tovalixStart() {
 
 function tovalixWhenReady(f) { if (tovalixReady) f(); else tovalixOnReady.push(f); }
 
-// Texts in, the engine's reply out: {results: [11 texts]} or {fault: text}.
+// Texts in (the five inputs, then optionally uACR and uPCR), the engine's reply out:
+// {results: [11 texts], guideline: [7 texts], riskKey} or {fault: text}. A fault of the guideline
+// indicators alone comes with the results, the seven texts empty.
 function tovalixCalculateTexts(texts, sexIndex, separator) {
   var reply = UTF8ToString(ccall('tovalix_calculate', 'number',
-    ['string', 'string', 'string', 'string', 'string', 'number', 'string'],
-    [texts[0], texts[1], texts[2], texts[3], texts[4], sexIndex, separator]));
+    ['string', 'string', 'string', 'string', 'string', 'number', 'string', 'string', 'string'],
+    [texts[0], texts[1], texts[2], texts[3], texts[4], sexIndex, texts[5] || '', texts[6] || '',
+      separator]));
   if (reply.charAt(0) === 'F') return { fault: reply.slice(1) };
-  return { results: reply.split('\x1f').slice(1) };
+  var fields = reply.split('\x1f');
+  var answer = { results: fields.slice(2, 13), guideline: fields.slice(13, 20), riskKey: fields[20] };
+  if (fields[1]) answer.guidelineFault = fields[1];
+  return answer;
 }
 
 if (typeof document === 'undefined') {
@@ -79,7 +89,7 @@ if (typeof document === 'undefined') {
       pointerType = e.pointerType;
     }, true);
     document.addEventListener('pointerup', function () { pointerFocus = false; }, true);
-    document.querySelectorAll('#ClientArea input').forEach(function (box) {
+    document.querySelectorAll('#ClientArea input, #Guideline input').forEach(function (box) {
       box.addEventListener('focus', function () { if (!pointerFocus) box.select(); });
     });
     function activate(control) {
@@ -98,7 +108,17 @@ if (typeof document === 'undefined') {
         activate($(chain[i + 1]));
       });
     });
+    // The fifth section's own chain, outside the window's: uACR, uPCR, then the Calculate button.
+    var ratioChain = tovalixRatioIds.concat('Button_Hantei');
+    tovalixRatioIds.forEach(function (id, i) {
+      $(id).addEventListener('keydown', function (e) {
+        if (e.key !== 'Enter' || e.isComposing || e.keyCode === 229) return;
+        e.preventDefault();
+        activate($(ratioChain[i + 1]));
+      });
+    });
     $('ClientArea').addEventListener('submit', function (e) { e.preventDefault(); });
+    $('Guideline').addEventListener('submit', function (e) { e.preventDefault(); });
 
     // A press by touch (or on a device whose main pointer is coarse) leaves the text boxes
     // alone: focus in one would raise the on-screen keyboard over the results. The focus stays
@@ -116,19 +136,30 @@ if (typeof document === 'undefined') {
     }
 
     function calculate(touch) {
-      var texts = tovalixInputIds.map(function (id) { return $(id).value; });
+      var texts = tovalixInputIds.concat(tovalixRatioIds).map(function (id) { return $(id).value; });
       var reply = tovalixCalculateTexts(texts, sex.selectedIndex, separator);
       if (reply.fault !== undefined) {
         showFault(reply.fault);
         return;
       }
       tovalixResultIds.forEach(function (id, i) { $(id).value = reply.results[i]; });
+      showGuideline(reply.guideline, reply.riskKey);
+      if (reply.guidelineFault !== undefined) {
+        showFault(reply.guidelineFault);
+        return;
+      }
       afterPress(touch);
       // On a phone the results start below the inputs: bring them to the top of the screen.
       if (touch) document.querySelector('#ClientArea .sec').scrollIntoView({ block: narrow.matches ? 'start' : 'nearest' });
     }
+    // The risk grade's heat-map colour, beside its text (which names the colour too).
+    function showGuideline(texts, riskKey) {
+      tovalixGuidelineIds.forEach(function (id, i) { $(id).value = texts[i]; });
+      $('Guideline').setAttribute('data-risk', riskKey);
+    }
     function clear(touch) {
-      tovalixInputIds.concat(tovalixResultIds).forEach(function (id) { $(id).value = ''; });
+      tovalixInputIds.concat(tovalixResultIds, tovalixRatioIds).forEach(function (id) { $(id).value = ''; });
+      showGuideline(tovalixGuidelineIds.map(function () { return ''; }), '');
       sex.selectedIndex = 0;
       afterPress(touch);
     }

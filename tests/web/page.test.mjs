@@ -16,8 +16,12 @@ import { engineNames, missing, startEngine } from './engines.mjs';
 const resultIds = ['Edit_eGFR1', 'Edit_Byouki1', 'Edit_BSA2', 'Edit_eGFR2', 'Edit_eGFRNet2',
   'Edit_Byouki2', 'Edit_BSA3', 'Edit_eGFR3', 'Edit_eGFRNet3', 'Edit_Byouki3', 'Edit_eGFR4'];
 const inputIds = ['Edit_Age', 'Edit_Height', 'Edit_Weight', 'Edit_Cr', 'Edit_CysC'];
+// The fifth section, after the window's controls in Tab order.
+const ratioIds = ['Edit_UACR', 'Edit_UPCR'];
+const guidelineIds = ['Edit_eGFRNet4', 'Edit_eGFR5', 'Edit_eGFRNet5', 'Edit_GCategory5',
+  'Edit_ACategory', 'Edit_CGA', 'Edit_CGARisk'];
 const tabOrder = ['Edit_Age', 'ComboBox_Sex', 'Edit_Height', 'Edit_Weight', 'Edit_Cr', 'Edit_CysC',
-  'Button_Hantei', 'Button_Clear', ...resultIds];
+  'Button_Hantei', 'Button_Clear', ...resultIds, ...ratioIds, ...guidelineIds];
 // Age 60, height 170, weight 65, Cr 0.9, Cys-C 0.8.
 const worked = {
   male: ['80.2', '2期', '1.75', '63.8', '64.7', '2期', '1.75', '67.2', '68.1', '2期', '94.6'],
@@ -29,12 +33,24 @@ const worked = {
 const second = { inputs: ['70', '155', '50', '1.0', '1.2'], sex: 2,
   results: ['41.3', '3期', '1.47', '40.6', '34.4', '3期', '1.47', '42.4', '35.9', '3期', '52.6'] };
 const noResults = resultIds.map(() => '');
+// The worked example's guideline indicators (man), without and with uACR 45; the risk grade's
+// heat-map colour as the page draws it beside the text.
+const workedGuideline = {
+  none: { texts: ['95.9', '80.9', '82.0', 'G2', '', '', ''], risk: '', colour: 'rgb(122, 122, 122)' },
+  uacr45: { texts: ['95.9', '80.9', '82.0', 'G2', 'A2', 'G2A2', '中等度リスク（黄）'], risk: 'moderate', colour: 'rgb(242, 210, 12)' },
+};
+const noGuideline = { texts: guidelineIds.map(() => ''), risk: '', colour: 'rgb(122, 122, 122)' };
 
 const results = (tab) => tab.eval((ids) => ids.map((id) => document.getElementById(id).value), resultIds);
 const focused = (tab) => tab.eval(() => {
   const el = document.activeElement;
   return { id: el.id, selected: el.select ? [el.selectionStart, el.selectionEnd] : null };
 });
+const guideline = (tab) => tab.eval((ids) => ({
+  texts: ids.map((id) => document.getElementById(id).value),
+  risk: document.getElementById('Guideline').getAttribute('data-risk'),
+  colour: getComputedStyle(document.getElementById('Edit_CGARisk')).borderLeftColor,
+}), guidelineIds);
 const sexIndex = (tab) => tab.eval(() => document.getElementById('ComboBox_Sex').selectedIndex);
 const fill = (tab, texts, sex) => tab.eval((ids, texts, sex) => {
   ids.forEach((id, i) => { document.getElementById(id).value = texts[i]; });
@@ -83,6 +99,12 @@ const tables = [
   {
     name: 'excel-utf8.csv', rows: 2,
     bytes: () => Buffer.from('\uFEFF' + crlf(['年齢,性別,身長,体重,Cr(mg/dl),Cys-C', '60,男性,170,65,0.9,0.8', '60,Ｆ,170,65,0.9,0.8'])),
+  },
+  // The urine ratios and the seven guideline columns.
+  {
+    name: 'guideline.csv', rows: 4,
+    bytes: () => Buffer.from(crlf(['年齢,性別,身長,体重,Cr,シスタチンC,尿アルブミン/Cr比(mg/gCr),upcr', '60,男性,170,65,0.9,0.8,45,',
+      '60,女性,170,65,0.9,0.8,,0.5', '75,1,,,1.8,,350,0.1', '60,1,170,65,0.9,0.8,abc,'])),
   },
   // Rows are what the batch library counts: CR alone ends lines, and a quoted cell may span lines.
   { name: 'cr-only.csv', rows: 3, bytes: () => Buffer.from('age,sex,cr\r60,1,0.9\r61,2,1.1\r62,1,0.8\r') },
@@ -180,17 +202,36 @@ for (const name of only ? [only] : engineNames) {
       await typeAndEnter(tab, '0.8');
       assert.equal((await focused(tab)).id, 'Button_Hantei');
       assert.deepEqual(await results(tab), noResults, 'Enter in Cys-C only moves to the button');
+      assert.deepEqual(await guideline(tab), noGuideline);
       await tab.press('Enter');
       assert.deepEqual(await results(tab), worked.male);
+      assert.deepEqual(await guideline(tab), workedGuideline.none);
       assert.deepEqual(await focused(tab), { id: 'Edit_Age', selected: [0, 2] }, 'back in the age box, text selected');
 
-      // The Enter chain selects each box's text, so the same keys replace the last patient.
+      // The fifth section's inputs have an Enter chain of their own, ending on the button.
+      await tab.eval(() => document.getElementById('Edit_UACR').focus());
+      await typeAndEnter(tab, '45');
+      assert.equal((await focused(tab)).id, 'Edit_UPCR');
+      await tab.press('Enter');
+      assert.equal((await focused(tab)).id, 'Button_Hantei');
+      await tab.press('Enter');
+      assert.deepEqual(await results(tab), worked.male);
+      assert.deepEqual(await guideline(tab), workedGuideline.uacr45);
+      assert.deepEqual(await focused(tab), { id: 'Edit_Age', selected: [0, 2] });
+
+      // The Enter chain selects each box's text, so the same keys replace the last patient; the
+      // window's chain goes from Cys-C to the button, past the fifth section.
       await typeAndEnter(tab, '60');
       await tab.press('ArrowDown');  // 女性
       await tab.press('Enter');
-      for (const text of ['170', '65', '0.9', '0.8']) await typeAndEnter(tab, text);
+      for (const [text, next] of [['170', 'Edit_Weight'], ['65', 'Edit_Cr'], ['0.9', 'Edit_CysC'], ['0.8', 'Button_Hantei']]) {
+        await typeAndEnter(tab, text);
+        assert.equal((await focused(tab)).id, next);
+      }
       await tab.press('Enter');
       assert.deepEqual(await results(tab), worked.female);
+      // (68.2 + 87.4) / 2 in the unrounded estimates: G2, and uACR 45 stays.
+      assert.deepEqual((await guideline(tab)).texts.slice(3), ['G2', 'A2', 'G2A2', '中等度リスク（黄）']);
       assert.deepEqual(await tab.eval((ids) => ids.map((id) => document.getElementById(id).value), inputIds),
         ['60', '170', '65', '0.9', '0.8'], 'inputs stay as typed');
       await tab.close();
@@ -219,6 +260,7 @@ for (const name of only ? [only] : engineNames) {
 
       await tab.tap('#Button_Clear');
       assert.deepEqual(await results(tab), noResults);
+      assert.deepEqual(await guideline(tab), noGuideline);
       assert.equal((await focused(tab)).id, 'Button_Clear', 'Clear by touch leaves the text boxes alone too');
       await tab.close();
     });
@@ -230,16 +272,22 @@ for (const name of only ? [only] : engineNames) {
         await tab.type(text);
       }
       await tab.eval(() => { document.getElementById('ComboBox_Sex').selectedIndex = 1; });
+      await tab.click('#Edit_UPCR');
+      await tab.type('0.5');
       await tab.click('#Button_Hantei');
-      // Age, sex and Cr only: sections 2 and 3 show an estimate and a stage, nothing else.
+      // Age, sex and Cr only: sections 2 and 3 show an estimate and a stage, nothing else; the
+      // CGA category takes its G from eGFR3, and uPCR 0.5 is A3.
       assert.deepEqual(await results(tab), ['', '', '', '63.8', '', '2期', '', '67.2', '', '2期', '']);
+      assert.deepEqual(await guideline(tab), { texts: ['', '', '', '', 'A3', 'G2A3', '高リスク（オレンジ）'],
+        risk: 'high', colour: 'rgb(240, 140, 0)' });
       assert.deepEqual(await focused(tab), { id: 'Edit_Age', selected: [0, 4] });
       await tab.click('#Edit_Cr');
       const caret = (await focused(tab)).selected;
       assert.equal(caret[0], caret[1], 'a click places the caret instead of selecting');
 
       await tab.click('#Button_Clear');
-      assert.equal(await tab.eval(() => [...document.querySelectorAll('#ClientArea input')].map((x) => x.value).join('')), '');
+      assert.equal(await tab.eval(() => [...document.querySelectorAll('#ClientArea input, #Guideline input')].map((x) => x.value).join('')), '');
+      assert.deepEqual(await guideline(tab), noGuideline, 'Clear empties the fifth section and its colour');
       assert.equal(await sexIndex(tab), 0, 'Clear selects the empty entry');
       assert.equal((await focused(tab)).id, 'Edit_Age');
       await tab.click('#Button_Hantei');
@@ -277,6 +325,20 @@ for (const name of only ? [only] : engineNames) {
       });
       await tab.click('#Button_Hantei');
       assert.deepEqual(await results(tab), worked.female);
+
+      // Only the guideline indicators fault (the uncorrected eGFRcys of a body surface of some
+      // 57,000 m² overflows): the window's results of this press stand, the seven boxes empty.
+      await fill(tab, ['0', '1e6', '1e6', '', '1e-300'], 1);
+      await tab.eval(() => { document.getElementById('Edit_UACR').value = '45'; });
+      await tab.eval(() => document.getElementById('Button_Hantei').focus());
+      await tab.press('Enter');
+      assert.deepEqual(await tab.eval(() => [document.getElementById('FaultDialog').open, document.getElementById('FaultText').textContent]),
+        [true, '浮動小数点数のオーバーフロー.']);
+      const kept = await results(tab);
+      assert.ok(kept[2] !== '' && kept[10] !== '', `this press's BSA and eGFRcys are shown: ${kept}`);
+      assert.deepEqual(await guideline(tab), noGuideline);
+      await tab.press('Enter');
+      assert.equal((await focused(tab)).id, 'Button_Hantei');
       await tab.close();
     });
 
@@ -374,9 +436,10 @@ for (const name of only ? [only] : engineNames) {
       }
     });
 
-    test('printing: one A4 page with the date, no buttons or CSV section', async (t) => {
+    test('printing: one A4 page with the date and the fifth section, no buttons or CSV section', async (t) => {
       const tab = await engine.open();
       await fill(tab, ['60', '170', '65', '0.9', '0.8'], 1);
+      await tab.eval(() => { document.getElementById('Edit_UACR').value = '45'; });
       await tab.click('#Button_Hantei');
       const pdf = await tab.pdf();
       if (!pdf) {
@@ -388,9 +451,9 @@ for (const name of only ? [only] : engineNames) {
       if (name === 'chromium') {
         // Only Chromium can show the print style sheet on screen, so only there is it read back.
         await tab.page.emulateMediaType('print');
-        const shown = await tab.eval(() => Object.fromEntries(['Button_Hantei', 'Button_Clear', 'Batch', 'MainMenu1', 'PrintDate', 'Edit_Age', 'Edit_eGFR4']
+        const shown = await tab.eval(() => Object.fromEntries(['Button_Hantei', 'Button_Clear', 'Batch', 'MainMenu1', 'PrintDate', 'Edit_Age', 'Edit_eGFR4', 'Guideline', 'Edit_CGARisk']
           .map((id) => [id, getComputedStyle(document.getElementById(id)).display !== 'none'])));
-        assert.deepEqual(shown, { Button_Hantei: false, Button_Clear: false, Batch: false, MainMenu1: false, PrintDate: true, Edit_Age: true, Edit_eGFR4: true });
+        assert.deepEqual(shown, { Button_Hantei: false, Button_Clear: false, Batch: false, MainMenu1: false, PrintDate: true, Edit_Age: true, Edit_eGFR4: true, Guideline: true, Edit_CGARisk: true });
       }
       assert.match(await tab.eval(() => document.getElementById('PrintDate').textContent), /\d{4}\/\d{1,2}\/\d{1,2}/);
       await tab.close();
@@ -406,6 +469,11 @@ for (const name of only ? [only] : engineNames) {
       });
       await fill(tab, ['60', '', '', '0.9', ''], 0);
       await tab.click('#Button_Hantei');
+      assert.deepEqual(await scan(), []);
+      await fill(tab, ['60', '170', '65', '0.9', '0.8'], 1);
+      await tab.eval(() => { document.getElementById('Edit_UACR').value = '450'; });
+      await tab.click('#Button_Hantei');
+      assert.equal((await guideline(tab)).risk, 'high', 'the fifth section filled, its colour shown');
       assert.deepEqual(await scan(), []);
       await tab.click('#Help1');
       await tab.click('#About1');

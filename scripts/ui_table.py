@@ -250,7 +250,8 @@ def _h(text):
 
 
 def _web_rows(form):
-    """The main window's body as (kind, payload) blocks in reading order."""
+    """The main window's parts: title, section headings, boxes, each box's labels, buttons,
+    panels."""
     top_level = [c for c in form.controls if not c.parent]
     title = min(top_level, key=lambda c: (c.top, c.left))
     # A label flush with the title starts a section (the title itself heads the input block).
@@ -264,8 +265,9 @@ def _web_rows(form):
             continue
         # A label belongs to the last box whose top is above the label's middle.
         middle = label.top + label.height / 2
-        owner = [b for b in boxes if b.top <= middle][-1]
-        rows[owner.name].append(label)
+        owners = [b for b in boxes if b.top <= middle]
+        if owners:  # else left out, and reported below
+            rows[owners[-1].name].append(label)
     buttons = sorted((c for c in top_level if c.kind == "Button"), key=lambda c: c.tab_index)
     panels = [c for c in top_level if c.kind == "Panel"]
     return title, headings, boxes, rows, buttons, panels
@@ -318,7 +320,7 @@ def web_form_markup(form, indent="    "):
     lines.append('<div class="row actions">%s</div>' % "".join(
         '<button id="%s" type="button">%s</button>' % (b.name, _h(b.text)) for b in buttons))
     lines.extend('<hr id="%s">' % p.name for p in panels)
-    for number, heading in enumerate(sorted(headings, key=lambda c: c.top)):
+    for heading in sorted(headings, key=lambda c: c.top):
         below = [h.top for h in headings if h.top > heading.top]
         end = min(below) if below else float("inf")
         section = heading.text.split(".", 1)[0]

@@ -3,6 +3,10 @@
 
     ui_table.py --cpp OUT.h  MainFormUnit.ui About.ui    C++ tables (windows/FormTable.h types)
     ui_table.py --json OUT   MainFormUnit.ui About.ui    the same model as JSON, for scripts
+    ui_table.py --web SHELL STYLE OUT  MainFormUnit.ui About.ui
+                                        the web page's shell: SHELL with the windows' markup
+                                        and STYLE (with their positions) put in
+    --version V                         the About dialog's "Version ..." text says V
 
 The .ui files stay the one place that names the controls and gives their texts, rectangles,
 fonts and Tab order. Reading builds a neutral model (Form, Control, Menu); each emitter only
@@ -12,6 +16,7 @@ Standard library only: it runs at build time on any Python 3.
 
 import argparse
 import dataclasses
+import html
 import json
 import re
 import sys
@@ -56,6 +61,8 @@ class Control:
     default_button: bool = False
     edge: str = "None"
     items: list = dataclasses.field(default_factory=list)
+    # The control Enter moves the focus to (the design's dynamic property enterNext); "" for none.
+    enter_next: str = ""
 
 
 @dataclasses.dataclass
@@ -129,7 +136,8 @@ def _controls(container, font, origin, parent, out):
             font=_font(widget, font), parent=parent,
             read_only=_bool(widget, "readOnly"), default_button=_bool(widget, "default"),
             edge=EDGES.get((_enum(widget, "frameShape"), _enum(widget, "frameShadow")), "None"),
-            items=[_string(item, "text") for item in widget.findall("item")])
+            items=[_string(item, "text") for item in widget.findall("item")],
+            enter_next=_string(widget, "enterNext"))
         out.append(control)
         if cls == "QFrame":
             _controls(widget, control.font, (control.left, control.top), control.name, out)
@@ -207,10 +215,10 @@ def emit_cpp(forms, stream):
             items = ("std::span<const wchar_t* const>(k%s_%s_Items)" % (ident, c.name)
                      if c.items else "{}")
             w("    {ControlKind::%s, \"%s\", %s, {%d, %d, %d, %d}, %s, \"%s\", %d, %s, %s, "
-              "PanelEdge::%s, %s},\n" % (
+              "PanelEdge::%s, %s, \"%s\"},\n" % (
                   c.kind, c.name, _wide(c.text), c.left, c.top, c.width, c.height,
                   _cpp_font(c.font), c.parent, c.tab_index, str(c.read_only).lower(),
-                  str(c.default_button).lower(), c.edge, items))
+                  str(c.default_button).lower(), c.edge, items, c.enter_next))
         w("};\n")
         if form.menus:
             w("inline constexpr MenuSpec k%s_Menus[] = {\n" % ident)
@@ -230,13 +238,175 @@ def emit_json(forms, stream):
     stream.write("\n")
 
 
+# The web page lays the same controls out in HTML: rows of a label, a box, a unit and notes or
+# formulas, which screen readers and the narrow one-column layout need, and which the design only
+# implies through positions. The rules below read those rows off the design.
+WEB_INPUT_MODES = {"Edit_Age": "numeric"}  # whole years; every other input box takes decimals
+UNIT_GAP = 20  # a label this close to the right of a box is the box's unit
+
+
+def _h(text):
+    return html.escape(text, quote=False)
+
+
+def _web_rows(form):
+    """The main window's parts: title, section headings, boxes, each box's labels, buttons,
+    panels."""
+    top_level = [c for c in form.controls if not c.parent]
+    title = min(top_level, key=lambda c: (c.top, c.left))
+    # A label flush with the title starts a section (the title itself heads the input block).
+    headings = [c for c in top_level
+                if c.kind == "Label" and c.left == title.left and c is not title]
+    boxes = sorted((c for c in top_level if c.kind in ("Edit", "ComboBox")),
+                   key=lambda c: c.top)
+    rows = {b.name: [] for b in boxes}
+    for label in top_level:
+        if label.kind != "Label" or label is title or label in headings:
+            continue
+        # A label belongs to the last box whose top is above the label's middle.
+        middle = label.top + label.height / 2
+        owners = [b for b in boxes if b.top <= middle]
+        if owners:  # else left out, and reported below
+            rows[owners[-1].name].append(label)
+    buttons = sorted((c for c in top_level if c.kind == "Button"), key=lambda c: c.tab_index)
+    panels = [c for c in top_level if c.kind == "Panel"]
+    return title, headings, boxes, rows, buttons, panels
+
+
+def _web_row(form, box, labels, section):
+    eq = lambda c: " eq" if c.font.pixels < form.font.pixels else ""
+    left = sorted((c for c in labels if c.left + c.width <= box.left), key=lambda c: c.top)
+    right = sorted((c for c in labels if c.left >= box.left + box.width),
+                   key=lambda c: (c.top, c.left))
+    unit = [c for c in right if c.left - (box.left + box.width) < UNIT_GAP][:1]
+    rest = [c for c in right if c not in unit]
+    out = []
+    for index, label in enumerate(left):
+        out.append('<label id="%s" class="lbl%s" for="%s">%s</label>' % (
+            label.name, " sub" if index else "", box.name, _h(label.text)))
+    # The Enter chain rides on its boxes, for the page's script to follow.
+    enter = ' data-enter-next="%s"' % box.enter_next if box.enter_next else ""
+    if box.kind == "ComboBox":
+        out.append('<select id="%s" class="in"%s>%s</select>' % (box.name, enter, "".join(
+            '<option value="%d">%s</option>' % (i, _h(t)) for i, t in enumerate(box.items))))
+    elif box.read_only:
+        name = "%s. %s" % (section, "".join(c.text for c in left))
+        out.append('<input id="%s" class="out" type="text" readonly aria-label="%s">' % (
+            box.name, html.escape(name)))
+    else:
+        out.append('<input id="%s" class="in" type="text" inputmode="%s" autocomplete="off" '
+                   'spellcheck="false"%s>' % (
+                       box.name, WEB_INPUT_MODES.get(box.name, "decimal"), enter))
+    if unit:
+        out.append('<span id="%s" class="unit%s">%s</span>' % (
+            unit[0].name, eq(unit[0]), _h(unit[0].text)))
+    else:
+        out.append('<span class="unit"></span>')
+    if box.read_only:
+        out.append('<span class="eqs">%s</span>' % "".join(
+            '<span id="%s" class="eqn%s">%s</span>' % (c.name, eq(c), _h(c.text)) for c in rest))
+    else:
+        out.extend('<span id="%s" class="note">%s</span>' % (c.name, _h(c.text)) for c in rest)
+    return '<div class="row %s">%s</div>' % ("result" if box.read_only else "input", "".join(out))
+
+
+def web_form_markup(form, indent="    "):
+    """The main window's client area as the page's markup, for inside its <form>."""
+    title, headings, boxes, rows, buttons, panels = _web_rows(form)
+    lines = ['<h1 id="%s" class="title">%s</h1>' % (title.name, _h(title.text))]
+    for box in boxes:
+        if not box.read_only:
+            lines.append(_web_row(form, box, rows[box.name], ""))
+    lines.append('<div class="row actions">%s</div>' % "".join(
+        '<button id="%s" type="button">%s</button>' % (b.name, _h(b.text)) for b in buttons))
+    lines.extend('<hr id="%s">' % p.name for p in panels)
+    for heading in sorted(headings, key=lambda c: c.top):
+        below = [h.top for h in headings if h.top > heading.top]
+        end = min(below) if below else float("inf")
+        section = heading.text.split(".", 1)[0]
+        lines.append('<section class="sec" aria-labelledby="%s">' % heading.name)
+        lines.append('  <h2 id="%s" class="head">%s</h2>' % (heading.name, _h(heading.text)))
+        lines.extend("  " + _web_row(form, box, rows[box.name], section)
+                     for box in boxes if box.read_only and heading.top < box.top < end)
+        lines.append("</section>")
+    markup = "\n".join(indent + line for line in lines)
+    # A design change the rules above do not read would drop a control: stop the build instead.
+    placed = set(re.findall(r' id="([^"]+)"', markup))
+    missing = [c.name for c in form.controls if not c.parent and c.name not in placed]
+    if missing:
+        raise SystemExit("ui_table.py: no place on the web page for %s" % ", ".join(missing))
+    return markup
+
+
+def web_positions(form, indent="  "):
+    """Where the design puts each control of the main window, as CSS rules."""
+    lines = ["%s#ClientArea { position: relative; width: %dpx; height: %dpx; }" % (
+        indent, form.client_width, form.client_height)]
+    for c in form.controls:
+        if c.parent:
+            continue
+        rule = "left: %dpx; top: %dpx;" % (c.left, c.top)
+        if c.kind != "Label":
+            rule += " width: %dpx; height: %dpx;" % (c.width, c.height)
+        lines.append("%s#%s { %s }" % (indent, c.name, rule))
+    return "\n".join(lines)
+
+
+def web_dialog_markup(form, taken, indent="  "):
+    """A dialog's panel of labels and its buttons; names the main window also uses get the
+    dialog's prefix, since the page holds both in one document."""
+    ident = lambda name: "About" + name if name in taken else name
+    lines = []
+    for panel in (c for c in form.controls if c.kind == "Panel"):
+        lines.append('<div id="%s">' % ("AboutPanel" if panel.name in taken else panel.name))
+        lines.extend('  <p id="%s">%s</p>' % (ident(c.name), _h(c.text))
+                     for c in form.controls if c.parent == panel.name)
+        lines.append("</div>")
+    buttons = sorted((c for c in form.controls if c.kind == "Button"), key=lambda c: c.tab_index)
+    lines.append('<div class="buttons">%s</div>' % "".join(
+        '<button id="%s" type="button" autofocus>%s</button>' % (b.name, _h(b.text))
+        for b in buttons))
+    return "\n".join(indent + line for line in lines)
+
+
+def emit_web(forms, shell, style, stream):
+    by_name = {f.name: f for f in forms}
+    main_form, about = by_name["TMainForm"], by_name["TAboutBox"]
+    taken = {c.name for c in main_form.controls}
+    style = style.replace("  /* POSITIONS */", web_positions(main_form))
+    page = shell.replace("/* STYLE */", style)
+    page = page.replace("    <!-- FORM TMainForm -->", web_form_markup(main_form))
+    page = page.replace("  <!-- DIALOG TAboutBox -->", web_dialog_markup(about, taken))
+    page = page.replace("<!-- CAPTION TAboutBox -->", _h(about.caption))
+    stream.write(page)
+
+
+def set_version(forms, version):
+    # The designs carry a placeholder version; the build's own number replaces it everywhere.
+    for form in forms:
+        for control in form.controls:
+            if control.kind == "Label" and re.fullmatch(r"Version \S+", control.text):
+                control.text = "Version " + version
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cpp", metavar="OUT", help="write the C++ header here")
     parser.add_argument("--json", metavar="OUT", help="write the model as JSON here ('-': stdout)")
+    parser.add_argument("--web", nargs=3, metavar=("SHELL", "STYLE", "OUT"),
+                        help="fill the web page's shell")
+    parser.add_argument("--version", help="the version the About dialog shows")
     parser.add_argument("designs", nargs="+", help=".ui files")
     args = parser.parse_args(argv)
     forms = [read_form(path) for path in args.designs]
+    if args.version:
+        set_version(forms, args.version)
+    if args.web:
+        with open(args.web[0], encoding="utf-8") as shell, \
+                open(args.web[1], encoding="utf-8") as style:
+            shell_text, style_text = shell.read(), style.read()
+        with open(args.web[2], "w", encoding="utf-8", newline="\n") as stream:
+            emit_web(forms, shell_text, style_text, stream)
     for emitter, out in ((emit_cpp, args.cpp), (emit_json, args.json)):
         if out == "-":
             emitter(forms, sys.stdout)

@@ -32,10 +32,14 @@ bool IsEnterCharacter(const QKeyEvent& key) {
     return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && others == 0;
 }
 
-bool MoveFocusOnEnter(const QKeyEvent& key, QWidget& next) {
-    if (!IsEnterCharacter(key))
+// The chain is the design's: each box names the next in its dynamic property enterNext, which
+// the Windows window and the web page read from the same file.
+bool MoveFocusOnEnter(const QKeyEvent& key, const QWidget& from) {
+    const QString next = from.property("enterNext").toString();
+    QWidget* target = next.isEmpty() ? nullptr : from.window()->findChild<QWidget*>(next);
+    if (target == nullptr || !IsEnterCharacter(key))
         return false;
-    next.setFocus(Qt::OtherFocusReason);
+    target->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -108,27 +112,27 @@ void TMainForm::About1Click() {
 // The chain ends on the Calculate button, where the next Enter presses it: both buttons are
 // autoDefault in the design, which outside a dialog is what makes a push button take Enter.
 bool TMainForm::Edit_AgeKeyPress(const QKeyEvent& key) {
-    return MoveFocusOnEnter(key, *ui_->ComboBox_Sex);
+    return MoveFocusOnEnter(key, *ui_->Edit_Age);
 }
 
 bool TMainForm::ComboBox_SexKeyPress(const QKeyEvent& key) {
-    return MoveFocusOnEnter(key, *ui_->Edit_Height);
+    return MoveFocusOnEnter(key, *ui_->ComboBox_Sex);
 }
 
 bool TMainForm::Edit_HeightKeyPress(const QKeyEvent& key) {
-    return MoveFocusOnEnter(key, *ui_->Edit_Weight);
+    return MoveFocusOnEnter(key, *ui_->Edit_Height);
 }
 
 bool TMainForm::Edit_WeightKeyPress(const QKeyEvent& key) {
-    return MoveFocusOnEnter(key, *ui_->Edit_Cr);
+    return MoveFocusOnEnter(key, *ui_->Edit_Weight);
 }
 
 bool TMainForm::Edit_CrKeyPress(const QKeyEvent& key) {
-    return MoveFocusOnEnter(key, *ui_->Edit_CysC);
+    return MoveFocusOnEnter(key, *ui_->Edit_Cr);
 }
 
 bool TMainForm::Edit_CysCKeyPress(const QKeyEvent& key) {
-    return MoveFocusOnEnter(key, *ui_->Button_Hantei);
+    return MoveFocusOnEnter(key, *ui_->Edit_CysC);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

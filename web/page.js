@@ -2,9 +2,6 @@
 // the page and once in the worker started from the same text; tovalixStart runs when the
 // engine is ready.
 
-var tovalixResultIds = ['Edit_eGFR1', 'Edit_Byouki1', 'Edit_BSA2', 'Edit_eGFR2', 'Edit_eGFRNet2',
-  'Edit_Byouki2', 'Edit_BSA3', 'Edit_eGFR3', 'Edit_eGFRNet3', 'Edit_Byouki3', 'Edit_eGFR4'];
-var tovalixInputIds = ['Edit_Age', 'Edit_Height', 'Edit_Weight', 'Edit_Cr', 'Edit_CysC'];
 // The fifth section, which the window does not have: two urine ratios in, seven results out.
 var tovalixRatioIds = ['Edit_UACR', 'Edit_UPCR'];
 var tovalixGuidelineIds = ['Edit_eGFRNet4', 'Edit_eGFR5', 'Edit_eGFRNet5', 'Edit_GCategory5',
@@ -98,23 +95,23 @@ if (typeof document === 'undefined') {
       if (control.select) control.select();
     }
 
-    // Enter moves along the chain; on the Calculate button Enter presses it.
-    var chain = ['Edit_Age', 'ComboBox_Sex', 'Edit_Height', 'Edit_Weight', 'Edit_Cr', 'Edit_CysC',
-      'Button_Hantei'];
-    chain.slice(0, -1).forEach(function (id, i) {
-      $(id).addEventListener('keydown', function (e) {
-        if (e.key !== 'Enter' || e.isComposing || e.keyCode === 229) return;
-        e.preventDefault();
-        activate($(chain[i + 1]));
+    // The window's boxes come from its design (ui/MainFormUnit.ui) in the design's order, which
+    // is the order of the engine's texts in and results out.
+    function idsOf(selector) {
+      return Array.prototype.map.call(document.querySelectorAll(selector), function (box) {
+        return box.id;
       });
-    });
-    // The fifth section's own chain, outside the window's: uACR, uPCR, then the Calculate button.
-    var ratioChain = tovalixRatioIds.concat('Button_Hantei');
-    tovalixRatioIds.forEach(function (id, i) {
-      $(id).addEventListener('keydown', function (e) {
+    }
+    var inputIds = idsOf('#ClientArea input.in');
+    var resultIds = idsOf('#ClientArea input.out');
+
+    // Enter moves along the chain the design gives (the fifth section's boxes have their own,
+    // ending on the Calculate button too); on the Calculate button Enter presses it.
+    document.querySelectorAll('[data-enter-next]').forEach(function (box) {
+      box.addEventListener('keydown', function (e) {
         if (e.key !== 'Enter' || e.isComposing || e.keyCode === 229) return;
         e.preventDefault();
-        activate($(ratioChain[i + 1]));
+        activate($(box.dataset.enterNext));
       });
     });
     $('ClientArea').addEventListener('submit', function (e) { e.preventDefault(); });
@@ -136,13 +133,13 @@ if (typeof document === 'undefined') {
     }
 
     function calculate(touch) {
-      var texts = tovalixInputIds.concat(tovalixRatioIds).map(function (id) { return $(id).value; });
+      var texts = inputIds.concat(tovalixRatioIds).map(function (id) { return $(id).value; });
       var reply = tovalixCalculateTexts(texts, sex.selectedIndex, separator);
       if (reply.fault !== undefined) {
         showFault(reply.fault);
         return;
       }
-      tovalixResultIds.forEach(function (id, i) { $(id).value = reply.results[i]; });
+      resultIds.forEach(function (id, i) { $(id).value = reply.results[i]; });
       showGuideline(reply.guideline, reply.riskKey);
       if (reply.guidelineFault !== undefined) {
         showFault(reply.guidelineFault);
@@ -158,7 +155,7 @@ if (typeof document === 'undefined') {
       $('Guideline').setAttribute('data-risk', riskKey);
     }
     function clear(touch) {
-      tovalixInputIds.concat(tovalixResultIds, tovalixRatioIds).forEach(function (id) { $(id).value = ''; });
+      inputIds.concat(resultIds, tovalixRatioIds).forEach(function (id) { $(id).value = ''; });
       showGuideline(tovalixGuidelineIds.map(function () { return ''; }), '');
       sex.selectedIndex = 0;
       afterPress(touch);

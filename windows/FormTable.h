@@ -31,6 +31,7 @@ struct ControlSpec {
     bool defaultButton;
     PanelEdge edge;
     std::span<const wchar_t* const> items;
+    std::string_view enterNext;  // the control Enter moves the focus to; empty: none
 };
 
 struct MenuItemSpec {

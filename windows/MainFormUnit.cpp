@@ -11,8 +11,8 @@
 
 namespace tovalix {
 
-// The chain runs Age, Sex, Height, Weight, Cr, Cys-C and ends on the Calculate button, where the
-// next Enter presses it as a focused push button.
+// The chain (ui/MainFormUnit.ui) runs Age, Sex, Height, Weight, Cr, Cys-C and ends on the
+// Calculate button, where the next Enter presses it as a focused push button.
 const std::array<TMainForm::KeyPressRoute, 6> TMainForm::kKeyPressRoutes = {{
     {"Edit_Age", &TMainForm::Edit_AgeKeyPress},
     {"ComboBox_Sex", &TMainForm::ComboBox_SexKeyPress},
@@ -67,19 +67,24 @@ void TMainForm::About1Click() {
         aboutBox_->ShowModal();
 }
 
-void TMainForm::MoveFocusOnEnter(wchar_t& key, const char* next) {
+// The next control is the design's (its enterNext property), as in the Qt window and the page.
+void TMainForm::MoveFocusOnEnter(wchar_t& key, std::string_view from) {
     if (key != L'\r')
         return;
-    FocusControl(Control(next));
-    key = 0;
+    for (const forms::ControlSpec& spec : forms::kTMainForm.controls) {
+        if (spec.name == from && !spec.enterNext.empty()) {
+            FocusControl(Control(spec.enterNext));
+            key = 0;
+        }
+    }
 }
 
-void TMainForm::Edit_AgeKeyPress(wchar_t& key) { MoveFocusOnEnter(key, "ComboBox_Sex"); }
-void TMainForm::ComboBox_SexKeyPress(wchar_t& key) { MoveFocusOnEnter(key, "Edit_Height"); }
-void TMainForm::Edit_HeightKeyPress(wchar_t& key) { MoveFocusOnEnter(key, "Edit_Weight"); }
-void TMainForm::Edit_WeightKeyPress(wchar_t& key) { MoveFocusOnEnter(key, "Edit_Cr"); }
-void TMainForm::Edit_CrKeyPress(wchar_t& key) { MoveFocusOnEnter(key, "Edit_CysC"); }
-void TMainForm::Edit_CysCKeyPress(wchar_t& key) { MoveFocusOnEnter(key, "Button_Hantei"); }
+void TMainForm::Edit_AgeKeyPress(wchar_t& key) { MoveFocusOnEnter(key, "Edit_Age"); }
+void TMainForm::ComboBox_SexKeyPress(wchar_t& key) { MoveFocusOnEnter(key, "ComboBox_Sex"); }
+void TMainForm::Edit_HeightKeyPress(wchar_t& key) { MoveFocusOnEnter(key, "Edit_Height"); }
+void TMainForm::Edit_WeightKeyPress(wchar_t& key) { MoveFocusOnEnter(key, "Edit_Weight"); }
+void TMainForm::Edit_CrKeyPress(wchar_t& key) { MoveFocusOnEnter(key, "Edit_Cr"); }
+void TMainForm::Edit_CysCKeyPress(wchar_t& key) { MoveFocusOnEnter(key, "Edit_CysC"); }
 
 LRESULT CALLBACK TMainForm::KeyPressProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
                                          UINT_PTR route, DWORD_PTR form) {

@@ -42,7 +42,7 @@ private:
     void Edit_WeightKeyPress(wchar_t& key);
     void Edit_CrKeyPress(wchar_t& key);
     void Edit_CysCKeyPress(wchar_t& key);
-    void MoveFocusOnEnter(wchar_t& key, const char* next);
+    void MoveFocusOnEnter(wchar_t& key, std::string_view from);
 
     static LRESULT CALLBACK KeyPressProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
                                          UINT_PTR route, DWORD_PTR form);

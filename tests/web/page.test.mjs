@@ -22,6 +22,9 @@ const guidelineIds = ['Edit_eGFRNet4', 'Edit_eGFR5', 'Edit_eGFRNet5', 'Edit_GCat
   'Edit_ACategory', 'Edit_CGA', 'Edit_CGARisk'];
 const tabOrder = ['Edit_Age', 'ComboBox_Sex', 'Edit_Height', 'Edit_Weight', 'Edit_Cr', 'Edit_CysC',
   'Button_Hantei', 'Button_Clear', ...resultIds, ...ratioIds, ...guidelineIds];
+// The window's design, as the generator that builds the page reads it.
+const design = JSON.parse(execFileSync('python3', [join(root, 'scripts', 'ui_table.py'), '--json', '-',
+  join(root, 'ui', 'MainFormUnit.ui')], { encoding: 'utf8' })).TMainForm;
 // Age 60, height 170, weight 65, Cr 0.9, Cys-C 0.8.
 const worked = {
   male: ['80.2', '2期', '1.75', '63.8', '64.7', '2期', '1.75', '67.2', '68.1', '2期', '94.6'],
@@ -434,6 +437,30 @@ for (const name of only ? [only] : engineNames) {
         }
         await tab.close();
       }
+    });
+
+    test('on a wide screen every control of the window stands where its design puts it, with its text', async () => {
+      const tab = await engine.open({ width: 1024, height: 844 });
+      const placed = await tab.eval((controls) => {
+        const area = document.getElementById('ClientArea').getBoundingClientRect();
+        return controls.map(({ name }) => {
+          const element = document.getElementById(name);
+          if (!element) return { name };
+          const r = element.getBoundingClientRect();
+          return { name, left: r.left - area.left, top: r.top - area.top, width: r.width, height: r.height,
+            text: element.tagName === 'INPUT' ? '' : element.tagName === 'SELECT'
+              ? [...element.options].map((o) => o.text) : element.textContent };
+        });
+      }, design.controls.filter((c) => !c.parent));
+      for (const control of design.controls.filter((c) => !c.parent)) {
+        const got = placed.find((p) => p.name === control.name);
+        const want = { name: control.name, left: control.left, top: control.top,
+          width: control.kind === 'Label' ? got.width : control.width,
+          height: control.kind === 'Label' ? got.height : control.height,
+          text: control.kind === 'ComboBox' ? control.items : control.kind === 'Edit' ? '' : control.text };
+        assert.deepEqual(got, want, control.name);
+      }
+      await tab.close();
     });
 
     test('printing: one A4 page with the date and the fifth section, no buttons or CSV section', async (t) => {

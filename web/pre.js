@@ -3,6 +3,9 @@
 Module['tovalixSource'] =
     typeof document !== 'undefined' && document.currentScript ? document.currentScript.textContent : null;
 Module['onRuntimeInitialized'] = function () { tovalixStart(); };
+// Phases of opening the page, for the benchmark: the script starts, the engine is compiled.
+function tovalixMark(name) { if (typeof document !== 'undefined' && performance.mark) performance.mark(name); }
+tovalixMark('tovalix-script');
 
 // The engine's WebAssembly, inlined as base64, is compiled here rather than by the runtime's own
 // loader. That one first tries fetch() on its data: URL, which the page's policy refuses (a policy
@@ -19,6 +22,7 @@ function tovalixCompile() {
 Module['instantiateWasm'] = function (imports, receive) {
   function start(module) {
     return WebAssembly.instantiate(module, imports).then(function (instance) {
+      tovalixMark('tovalix-compiled');
       Module['tovalixModule'] = module;
       receive(instance, module);
     });

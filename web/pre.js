@@ -9,7 +9,7 @@ tovalixMark('tovalix-script');
 
 // The engine's WebAssembly, inlined as base64, is compiled here rather than by the runtime's own
 // loader. That one first tries fetch() on its data: URL, which the page's policy refuses (a policy
-// violation, and some 50-100 ms before it falls back, on every open), then decodes the text a
+// violation, and 50-120 ms here before it falls back, on every open), then decodes the text a
 // byte at a time in script; the browser's own decoder does it at once where it has one. The page
 // keeps the compiled module: the CSV worker is handed it and starts without compiling again.
 // wasmBinaryFile, dataURIPrefix, intArrayFromBase64 and abort are the runtime's own (emscripten

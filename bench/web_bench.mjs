@@ -24,22 +24,31 @@ for (let i = 0; i < 100000; ++i)
 const csv = join(dir, 'rows100k.csv');
 writeFileSync(csv, rows.join('\n') + '\n');
 
+// The page's own marks of its phases, in ms from the start of navigation: the script starts,
+// the engine is compiled, the page is ready (web/pre.js, web/page.js).
+const phaseNames = ['tovalix-script', 'tovalix-compiled', 'tovalix-ready'];
+const readPhases = () => Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]));
+
 // Navigation in the engine's own way, timed from the test's side: until the page is ready to
 // type (the engine ready, the focus in the age box) or, for the blank page, until it has loaded.
-async function timeOpen(engine, url, ready) {
+// `phases`, when given, collects the page's marks.
+async function timeOpen(engine, url, ready, phases) {
   if (engine.name === 'webkit') {
     const t0 = performance.now();
     await engine.driver.get(url);
     if (ready) await engine.driver.executeAsyncScript(`const done = arguments[0];
       const check = () => document.documentElement.dataset.ready === 'true' ? done() : setTimeout(check, 1);
       check();`);
-    return performance.now() - t0;
+    const ms = performance.now() - t0;
+    if (phases) phases.push(await engine.driver.executeScript(`return (${readPhases})()`));
+    return ms;
   }
   const page = await engine.browser.newPage();
   const t0 = performance.now();
   await page.goto(url);
   if (ready) await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { polling: 'mutation' });
   const ms = performance.now() - t0;
+  if (phases) phases.push(await page.evaluate(readPhases));
   await page.close();
   return ms;
 }
@@ -49,13 +58,15 @@ async function bench(name) {
   try {
     await timeOpen(engine, blankUrl, false);  // warm the engine's start-up paths
     await timeOpen(engine, pageUrl, true);
-    const page = [], blank = [];
+    const page = [], blank = [], phases = [];
     for (let i = 0; i < 10; ++i) {
       blank.push(await timeOpen(engine, blankUrl, false));
-      page.push(await timeOpen(engine, pageUrl, true));
+      page.push(await timeOpen(engine, pageUrl, true, phases));
     }
     console.log(`${name}: open to ready-to-type: median ${median(page).toFixed(0)} ms (min ${Math.min(...page).toFixed(0)}); ` +
       `blank page: median ${median(blank).toFixed(0)} ms; difference ${(median(page) - median(blank)).toFixed(0)} ms`);
+    console.log(`${name}: in the page, from navigation (medians): ` +
+      phaseNames.map((p) => `${p.slice(8)} ${median(phases.map((m) => m[p] ?? NaN)).toFixed(0)} ms`).join(', '));
 
     const tab = await engine.open();
     const calc = await tab.eval(() => {

@@ -41,6 +41,8 @@ if (typeof document === 'undefined') {
     postMessage({ progress: done / total });
   };
   onmessage = function (event) {
+    // The first message: the page's compiled engine, or null.
+    if ('module' in event.data) { Module['tovalixInstantiate'](event.data.module); return; }
     tovalixWhenReady(function () {
       var job = event.data;
       var input = new Uint8Array(job.bytes);
@@ -244,6 +246,11 @@ if (typeof document === 'undefined') {
           if (!worker) {
             worker = new Worker(URL.createObjectURL(
               new Blob([Module['tovalixSource']], { type: 'text/javascript' })));
+            try {
+              worker.postMessage({ module: Module['tovalixModule'] });
+            } catch (e) {  // a browser that cannot pass a compiled module: the worker compiles
+              worker.postMessage({ module: null });
+            }
           }
         } catch (e) {
           batchFailed(file.name, '計算の処理を始められません: ' + e.message);
@@ -313,11 +320,13 @@ if (typeof document === 'undefined') {
     // The window opens with the focus in the age box and no sex chosen.
     sex.selectedIndex = -1;
     activate($('Edit_Age'));
-    stampDate();
     tovalixWhenReady(function () {
       readSeparator();
       document.documentElement.setAttribute('data-ready', 'true');
       if (performance.mark) performance.mark('tovalix-ready');  // for the benchmark
+      // The date's first formatting loads the browser's date and time-zone data (30 ms and more):
+      // after the page is ready. Printing stamps it again anyway.
+      setTimeout(stampDate);
     });
   })();
 }

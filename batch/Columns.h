@@ -39,6 +39,14 @@ inline constexpr std::array<InputColumn, 8> kInputColumns = {{
 inline constexpr std::size_t kAgeColumn = 0, kSexColumn = 1, kHeightColumn = 2, kWeightColumn = 3,
                              kCrColumn = 4, kCysCColumn = 5, kUacrColumn = 6, kUpcrColumn = 7;
 
+// Where a header found the inputs: the column of each kInputColumns entry (kNoColumn when it has
+// none) and how many columns the header has, which every row must have too.
+inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+struct ColumnMap {
+    std::array<std::size_t, kInputColumns.size()> columnOfInput{};
+    std::size_t columnCount = 0;
+};
+
 // A header cell as it is compared with the names: blanks at the ends and inside (also U+3000),
 // "-" and "_" dropped, full-width letters, digits and signs made ASCII, letters made lower case,
 // and a trailing unit in brackets dropped: "Cr(mg/dl)", "体重（kg）", "Cys-C [mg/L]".

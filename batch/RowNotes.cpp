@@ -5,6 +5,8 @@
 
 #include "NumberText.h"
 
+#include <utility>
+
 namespace tovalix::batch {
 
 namespace {
@@ -95,11 +97,11 @@ std::string QuotedForMessage(std::string_view cell) {
 }
 
 void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& cells,
-                      char32_t decimalSeparator, std::string& warning) {
-    // The age: read as the window reads it.
+                      const CellReadings& readings, char32_t decimalSeparator,
+                      std::string& warning) {
     const std::string_view age = TrimText(cells[kAgeColumn]);
     if (!age.empty()) {
-        const ReadResult<std::int32_t> read = ReadInteger(age);
+        const ReadResult<std::int32_t>& read = readings.inputs.age;
         if (!read.ok)
             AddNote(warning, UnreadableNote(kAgeColumn, age, decimalSeparator));
         else if (read.value < 18)
@@ -107,12 +109,16 @@ void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& 
         else if (read.value > 120)
             AddNote(warning, Named(kAgeColumn, age) + "は 120 歳を超えています");
     }
-    for (const std::size_t input :
-         {kHeightColumn, kWeightColumn, kCrColumn, kCysCColumn, kUacrColumn, kUpcrColumn}) {
+    const std::pair<std::size_t, const ReadResult<double>*> decimals[] = {
+        {kHeightColumn, &readings.inputs.height}, {kWeightColumn, &readings.inputs.weight},
+        {kCrColumn, &readings.inputs.cr},         {kCysCColumn, &readings.inputs.cysC},
+        {kUacrColumn, &readings.uacr},            {kUpcrColumn, &readings.upcr},
+    };
+    for (const auto& [input, readPointer] : decimals) {
         const std::string_view cell = TrimText(cells[input]);
         if (cell.empty())
             continue;
-        const ReadResult<double> read = ReadDecimal(cell, decimalSeparator);
+        const ReadResult<double>& read = *readPointer;
         if (!read.ok) {
             AddNote(warning, UnreadableNote(input, cell, decimalSeparator));
             continue;

@@ -21,6 +21,8 @@
 #pragma once
 
 #include "Columns.h"
+#include "Actions.h"
+#include "NumberText.h"
 #include "RenalAssessment.h"
 
 #include <array>
@@ -29,10 +31,17 @@
 
 namespace tovalix::batch {
 
-// The notes on the input cells (in the order of kInputColumns), appended to `warning` joined
-// by "; ".
+// A row's numbers as the engine read them, once, for both the calculation and the notes.
+struct CellReadings {
+    InputReadings inputs;          // age, height, weight, Cr, Cys-C (ReadInputTexts)
+    ReadResult<double> uacr, upcr;  // ReadRatioText
+};
+
+// The notes on the input cells (in the order of kInputColumns) and their readings, appended to
+// `warning` joined by "; ".
 void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& cells,
-                      char32_t decimalSeparator, std::string& warning);
+                      const CellReadings& readings, char32_t decimalSeparator,
+                      std::string& warning);
 
 // The notes on the results of a completed Calculate.
 void AppendResultNotes(const TRenalAssessment& assessment, std::string& warning);

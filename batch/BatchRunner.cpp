@@ -36,7 +36,6 @@ constexpr std::size_t kBatchRows = 4096;
 constexpr std::size_t kBatchBytes = 4 * 1024 * 1024;
 constexpr std::size_t kClaimRows = 64;
 constexpr std::string_view kProgramPrefix = "tovalix-batch: ";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view LineEndName(LineEnd lineEnd) {
     switch (lineEnd) {
@@ -62,6 +61,35 @@ std::string LookedForNames() {
             out += name;
             first = false;
         }
+    }
+    return out;
+}
+
+// How the output is written.
+struct OutputFormat {
+    TextEncoding encoding;
+    bool byteOrderMark;
+    LineEnd lineEnd;
+};
+
+// The one resolution of the output settings: what the input was, unless the settings say
+// otherwise. The run passes what it read; the template passes a table as Excel saves "CSV UTF-8".
+OutputFormat ResolveOutput(const BatchSettings& settings, const OutputFormat& input) {
+    OutputFormat out = input;
+    out.byteOrderMark = input.byteOrderMark && input.encoding == TextEncoding::Utf8;
+    switch (settings.outputEncoding) {
+    case OutputEncodingChoice::SameAsInput: break;
+    case OutputEncodingChoice::Utf8: out.encoding = TextEncoding::Utf8; out.byteOrderMark = false; break;
+    case OutputEncodingChoice::Utf8WithByteOrderMark:
+        out.encoding = TextEncoding::Utf8;
+        out.byteOrderMark = true;
+        break;
+    case OutputEncodingChoice::Cp932: out.encoding = TextEncoding::Cp932; out.byteOrderMark = false; break;
+    }
+    switch (settings.lineEnd) {
+    case LineEndChoice::SameAsInput: break;
+    case LineEndChoice::Lf: out.lineEnd = LineEnd::Lf; break;
+    case LineEndChoice::CrLf: out.lineEnd = LineEnd::CrLf; break;
     }
     return out;
 }
@@ -212,33 +240,16 @@ private:
         }
         columns_.columnCount = header.FieldCount();
 
-        // The output as the input came, unless the settings say otherwise.
         const bool inputMark = decoder_->ByteOrderMark();
-        TextEncoding outputEncoding = decoderEncoding_;
-        bool outputMark = inputMark && outputEncoding == TextEncoding::Utf8;
-        switch (settings_.outputEncoding) {
-        case OutputEncodingChoice::SameAsInput: break;
-        case OutputEncodingChoice::Utf8: outputEncoding = TextEncoding::Utf8; outputMark = false; break;
-        case OutputEncodingChoice::Utf8WithByteOrderMark:
-            outputEncoding = TextEncoding::Utf8;
-            outputMark = true;
-            break;
-        case OutputEncodingChoice::Cp932: outputEncoding = TextEncoding::Cp932; outputMark = false; break;
-        }
-        LineEnd lineEnd = LineEnd::Lf;
+        LineEnd inputLineEnd = LineEnd::Lf;
         if (header.End() == RecordEnd::CrLf)
-            lineEnd = LineEnd::CrLf;
+            inputLineEnd = LineEnd::CrLf;
         else if (header.End() == RecordEnd::Cr)
-            lineEnd = LineEnd::Cr;
-        const LineEnd inputLineEnd = lineEnd;
-        if (settings_.lineEnd == LineEndChoice::Lf)
-            lineEnd = LineEnd::Lf;
-        else if (settings_.lineEnd == LineEndChoice::CrLf)
-            lineEnd = LineEnd::CrLf;
-
-        writer_ = std::make_unique<CsvWriter>(output_, outputEncoding, lineEnd);
-        if (outputMark)
-            writer_->Raw(kByteOrderMark);
+            inputLineEnd = LineEnd::Cr;
+        const OutputFormat format =
+            ResolveOutput(settings_, {decoderEncoding_, inputMark, inputLineEnd});
+        writer_ = std::make_unique<CsvWriter>(output_, format.encoding, format.lineEnd,
+                                              format.byteOrderMark);
         for (std::size_t field = 0; field < columns_.columnCount; ++field)
             writer_->Cell(header.Field(field));
         for (const ResultColumn& column : kResultColumns)
@@ -446,16 +457,9 @@ int RunBatch(ByteSource& input, ByteSink& output, ByteSink& diagnostics,
 }
 
 int WriteTemplate(ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings) {
-    TextEncoding encoding = TextEncoding::Utf8;
-    bool mark = true;
-    if (settings.outputEncoding == OutputEncodingChoice::Utf8)
-        mark = false;
-    else if (settings.outputEncoding == OutputEncodingChoice::Cp932)
-        encoding = TextEncoding::Cp932, mark = false;
-    const LineEnd lineEnd = settings.lineEnd == LineEndChoice::Lf ? LineEnd::Lf : LineEnd::CrLf;
-    CsvWriter writer(output, encoding, lineEnd);
-    if (mark)
-        writer.Raw(kByteOrderMark);
+    const OutputFormat format =
+        ResolveOutput(settings, {TextEncoding::Utf8, true, LineEnd::CrLf});
+    CsvWriter writer(output, format.encoding, format.lineEnd, format.byteOrderMark);
     for (const InputColumn& column : kInputColumns)
         writer.Cell(column.templateName);
     writer.EndRow();

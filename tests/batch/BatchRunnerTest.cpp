@@ -216,6 +216,18 @@ TEST(BatchRunner, EmptyInputGivesNoOutputAndHeaderOnlyGivesTheHeader) {
     EXPECT_EQ(headerOnly.output, Header("id,age"));
 }
 
+// Only the input decoder treats a mark as a mark, once, at the very start: a second one is the
+// first character of the header, which then names no input column.
+TEST(BatchRunner, OnlyTheFirstByteOrderMarkIsAMark) {
+    const RunResult one = RunOn("\xEF\xBB\xBF" "age\n60\n");
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_TRUE(one.output.starts_with("\xEF\xBB\xBF" "age,eGFR1,")) << one.output;
+    const RunResult two = RunOn("\xEF\xBB\xBF\xEF\xBB\xBF" "age\n60\n");
+    EXPECT_EQ(two.exitCode, 1);
+    EXPECT_NE(two.diagnostics.find("見出し行に入力の列が1つも見つかりません"), std::string::npos)
+        << two.diagnostics;
+}
+
 TEST(BatchRunner, UnterminatedQuoteStopsAfterTheRowsBeforeIt) {
     const RunResult result = RunOn(
         "age,sex,cr\n"

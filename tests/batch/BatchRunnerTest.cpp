@@ -625,5 +625,26 @@ TEST(BatchRunner, ThreadedAndSingleThreadedOutputsAreTheSame) {
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 }
 
+// --help lists the bounds from the texts of the table the notes check against: each text must be
+// the number it stands for, and each note must state it.
+TEST(WarningLimits, TextsAreTheNumbersTheNotesCheck) {
+    for (const Limit& limit : kLimits) {
+        const ReadResult<double> low = ReadDecimal(limit.lowText, U'.');
+        ASSERT_TRUE(low.ok) << limit.lowText;
+        EXPECT_EQ(low.value, limit.low) << limit.lowText;
+        EXPECT_NE(limit.lowNote.find(std::string(" ") + std::string(limit.lowText) + " "),
+                  std::string_view::npos) << limit.lowNote;
+        if (limit.highText.empty())
+            continue;
+        const ReadResult<double> high = ReadDecimal(limit.highText, U'.');
+        ASSERT_TRUE(high.ok) << limit.highText;
+        EXPECT_EQ(high.value, limit.high) << limit.highText;
+        EXPECT_NE(limit.highNote.find(std::string(" ") + std::string(limit.highText) + " "),
+                  std::string_view::npos) << limit.highNote;
+    }
+    EXPECT_EQ(LimitsText().substr(0, std::string_view("年齢 18未満・120超、").size()),
+              "年齢 18未満・120超、");
+}
+
 }  // namespace
 }  // namespace tovalix::batch

@@ -46,25 +46,6 @@ std::string_view LineEndName(LineEnd lineEnd) {
     return "LF";
 }
 
-// "age（年齢）/sex（性別）/..." for messages that say what was looked for.
-std::string LookedForNames() {
-    std::string out;
-    for (const InputColumn& column : kInputColumns) {
-        if (!out.empty())
-            out += "、";
-        bool first = true;
-        for (const std::string_view name : column.names) {
-            if (name.empty())
-                continue;
-            if (!first)
-                out += "/";
-            out += name;
-            first = false;
-        }
-    }
-    return out;
-}
-
 // How the output is written.
 struct OutputFormat {
     TextEncoding encoding;
@@ -204,41 +185,12 @@ private:
     }
 
     bool ReadHeader(const CsvRecord& header) {
-        if (header.IsEmptyLine()) {
-            Fail(LinePrefix(header.Line()) + "見出し行が空です（" + LookedForNames() +
-                 " の列名を並べた行が要ります）");
+        const HeaderMapping mapping = MapHeader(header);
+        if (!mapping.problem.empty()) {
+            Fail(LinePrefix(header.Line()) + mapping.problem);
             return false;
         }
-        if (header.Quotes() != QuoteUse::Proper) {
-            Fail(LinePrefix(header.Line()) + "見出し行の引用符の使い方が正しくありません");
-            return false;
-        }
-        columns_.columnOfInput.fill(kNoColumn);
-        for (std::size_t field = 0; field < header.FieldCount(); ++field) {
-            const std::optional<std::size_t> input = InputColumnOfHeader(header.Field(field));
-            if (!input)
-                continue;
-            // Two columns for one input would leave it to chance which value is used.
-            if (columns_.columnOfInput[*input] != kNoColumn) {
-                Fail(LinePrefix(header.Line()) + "見出し行の「" +
-                     QuotedForMessage(header.Field(columns_.columnOfInput[*input])) + "」(" +
-                     std::to_string(columns_.columnOfInput[*input] + 1) + "列目) と「" +
-                     QuotedForMessage(header.Field(field)) + "」(" + std::to_string(field + 1) +
-                     "列目) はどちらも列 " + std::string(kInputColumns[*input].key) + "（" +
-                     std::string(kInputColumns[*input].label) + "）です");
-                return false;
-            }
-            columns_.columnOfInput[*input] = field;
-        }
-        if (std::all_of(columns_.columnOfInput.begin(), columns_.columnOfInput.end(),
-                        [](std::size_t column) { return column == kNoColumn; })) {
-            Fail(LinePrefix(header.Line()) + "見出し行に入力の列が1つも見つかりません。探した列名: " +
-                 LookedForNames() +
-                 "（見出し行のないファイルなら、1行目に見出し行を加えてください。"
-                 "tovalix-batch --template で見本を書き出せます）");
-            return false;
-        }
-        columns_.columnCount = header.FieldCount();
+        columns_ = mapping.columns;
 
         const bool inputMark = decoder_->ByteOrderMark();
         LineEnd inputLineEnd = LineEnd::Lf;
@@ -275,27 +227,7 @@ private:
         if (!lineEnd.empty())
             line += "、改行 " + std::string(lineEnd);
         line += "。列:";
-        std::string missing;
-        for (std::size_t input = 0; input < kInputColumns.size(); ++input) {
-            const std::size_t column = columns_.columnOfInput[input];
-            if (column == kNoColumn) {
-                if (kInputColumns[input].optional)
-                    continue;
-                missing += missing.empty() ? " " : ", ";
-                missing += kInputColumns[input].key;
-                continue;
-            }
-            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on " " + std::string.
-            line += ' ';
-            line += kInputColumns[input].key;
-            line += "←「";
-            line += QuotedForMessage(header.Field(column));
-            line += "」(";
-            line += std::to_string(column + 1);
-            line += "列目)";
-        }
-        if (!missing.empty())
-            line += "。見つからない列:" + missing + "（これを使う結果は空になります）";
+        line += MappingReport(header, columns_);
         line += '\n';
         diagnostics_.Write(line);
     }

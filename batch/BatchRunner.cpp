@@ -1,4 +1,5 @@
-// The batch run: decoding, header mapping, one Calculate per row, the output rows in order.
+// The batch pipeline: chunks in, decoded and split into records, the header mapped (Columns.h),
+// rows calculated in batches by the row function (BatchRow.h) and written out in input order.
 #include "BatchRunner.h"
 
 #include "BatchRow.h"

@@ -83,7 +83,8 @@ bool InputDecoder::Decode(std::string_view bytes, std::string& out, bool last) {
     }
     if (!started_) {
         // The byte order mark may arrive split over chunks; three bytes decide.
-        if (bytes.size() < kUtf8ByteOrderMark.size() && kUtf8ByteOrderMark.starts_with(bytes) && !last) {
+        if (bytes.size() < kUtf8ByteOrderMark.size() && kUtf8ByteOrderMark.starts_with(bytes) &&
+            !last) {
             carry_.assign(bytes);
             return true;
         }

@@ -1,22 +1,20 @@
-// The batch run: decoding, header mapping, one Calculate per row, the output rows in order.
+// The batch pipeline: chunks in, decoded and split into records, the header mapped (Columns.h),
+// rows calculated in batches by the row function (BatchRow.h) and written out in input order.
 #include "BatchRunner.h"
 
+#include "BatchRow.h"
 #include "Columns.h"
 #include "CsvReader.h"
 #include "CsvWriter.h"
 #include "Encoding.h"
+#include "Messages.h"
 #include "RowNotes.h"
 
-#include "Actions.h"
-#include "FloatFault.h"
 #include "Guideline.h"
-#include "NumberText.h"
-#include "RenalAssessment.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,20 +36,7 @@ constexpr std::size_t kReadChunkSize = 256 * 1024;
 constexpr std::size_t kBatchRows = 4096;
 constexpr std::size_t kBatchBytes = 4 * 1024 * 1024;
 constexpr std::size_t kClaimRows = 64;
-constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 constexpr std::string_view kProgramPrefix = "tovalix-batch: ";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string LinePrefix(std::uint64_t line) {
-    std::array<char, 24> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), line).ptr;
-    return std::string(digits.data(), end) + "行目: ";
-}
-
-std::string HexByte(unsigned char byte) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 15];
-}
 
 std::string_view LineEndName(LineEnd lineEnd) {
     switch (lineEnd) {
@@ -62,21 +47,31 @@ std::string_view LineEndName(LineEnd lineEnd) {
     return "LF";
 }
 
-// "age（年齢）/sex（性別）/..." for messages that say what was looked for.
-std::string LookedForNames() {
-    std::string out;
-    for (const InputColumn& column : kInputColumns) {
-        if (!out.empty())
-            out += "、";
-        bool first = true;
-        for (const std::string_view name : column.names) {
-            if (name.empty())
-                continue;
-            if (!first)
-                out += "/";
-            out += name;
-            first = false;
-        }
+// How the output is written.
+struct OutputFormat {
+    TextEncoding encoding;
+    bool byteOrderMark;
+    LineEnd lineEnd;
+};
+
+// The one resolution of the output settings: what the input was, unless the settings say
+// otherwise. The run passes what it read; the template passes a table as Excel saves "CSV UTF-8".
+OutputFormat ResolveOutput(const BatchSettings& settings, const OutputFormat& input) {
+    OutputFormat out = input;
+    out.byteOrderMark = input.byteOrderMark && input.encoding == TextEncoding::Utf8;
+    switch (settings.outputEncoding) {
+    case OutputEncodingChoice::SameAsInput: break;
+    case OutputEncodingChoice::Utf8: out.encoding = TextEncoding::Utf8; out.byteOrderMark = false; break;
+    case OutputEncodingChoice::Utf8WithByteOrderMark:
+        out.encoding = TextEncoding::Utf8;
+        out.byteOrderMark = true;
+        break;
+    case OutputEncodingChoice::Cp932: out.encoding = TextEncoding::Cp932; out.byteOrderMark = false; break;
+    }
+    switch (settings.lineEnd) {
+    case LineEndChoice::SameAsInput: break;
+    case LineEndChoice::Lf: out.lineEnd = LineEnd::Lf; break;
+    case LineEndChoice::CrLf: out.lineEnd = LineEnd::CrLf; break;
     }
     return out;
 }
@@ -191,70 +186,24 @@ private:
     }
 
     bool ReadHeader(const CsvRecord& header) {
-        if (header.IsEmptyLine()) {
-            Fail(LinePrefix(header.Line()) + "見出し行が空です（" + LookedForNames() +
-                 " の列名を並べた行が要ります）");
+        const HeaderMapping mapping = MapHeader(header);
+        if (!mapping.problem.empty()) {
+            Fail(LinePrefix(header.Line()) + mapping.problem);
             return false;
         }
-        if (header.Quotes() != QuoteUse::Proper) {
-            Fail(LinePrefix(header.Line()) + "見出し行の引用符の使い方が正しくありません");
-            return false;
-        }
-        columnOfInput_.fill(kNoColumn);
-        for (std::size_t field = 0; field < header.FieldCount(); ++field) {
-            const std::optional<std::size_t> input = InputColumnOfHeader(header.Field(field));
-            if (!input)
-                continue;
-            // Two columns for one input would leave it to chance which value is used.
-            if (columnOfInput_[*input] != kNoColumn) {
-                Fail(LinePrefix(header.Line()) + "見出し行の「" +
-                     QuotedForMessage(header.Field(columnOfInput_[*input])) + "」(" +
-                     std::to_string(columnOfInput_[*input] + 1) + "列目) と「" +
-                     QuotedForMessage(header.Field(field)) + "」(" + std::to_string(field + 1) +
-                     "列目) はどちらも列 " + std::string(kInputColumns[*input].key) + "（" +
-                     std::string(kInputColumns[*input].label) + "）です");
-                return false;
-            }
-            columnOfInput_[*input] = field;
-        }
-        if (std::all_of(columnOfInput_.begin(), columnOfInput_.end(),
-                        [](std::size_t column) { return column == kNoColumn; })) {
-            Fail(LinePrefix(header.Line()) + "見出し行に入力の列が1つも見つかりません。探した列名: " +
-                 LookedForNames() +
-                 "（見出し行のないファイルなら、1行目に見出し行を加えてください。"
-                 "tovalix-batch --template で見本を書き出せます）");
-            return false;
-        }
-        columnCount_ = header.FieldCount();
+        columns_ = mapping.columns;
 
-        // The output as the input came, unless the settings say otherwise.
         const bool inputMark = decoder_->ByteOrderMark();
-        TextEncoding outputEncoding = decoderEncoding_;
-        bool outputMark = inputMark && outputEncoding == TextEncoding::Utf8;
-        switch (settings_.outputEncoding) {
-        case OutputEncodingChoice::SameAsInput: break;
-        case OutputEncodingChoice::Utf8: outputEncoding = TextEncoding::Utf8; outputMark = false; break;
-        case OutputEncodingChoice::Utf8WithByteOrderMark:
-            outputEncoding = TextEncoding::Utf8;
-            outputMark = true;
-            break;
-        case OutputEncodingChoice::Cp932: outputEncoding = TextEncoding::Cp932; outputMark = false; break;
-        }
-        LineEnd lineEnd = LineEnd::Lf;
+        LineEnd inputLineEnd = LineEnd::Lf;
         if (header.End() == RecordEnd::CrLf)
-            lineEnd = LineEnd::CrLf;
+            inputLineEnd = LineEnd::CrLf;
         else if (header.End() == RecordEnd::Cr)
-            lineEnd = LineEnd::Cr;
-        const LineEnd inputLineEnd = lineEnd;
-        if (settings_.lineEnd == LineEndChoice::Lf)
-            lineEnd = LineEnd::Lf;
-        else if (settings_.lineEnd == LineEndChoice::CrLf)
-            lineEnd = LineEnd::CrLf;
-
-        writer_ = std::make_unique<CsvWriter>(output_, outputEncoding, lineEnd);
-        if (outputMark)
-            writer_->Raw(kByteOrderMark);
-        for (std::size_t field = 0; field < columnCount_; ++field)
+            inputLineEnd = LineEnd::Cr;
+        const OutputFormat format =
+            ResolveOutput(settings_, {decoderEncoding_, inputMark, inputLineEnd});
+        writer_ = std::make_unique<CsvWriter>(output_, format.encoding, format.lineEnd,
+                                              format.byteOrderMark);
+        for (std::size_t field = 0; field < columns_.columnCount; ++field)
             writer_->Cell(header.Field(field));
         for (const ResultColumn& column : kResultColumns)
             writer_->Cell(column.name);
@@ -279,27 +228,7 @@ private:
         if (!lineEnd.empty())
             line += "、改行 " + std::string(lineEnd);
         line += "。列:";
-        std::string missing;
-        for (std::size_t input = 0; input < kInputColumns.size(); ++input) {
-            const std::size_t column = columnOfInput_[input];
-            if (column == kNoColumn) {
-                if (kInputColumns[input].optional)
-                    continue;
-                missing += missing.empty() ? " " : ", ";
-                missing += kInputColumns[input].key;
-                continue;
-            }
-            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on " " + std::string.
-            line += ' ';
-            line += kInputColumns[input].key;
-            line += "←「";
-            line += QuotedForMessage(header.Field(column));
-            line += "」(";
-            line += std::to_string(column + 1);
-            line += "列目)";
-        }
-        if (!missing.empty())
-            line += "。見つからない列:" + missing + "（これを使う結果は空になります）";
+        line += MappingReport(header, columns_);
         line += '\n';
         diagnostics_.Write(line);
     }
@@ -310,12 +239,7 @@ private:
     // threads, this thread calculates each batch when it is written.
     struct QueuedRow {
         CsvRecord record;
-        std::string error;  // why the row cannot be used, or the fault it ended in
-        bool guidelineFault = false;  // the fault in `error` came after the window's results
-        std::string warning;
-        std::array<std::string, kResultColumns.size()> results;
-        std::array<std::string_view, kGCategoryColumns.size()> categories;
-        GuidelineTexts guideline;
+        RowResults added;
     };
 
     struct RowBatch {
@@ -329,21 +253,7 @@ private:
         RowBatch& batch = *filling_;
         if (batch.count == batch.rows.size())
             batch.rows.emplace_back();
-        QueuedRow& row = batch.rows[batch.count++];
-        row.record = record;
-        row.error.clear();
-        row.guidelineFault = false;
-        row.warning.clear();
-        if (record.Quotes() == QuoteUse::QuoteInUnquotedField) {
-            row.error = LinePrefix(record.Line()) +
-                        "引用符で囲まれていないセルの中に引用符があります";
-        } else if (record.Quotes() == QuoteUse::TextAfterClosingQuote) {
-            row.error = LinePrefix(record.Line()) + "閉じる引用符の後に文字があります";
-        } else if (!record.IsEmptyLine() && record.FieldCount() != columnCount_) {
-            row.error = LinePrefix(record.Line()) + "列の数が見出し行と違います（見出し " +
-                        std::to_string(columnCount_) + " 列、この行 " +
-                        std::to_string(record.FieldCount()) + " 列）";
-        }
+        batch.rows[batch.count++].record = record;
         for (std::size_t field = 0; field < record.FieldCount(); ++field)
             batch.bytes += record.Field(field).size() + 1;
         if (batch.count == kBatchRows || batch.bytes >= kBatchBytes)
@@ -364,7 +274,7 @@ private:
     void HandOverBatch() {
         RowBatch* const finished = inFlight_;
         if (finished != nullptr) {
-            CalculateShare(*finished, view_);
+            CalculateShare(*finished);
             WaitForWorker();
         }
         inFlight_ = nullptr;
@@ -375,7 +285,7 @@ private:
             if (Threaded())
                 // Calculate sets the floating-point setting it needs on whatever thread runs it.
                 inFlightWorker_ = std::async(std::launch::async, [this, batch = inFlight_] {
-                    CalculateShare(*batch, workerView_);
+                    CalculateShare(*batch);
                 });
 #endif
         }
@@ -401,69 +311,13 @@ private:
         HandOverBatch();  // and then that one
     }
 
-    void CalculateShare(RowBatch& batch, PlainView& view) {
+    void CalculateShare(RowBatch& batch) const {
         for (std::size_t begin; (begin = batch.nextToCalculate.fetch_add(kClaimRows)) < batch.count;) {
             const std::size_t end = std::min(begin + kClaimRows, batch.count);
             for (std::size_t i = begin; i < end; ++i) {
                 QueuedRow& row = batch.rows[i];
-                if (row.error.empty())
-                    CalculateRow(row, view);
+                row.added = CalculateRow(row.record, columns_, settings_.decimalSeparator);
             }
-        }
-    }
-
-    // Types the row's cells into the view as a user would, and runs the Calculate action on a
-    // fresh assessment; the result texts or the reason for none land in the row.
-    void CalculateRow(QueuedRow& row, PlainView& view) const {
-        const CsvRecord& record = row.record;
-        row.categories.fill({});
-        row.guideline = {};
-        if (record.IsEmptyLine())
-            return;  // a row of empty cells: nothing to calculate, nothing to say
-        std::array<std::string_view, kInputColumns.size()> cells;
-        for (std::size_t input = 0; input < kInputColumns.size(); ++input) {
-            const std::size_t column = columnOfInput_[input];
-            cells[input] = column == kNoColumn ? std::string_view() : record.Field(column);
-        }
-        AppendInputNotes(cells, settings_.decimalSeparator, row.warning);
-        const std::optional<int> sexIndex = SexIndexFromCell(cells[kSexColumn]);
-        if (!sexIndex) {
-            row.error = LinePrefix(record.Line()) + "性別「" + QuotedForMessage(cells[kSexColumn]) +
-                        "」を読めません（" + SexSpellingsOf(kSexEmpty) + "、" +
-                        SexSpellingsOf(kSexMale) + "、" + SexSpellingsOf(kSexFemale) +
-                        " のどれか。英字の大文字小文字と全角半角は問いません）";
-            return;
-        }
-        for (std::size_t input = 0; input < kInputColumns.size(); ++input)
-            if (kInputColumns[input].box)
-                view.SetText(*kInputColumns[input].box, cells[input]);
-        view.SetSexIndex(*sexIndex);
-
-        TRenalAssessment assessment;  // each row starts from a fresh assessment
-        try {
-            Calculate(assessment, view, settings_.decimalSeparator);
-        } catch (const EFloatFault& fault) {
-            row.error = WithFinalPeriod(fault.what());
-            return;
-        }
-        for (std::size_t i = 0; i < kResultColumns.size(); ++i)
-            row.results[i] = view.TextRef(kResultColumns[i].box);
-        if (assessment.FFleGFR2)
-            row.categories[0] = GCategoryText(Calc_GCategory(assessment.FeGFR2));
-        if (assessment.FFleGFR3)
-            row.categories[1] = GCategoryText(Calc_GCategory(assessment.FeGFR3));
-        if (assessment.FFleGFR4)
-            row.categories[2] = GCategoryText(Calc_GCategory(assessment.FeGFR4));
-        AppendResultNotes(assessment, row.warning);
-        // A fault here keeps the window's results, which are complete: only the guideline
-        // cells stay empty, and `error` says why.
-        TGuidelineAssessment guideline;
-        try {
-            row.guideline = CalculateGuideline(assessment, guideline, cells[kUacrColumn],
-                                               cells[kUpcrColumn], settings_.decimalSeparator);
-        } catch (const EFloatFault& fault) {
-            row.error = "ガイドライン指標: " + WithFinalPeriod(fault.what());
-            row.guidelineFault = true;
         }
     }
 
@@ -471,18 +325,18 @@ private:
         CsvWriter& writer = *writer_;
         const CsvRecord& record = row.record;
         const bool emptyLine = record.IsEmptyLine();
-        for (std::size_t field = 0; field < columnCount_; ++field)
+        for (std::size_t field = 0; field < columns_.columnCount; ++field)
             writer.Cell(!emptyLine && field < record.FieldCount() ? record.Field(field)
                                                                   : std::string_view());
-        const bool calculated = (row.error.empty() || row.guidelineFault) && !emptyLine;
-        for (std::size_t i = 0; i < kResultColumns.size(); ++i)
-            writer.Cell(calculated ? std::string_view(row.results[i]) : std::string_view());
-        for (std::size_t i = 0; i < kGCategoryColumns.size(); ++i)
-            writer.Cell(calculated ? row.categories[i] : std::string_view());
-        for (const std::string& text : row.guideline.texts)
-            writer.Cell(calculated ? std::string_view(text) : std::string_view());
-        writer.Cell(row.error);
-        writer.Cell(row.warning);
+        const RowResults& added = row.added;
+        for (const std::string& text : added.results)
+            writer.Cell(text);
+        for (const std::string_view text : added.categories)
+            writer.Cell(text);
+        for (const std::string& text : added.guideline.texts)
+            writer.Cell(text);
+        writer.Cell(added.error);
+        writer.Cell(added.warning);
         writer.EndRow();
     }
 
@@ -515,16 +369,13 @@ private:
     std::string decoded_;
     CsvReader reader_;
     std::unique_ptr<CsvWriter> writer_;  // made when the header has been read
-    PlainView view_;
-    PlainView workerView_;
     std::array<RowBatch, 2> batches_;
     RowBatch* filling_ = &batches_[0];
     RowBatch* inFlight_ = nullptr;
 #if TOVALIX_BATCH_THREADS
     std::future<void> inFlightWorker_;
 #endif
-    std::size_t columnCount_ = 0;
-    std::array<std::size_t, kInputColumns.size()> columnOfInput_{};
+    ColumnMap columns_;
     std::size_t rowsDone_ = 0;
     std::string failure_;
 };
@@ -539,16 +390,9 @@ int RunBatch(ByteSource& input, ByteSink& output, ByteSink& diagnostics,
 }
 
 int WriteTemplate(ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings) {
-    TextEncoding encoding = TextEncoding::Utf8;
-    bool mark = true;
-    if (settings.outputEncoding == OutputEncodingChoice::Utf8)
-        mark = false;
-    else if (settings.outputEncoding == OutputEncodingChoice::Cp932)
-        encoding = TextEncoding::Cp932, mark = false;
-    const LineEnd lineEnd = settings.lineEnd == LineEndChoice::Lf ? LineEnd::Lf : LineEnd::CrLf;
-    CsvWriter writer(output, encoding, lineEnd);
-    if (mark)
-        writer.Raw(kByteOrderMark);
+    const OutputFormat format =
+        ResolveOutput(settings, {TextEncoding::Utf8, true, LineEnd::CrLf});
+    CsvWriter writer(output, format.encoding, format.lineEnd, format.byteOrderMark);
     for (const InputColumn& column : kInputColumns)
         writer.Cell(column.templateName);
     writer.EndRow();

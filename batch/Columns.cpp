@@ -3,6 +3,9 @@
 
 #include "Guideline.h"
 #include "NumberText.h"
+#include "RowNotes.h"
+
+#include <algorithm>
 
 namespace tovalix::batch {
 
@@ -48,6 +51,26 @@ std::string Fold(std::string_view cell, bool dropInner) {
     return out;
 }
 
+
+// "age（年齢）/sex（性別）/..." for messages that say what was looked for.
+std::string LookedForNames() {
+    std::string out;
+    for (const InputColumn& column : kInputColumns) {
+        if (!out.empty())
+            out += "、";
+        bool first = true;
+        for (const std::string_view name : column.names) {
+            if (name.empty())
+                continue;
+            if (!first)
+                out += "/";
+            out += name;
+            first = false;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string FoldHeaderName(std::string_view cell) {
@@ -74,6 +97,72 @@ std::optional<std::size_t> InputColumnOfHeader(std::string_view cell) {
             if (!name.empty() && FoldHeaderName(name) == folded)
                 return input;
     return std::nullopt;
+}
+
+HeaderMapping MapHeader(const CsvRecord& header) {
+    HeaderMapping mapping;
+    if (header.IsEmptyLine()) {
+        mapping.problem = "見出し行が空です（" + LookedForNames() +
+            " の列名を並べた行が要ります）";
+        return mapping;
+    }
+    if (header.Quotes() != QuoteUse::Proper) {
+        mapping.problem = "見出し行の引用符の使い方が正しくありません";
+        return mapping;
+    }
+    mapping.columns.columnOfInput.fill(kNoColumn);
+    for (std::size_t field = 0; field < header.FieldCount(); ++field) {
+        const std::optional<std::size_t> input = InputColumnOfHeader(header.Field(field));
+        if (!input)
+            continue;
+        // Two columns for one input would leave it to chance which value is used.
+        if (mapping.columns.columnOfInput[*input] != kNoColumn) {
+            mapping.problem = "見出し行の「" +
+                    QuotedForMessage(header.Field(mapping.columns.columnOfInput[*input])) + "」(" +
+                    std::to_string(mapping.columns.columnOfInput[*input] + 1) + "列目) と「" +
+                    QuotedForMessage(header.Field(field)) + "」(" + std::to_string(field + 1) +
+                    "列目) はどちらも列 " + std::string(kInputColumns[*input].key) + "（" +
+                    std::string(kInputColumns[*input].label) + "）です";
+            return mapping;
+        }
+        mapping.columns.columnOfInput[*input] = field;
+    }
+    if (std::all_of(mapping.columns.columnOfInput.begin(), mapping.columns.columnOfInput.end(),
+                    [](std::size_t column) { return column == kNoColumn; })) {
+        mapping.problem = "見出し行に入力の列が1つも見つかりません。探した列名: " +
+            LookedForNames() +
+            "（見出し行のないファイルなら、1行目に見出し行を加えてください。"
+            "tovalix-batch --template で見本を書き出せます）";
+        return mapping;
+    }
+    mapping.columns.columnCount = header.FieldCount();
+    return mapping;
+}
+
+std::string MappingReport(const CsvRecord& header, const ColumnMap& columns) {
+    std::string line;
+    std::string missing;
+    for (std::size_t input = 0; input < kInputColumns.size(); ++input) {
+        const std::size_t column = columns.columnOfInput[input];
+        if (column == kNoColumn) {
+            if (kInputColumns[input].optional)
+                continue;
+            missing += missing.empty() ? " " : ", ";
+            missing += kInputColumns[input].key;
+            continue;
+        }
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on " " + std::string.
+        line += ' ';
+        line += kInputColumns[input].key;
+        line += "←「";
+        line += QuotedForMessage(header.Field(column));
+        line += "」(";
+        line += std::to_string(column + 1);
+        line += "列目)";
+    }
+    if (!missing.empty())
+        line += "。見つからない列:" + missing + "（これを使う結果は空になります）";
+    return line;
 }
 
 std::optional<int> SexIndexFromCell(std::string_view cell) {

@@ -1,7 +1,9 @@
 // The batch tool's tables: the input columns and the names they are found by, the sex
-// spellings, and the output columns. Matching, --help, the template and every message read
-// these tables and nothing else.
+// spellings, and the output columns; and the header mapping that reads them. Matching, --help,
+// the template and every message read these tables and nothing else.
 #pragma once
+
+#include "CsvReader.h"
 
 #include "Actions.h"
 
@@ -38,6 +40,26 @@ inline constexpr std::array<InputColumn, 8> kInputColumns = {{
 }};
 inline constexpr std::size_t kAgeColumn = 0, kSexColumn = 1, kHeightColumn = 2, kWeightColumn = 3,
                              kCrColumn = 4, kCysCColumn = 5, kUacrColumn = 6, kUpcrColumn = 7;
+
+// Where a header found the inputs: the column of each kInputColumns entry (kNoColumn when it has
+// none) and how many columns the header has, which every row must have too.
+inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+struct ColumnMap {
+    std::array<std::size_t, kInputColumns.size()> columnOfInput{};
+    std::size_t columnCount = 0;
+};
+
+// The header row mapped to the inputs, or why it cannot be used: empty, with misused quotes,
+// two columns for one input, or no input column at all.
+struct HeaderMapping {
+    ColumnMap columns;
+    std::string problem;  // the message, after the line's prefix; empty when the header is usable
+};
+HeaderMapping MapHeader(const CsvRecord& header);
+
+// The report of a usable mapping, which header cell each input was taken from and which inputs
+// were not found: " age←「年齢」(2列目) ...。見つからない列: cysc（…）".
+std::string MappingReport(const CsvRecord& header, const ColumnMap& columns);
 
 // A header cell as it is compared with the names: blanks at the ends and inside (also U+3000),
 // "-" and "_" dropped, full-width letters, digits and signs made ASCII, letters made lower case,

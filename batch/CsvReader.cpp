@@ -9,8 +9,6 @@ namespace tovalix::batch {
 
 namespace {
 
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-
 // Bytes that end a run of plain data in an unquoted field.
 constexpr std::array<bool, 256> kUnquotedStop = [] {
     std::array<bool, 256> stop{};
@@ -46,8 +44,6 @@ CsvReader::Step CsvReader::Next() {
     }
     if (finished_)
         return Step::End;
-    if (!ConsumeByteOrderMark())
-        return Step::NeedInput;
     if (Parse()) {
         recordReturned_ = true;
         return Step::Record;
@@ -75,27 +71,6 @@ CsvReader::Step CsvReader::Next() {
     CompleteRecord();
     recordReturned_ = true;
     return Step::Record;
-}
-
-bool CsvReader::ConsumeByteOrderMark() {
-    while (byteOrderMarkMatched_ < 3) {
-        const bool atEnd = position_ == input_.size();
-        if (atEnd && !inputEnded_)
-            return false;
-        if (!atEnd && input_[position_] == kByteOrderMark[byteOrderMarkMatched_]) {
-            ++byteOrderMarkMatched_;
-            ++position_;
-            continue;
-        }
-        // Not a mark after all: the bytes taken for one are the start of the first field.
-        if (byteOrderMarkMatched_ > 0) {
-            record_.text_.append(kByteOrderMark, static_cast<std::size_t>(byteOrderMarkMatched_));
-            recordHasBytes_ = true;
-            state_ = State::Unquoted;
-        }
-        byteOrderMarkMatched_ = 3;
-    }
-    return true;
 }
 
 bool CsvReader::Parse() {

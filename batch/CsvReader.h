@@ -1,10 +1,10 @@
 // A streaming CSV reader: bytes go in chunk by chunk, records come out with their starting lines.
 //
-// Quoting follows RFC 4180; records end at LF, CRLF or a lone CR (as older programs write them);
-// a UTF-8 byte order
-// mark at the very start is skipped. Quotes used outside those rules do not stop the reader: the
-// record is still returned, with the quote kept as data and its QuoteUse saying what was wrong,
-// so that one bad line costs one row and the lines after it are read as they stand.
+// Quoting follows RFC 4180; records end at LF, CRLF or a lone CR (as older programs write them).
+// The text is UTF-8 as the input decoder gives it, without a byte order mark. Quotes used
+// outside those rules do not stop the reader: the record is still returned, with the quote kept
+// as data and its QuoteUse saying what was wrong, so that one bad line costs one row and the
+// lines after it are read as they stand.
 //
 // Usage:
 //   CsvReader reader;
@@ -89,7 +89,6 @@ private:
         CarriageReturn, // a CR outside quotes: the line end, with the LF that may follow
     };
 
-    bool ConsumeByteOrderMark();
     bool Parse();  // true when a record is complete
     void CountQuotedLineEnds(const char* begin, const char* end);
     void EndField();
@@ -100,7 +99,6 @@ private:
     std::size_t position_ = 0;
     bool inputEnded_ = false;
     bool finished_ = false;
-    int byteOrderMarkMatched_ = 0;  // bytes of the mark seen so far; 3 once decided either way
     State state_ = State::FieldStart;
     bool recordHasBytes_ = false;
     bool recordReturned_ = false;

@@ -33,14 +33,14 @@ std::string_view LineEndText(LineEnd lineEnd) {
 }
 
 bool NeedsQuoting(std::string_view cell) {
-    // A cell that begins with U+FEFF would be taken for a byte order mark when it starts the
-    // file, and lost on reading; inside quotes it stays a character.
+    // A cell that begins with U+FEFF would be taken for a byte order mark by the input decoder
+    // when it starts the file, and lost on reading; inside quotes it stays a character.
     return std::any_of(cell.begin(), cell.end(), IsQuotedByte) ||
-           cell.starts_with("\xEF\xBB\xBF");
+           cell.starts_with(kUtf8ByteOrderMark);
 }
 
-CsvWriter::CsvWriter(ByteSink& output, TextEncoding encoding, LineEnd lineEnd)
-    : output_(output), encoder_(encoding), lineEnd_(lineEnd),
+CsvWriter::CsvWriter(ByteSink& output, TextEncoding encoding, LineEnd lineEnd, bool byteOrderMark)
+    : output_(output), encoder_(encoding, byteOrderMark), lineEnd_(lineEnd),
       buffer_(std::make_unique<char[]>(kBufferSize)) {}
 
 CsvWriter::~CsvWriter() = default;
@@ -92,14 +92,6 @@ void CsvWriter::Cell(std::string_view cell) {
 void CsvWriter::EndRow() {
     Put(LineEndText(lineEnd_));
     rowStart_ = true;
-}
-
-void CsvWriter::Raw(std::string_view bytes) {
-    WriteOut();
-    if (failed_)
-        return;
-    if (!output_.Write(bytes))
-        failed_ = true;
 }
 
 void CsvWriter::Put(char c) {

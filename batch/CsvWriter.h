@@ -1,7 +1,7 @@
 // A buffered CSV writer: UTF-8 cells in, RFC 4180 rows out through an OutputEncoder.
 //
 // A cell is quoted exactly when NeedsQuoting says so (a comma, a quote, CR or LF in it, or a
-// leading U+FEFF that a reader would take for a byte order mark); quotes
+// leading U+FEFF that the input decoder would take for a byte order mark); quotes
 // inside are doubled. Rows end with the chosen line end. Memory is one fixed buffer; a cell
 // larger than the buffer goes out in pieces.
 #pragma once
@@ -25,13 +25,12 @@ bool NeedsQuoting(std::string_view cell);
 
 class CsvWriter {
 public:
-    CsvWriter(ByteSink& output, TextEncoding encoding, LineEnd lineEnd);
+    // With `byteOrderMark` (UTF-8 only) the output starts with the mark.
+    CsvWriter(ByteSink& output, TextEncoding encoding, LineEnd lineEnd, bool byteOrderMark = false);
     ~CsvWriter();
 
     void Cell(std::string_view cell);
     void EndRow();
-    // Bytes as they stand (a byte order mark), before any row.
-    void Raw(std::string_view bytes);
     // Writes out everything; false when the output failed at any point.
     bool Flush();
     bool Failed() const { return failed_; }

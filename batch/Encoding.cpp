@@ -8,8 +8,6 @@ namespace tovalix::batch {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 bool IsAscii(unsigned char c) { return c < 0x80; }
 
 // A code page 932 byte that starts a two-byte character.
@@ -28,74 +26,14 @@ std::uint64_t LinesBefore(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
-// Length of the well-formed UTF-8 character starting `bytes`: 0 when malformed, and when cut off
-// at the end the negative of what is there (so the caller can wait for the rest).
-int Utf8CharLength(const unsigned char* p, std::size_t available) {
-    const unsigned char lead = p[0];
-    int length;
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4;
-    else
-        return 0;
-    for (int k = 1; k < length; ++k) {
-        if (static_cast<std::size_t>(k) == available)
-            return -k;
-        const unsigned char c = p[k];
-        if ((c & 0xC0) != 0x80)
-            return 0;
-        // The second byte rules out overlong forms, surrogates and values beyond U+10FFFF.
-        if (k == 1 && ((lead == 0xE0 && c < 0xA0) || (lead == 0xED && c > 0x9F) ||
-                       (lead == 0xF0 && c < 0x90) || (lead == 0xF4 && c > 0x8F)))
-            return 0;
-    }
-    return length;
-}
-
 std::string_view EncodingName(TextEncoding encoding) {
     return encoding == TextEncoding::Cp932 ? "cp932" : "utf-8";
 }
 
-std::size_t WellFormedUtf8Prefix(std::string_view bytes, bool mayContinue) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t size = bytes.size();
-    std::size_t i = 0;
-    while (i < size) {
-        // Plain ASCII eight bytes at a time: most of a table is digits and commas.
-        while (i + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            i += 8;
-        }
-        if (i == size)
-            break;
-        if (IsAscii(p[i])) {
-            ++i;
-            continue;
-        }
-        const int length = Utf8CharLength(p + i, size - i);
-        if (length > 0) {
-            i += static_cast<std::size_t>(length);
-            continue;
-        }
-        if (length < 0 && mayContinue)
-            return size;
-        return i;
-    }
-    return size;
-}
-
 Detection DetectEncoding(std::string_view start, bool wholeInput) {
     Detection result;
-    if (start.starts_with(kByteOrderMark) ||
-        (!wholeInput && kByteOrderMark.starts_with(start) && !start.empty())) {
+    if (start.starts_with(kUtf8ByteOrderMark) ||
+        (!wholeInput && kUtf8ByteOrderMark.starts_with(start) && !start.empty())) {
         result.encoding = TextEncoding::Utf8;
         result.byteOrderMark = true;
         return result;
@@ -145,14 +83,15 @@ bool InputDecoder::Decode(std::string_view bytes, std::string& out, bool last) {
     }
     if (!started_) {
         // The byte order mark may arrive split over chunks; three bytes decide.
-        if (bytes.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(bytes) && !last) {
+        if (bytes.size() < kUtf8ByteOrderMark.size() && kUtf8ByteOrderMark.starts_with(bytes) &&
+            !last) {
             carry_.assign(bytes);
             return true;
         }
         started_ = true;
-        if (bytes.starts_with(kByteOrderMark)) {
+        if (bytes.starts_with(kUtf8ByteOrderMark)) {
             byteOrderMark_ = true;
-            bytes.remove_prefix(kByteOrderMark.size());
+            bytes.remove_prefix(kUtf8ByteOrderMark.size());
         }
     }
     return DecodeWhole(bytes, out, last);
@@ -245,7 +184,8 @@ bool InputDecoder::DecodeWhole(std::string_view bytes, std::string& out, bool la
 
 // ---- output
 
-OutputEncoder::OutputEncoder(TextEncoding encoding) : encoding_(encoding) {
+OutputEncoder::OutputEncoder(TextEncoding encoding, bool byteOrderMark)
+    : encoding_(encoding), markPending_(byteOrderMark && encoding == TextEncoding::Utf8) {
     if (encoding_ == TextEncoding::Cp932)
         cp932_ = std::make_unique<Cp932Encoder>();
 }
@@ -257,8 +197,14 @@ bool OutputEncoder::Available() const {
 }
 
 std::string_view OutputEncoder::Encode(std::string_view utf8, bool last) {
-    if (encoding_ == TextEncoding::Utf8)
-        return utf8;
+    if (encoding_ == TextEncoding::Utf8) {
+        if (!markPending_)
+            return utf8;
+        markPending_ = false;
+        out_.assign(kUtf8ByteOrderMark);
+        out_.append(utf8);
+        return out_;
+    }
     if (!carry_.empty()) {
         joined_ = carry_;
         joined_.append(utf8);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "Cp932.h"
+#include "Utf8.h"
 
 namespace tovalix::batch {
 
@@ -20,14 +21,6 @@ enum class TextEncoding { Utf8, Cp932 };
 
 // How the encoding is named in options and messages: "utf-8", "cp932".
 std::string_view EncodingName(TextEncoding encoding);
-
-// Length of the well-formed UTF-8 character at `p`: 0 when malformed, and when cut off after
-// `available` bytes the negative of what is there (so the caller can wait for the rest).
-int Utf8CharLength(const unsigned char* p, std::size_t available);
-
-// The length of the longest prefix of `bytes` that is well-formed UTF-8. With `mayContinue`,
-// a character cut off at the very end counts as well-formed (more bytes may complete it).
-std::size_t WellFormedUtf8Prefix(std::string_view bytes, bool mayContinue);
 
 // What the start of an input says about its encoding.
 struct Detection {
@@ -40,6 +33,11 @@ struct Detection {
 // order mark or well-formed UTF-8 means UTF-8; otherwise well-formed code page 932 means that;
 // otherwise neither, and the line is the one where the reading that got further failed.
 Detection DetectEncoding(std::string_view start, bool wholeInput);
+
+// The UTF-8 byte order mark. The input decoder is the one place that treats it as a mark (it
+// drops one at the very start of the input); everywhere after that it is a character like any
+// other. The output encoder writes it when asked.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Input bytes in one encoding to UTF-8, chunk by chunk; a character cut between two chunks is
 // completed by the next. A UTF-8 byte order mark at the very start is dropped (ByteOrderMark()
@@ -80,10 +78,11 @@ private:
 };
 
 // UTF-8 to the output encoding, chunk by chunk. A character code page 932 cannot hold (or a
-// malformed UTF-8 sequence) becomes "?".
+// malformed UTF-8 sequence) becomes "?". With `byteOrderMark` (UTF-8 only) the output starts
+// with the mark.
 class OutputEncoder {
 public:
-    explicit OutputEncoder(TextEncoding encoding);
+    explicit OutputEncoder(TextEncoding encoding, bool byteOrderMark = false);
     ~OutputEncoder();
     OutputEncoder(const OutputEncoder&) = delete;
     OutputEncoder& operator=(const OutputEncoder&) = delete;
@@ -96,6 +95,7 @@ public:
 
 private:
     TextEncoding encoding_;
+    bool markPending_;  // the mark is still to be written
     std::unique_ptr<Cp932Encoder> cp932_;  // for code page 932 only
     std::string carry_;
     std::string joined_;

@@ -5,6 +5,8 @@
 
 #include "NumberText.h"
 
+#include <utility>
+
 namespace tovalix::batch {
 
 namespace {
@@ -49,26 +51,23 @@ std::string UnreadableNote(std::size_t input, std::string_view cell, char32_t se
     return note;
 }
 
-// The range check of one readable measurement.
-struct Limit {
-    std::size_t input;
-    double low;         // a note when the value is below (or, with lowInclusive, at) this
-    bool lowInclusive;
-    double high;        // a note when the value is above this
-    std::string_view lowNote;
-    std::string_view highNote;
-};
-constexpr Limit kLimits[] = {
-    {kHeightColumn, 100, false, 250, "が 100 cm 未満です（メートルで入力していませんか）",
-     "が 250 cm を超えています"},
-    {kWeightColumn, 20, false, 300, "が 20 kg 未満です", "が 300 kg を超えています"},
-    {kCrColumn, 0.1, true, 20, "が 0.1 mg/dl 以下です",
-     "が 20 mg/dl を超えています（μmol/L で入力していませんか。mg/dl は μmol/L ÷ 88.4）"},
-    {kCysCColumn, 0.2, false, 10, "が 0.2 mg/l 未満です", "が 10 mg/l を超えています"},
-    {kUacrColumn, 0, false, 10000, "が 0 未満です", "が 10000 mg/gCr を超えています"},
-    {kUpcrColumn, 0, false, 30, "が 0 未満です",
-     "が 30 g/gCr を超えています（mg/gCr で入力していませんか。g/gCr は mg/gCr ÷ 1000）"},
-};
+// The note of the limit `value` lies beyond, if any, after the cell named (not for eGFRcys).
+void AddLimitNote(std::string& warning, const Limit& limit, double value, std::string_view cell) {
+    const bool low = limit.lowInclusive ? value <= limit.low : value < limit.low;
+    const bool high = !limit.highText.empty() && value > limit.high;
+    if (!low && !high)
+        return;
+    std::string note = limit.input == kEgfrCysLimit ? std::string() : Named(limit.input, cell);
+    note += low ? limit.lowNote : limit.highNote;
+    AddNote(warning, note);
+}
+
+const Limit& LimitOf(std::size_t input) {
+    for (const Limit& limit : kLimits)
+        if (limit.input == input)
+            return limit;
+    return kLimits[0];  // every checked value has its entry (see the table)
+}
 
 }  // namespace
 
@@ -95,43 +94,51 @@ std::string QuotedForMessage(std::string_view cell) {
 }
 
 void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& cells,
-                      char32_t decimalSeparator, std::string& warning) {
-    // The age: read as the window reads it.
+                      const CellReadings& readings, char32_t decimalSeparator,
+                      std::string& warning) {
     const std::string_view age = TrimText(cells[kAgeColumn]);
     if (!age.empty()) {
-        const ReadResult<std::int32_t> read = ReadInteger(age);
+        const ReadResult<std::int32_t>& read = readings.inputs.age;
         if (!read.ok)
             AddNote(warning, UnreadableNote(kAgeColumn, age, decimalSeparator));
-        else if (read.value < 18)
-            AddNote(warning, Named(kAgeColumn, age) + "は 18 歳未満です（式は成人用です）");
-        else if (read.value > 120)
-            AddNote(warning, Named(kAgeColumn, age) + "は 120 歳を超えています");
+        else
+            AddLimitNote(warning, LimitOf(kAgeColumn), read.value, age);
     }
-    for (const std::size_t input :
-         {kHeightColumn, kWeightColumn, kCrColumn, kCysCColumn, kUacrColumn, kUpcrColumn}) {
+    const std::pair<std::size_t, const ReadResult<double>*> decimals[] = {
+        {kHeightColumn, &readings.inputs.height}, {kWeightColumn, &readings.inputs.weight},
+        {kCrColumn, &readings.inputs.cr},         {kCysCColumn, &readings.inputs.cysC},
+        {kUacrColumn, &readings.uacr},            {kUpcrColumn, &readings.upcr},
+    };
+    for (const auto& [input, readPointer] : decimals) {
         const std::string_view cell = TrimText(cells[input]);
         if (cell.empty())
             continue;
-        const ReadResult<double> read = ReadDecimal(cell, decimalSeparator);
+        const ReadResult<double>& read = *readPointer;
         if (!read.ok) {
             AddNote(warning, UnreadableNote(input, cell, decimalSeparator));
             continue;
         }
-        for (const Limit& limit : kLimits) {
-            if (limit.input != input)
-                continue;
-            const bool low = limit.lowInclusive ? read.value <= limit.low : read.value < limit.low;
-            if (low)
-                AddNote(warning, Named(input, cell) + std::string(limit.lowNote));
-            else if (read.value > limit.high)
-                AddNote(warning, Named(input, cell) + std::string(limit.highNote));
-        }
+        AddLimitNote(warning, LimitOf(input), read.value, cell);
     }
 }
 
 void AppendResultNotes(const TRenalAssessment& assessment, std::string& warning) {
-    if (assessment.FFleGFR4 && assessment.FeGFR4 <= 0)
-        AddNote(warning, "eGFRcys が 0 以下です（Cys-C が高すぎます）");
+    if (assessment.FFleGFR4)
+        AddLimitNote(warning, LimitOf(kEgfrCysLimit), assessment.FeGFR4, {});
+}
+
+std::string LimitsText() {
+    std::string text;
+    for (const Limit& limit : kLimits) {
+        if (!text.empty())
+            text += "、";
+        text += limit.input == kEgfrCysLimit ? std::string_view("eGFRcys")
+                                             : kInputColumns[limit.input].label;
+        text.append(" ").append(limit.lowText).append(limit.lowInclusive ? "以下" : "未満");
+        if (!limit.highText.empty())
+            text.append("・").append(limit.highText).append("超");
+    }
+    return text;
 }
 
 }  // namespace tovalix::batch

@@ -3,6 +3,7 @@
 #include "BatchRunner.h"
 #include "Columns.h"
 #include "Platform.h"
+#include "RowNotes.h"
 
 #include "NumberText.h"
 
@@ -20,7 +21,61 @@ namespace {
 constexpr int kExitUsage = 2;
 constexpr int kExitInput = 1;
 
-// The help text; the column names, sex spellings and added columns come from Columns.h.
+// Display columns of a UTF-8 text as a terminal shows it: two for the wide characters of the
+// help (kana, kanji, full-width forms, which are all three bytes long), one for the others.
+std::size_t DisplayWidth(std::string_view text) {
+    std::size_t width = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0xE0)
+            width += 2;
+        else if (byte < 0x80 || byte >= 0xC0)
+            width += 1;
+    }
+    return width;
+}
+
+// `text` as lines of at most kHelpWidth columns, each starting with `indent`: lines break at a
+// blank (which goes) and after "、" and "・".
+constexpr std::size_t kHelpWidth = 86;
+std::string Wrapped(std::string_view indent, std::string_view text) {
+    std::string out, line(indent);
+    bool lineEmpty = true;
+    while (!text.empty()) {
+        // The next piece: up to a blank, or up to and with the next "、" or "・".
+        std::size_t end = text.size(), next = text.size();
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == ' ') {
+                end = i;
+                next = i + 1;
+                break;
+            }
+            if (text.substr(i).starts_with("、") || text.substr(i).starts_with("・")) {
+                end = next = i + std::string_view("、").size();
+                break;
+            }
+        }
+        const std::string_view piece = text.substr(0, end);
+        const bool blankBefore = !lineEmpty && line.back() == ' ';
+        if (!lineEmpty && DisplayWidth(line) + DisplayWidth(piece) > kHelpWidth) {
+            if (blankBefore)
+                line.pop_back();
+            out += line + "\n";
+            line = indent;
+        }
+        line += piece;
+        lineEmpty = false;
+        if (next > end)
+            line += ' ';
+        text.remove_prefix(next);
+    }
+    if (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return out + line + "\n";
+}
+
+// The help text; the column names, sex spellings and added columns come from Columns.h, the
+// warning limits from RowNotes.h.
 std::string HelpText() {
     using namespace tovalix::batch;
     using tovalix::kSexEmpty, tovalix::kSexMale, tovalix::kSexFemale;
@@ -71,10 +126,8 @@ std::string HelpText() {
            "  CGA は G 区分 (eGFR5、無ければ eGFR3、無ければ eGFR4) と A 区分、CGARisk はその\n"
            "  重症度 (低リスク（緑）、中等度リスク（黄）、高リスク（オレンジ）、超高リスク（赤）)。\n"
            "  演算エラーの行や使えない行は結果が空で、error に理由が入ります (ガイドラインの\n"
-           "  指標だけの演算エラーなら、その7列だけが空です)。warning には\n"
-           "  読めないセルや範囲外に見える値 (年齢 18未満・120超、Cr 0.1以下・20超、身長 100未満・\n"
-           "  250超、体重 20未満・300超、Cys-C 0.2未満・10超、eGFRcys 0以下、尿アルブミン/Cr比\n"
-           "  0未満・10000超、尿蛋白/Cr比 0未満・30超) の注意が入ります。\n"
+           "  指標だけの演算エラーなら、その7列だけが空です)。warning には\n" +
+           Wrapped("  ", "読めないセルや範囲外に見える値 (" + LimitsText() + ") の注意が入ります。") +
            "  入力の1行につき必ず1行を出力します。文字コード、BOM と改行は入力と同じです。\n"
            "\n"
            "オプション:\n"

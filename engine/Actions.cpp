@@ -9,14 +9,6 @@ namespace tovalix {
 
 namespace {
 
-void ReadDecimalInto(const AssessmentView& view, EditBox box, char32_t separator, double& value,
-                     bool& flag) {
-    value = 0;
-    const ReadResult<double> r = ReadDecimal(TrimText(view.Text(box)), separator);
-    if (r.ok) value = r.value;
-    flag = r.ok;
-}
-
 // The box shows the value when its flag is up and is empty otherwise. Nothing between emptying
 // and showing can fail, so one write gives the same box as the two.
 void ShowFixed(AssessmentView& view, EditBox box, bool flag, double value, int decimals,
@@ -30,18 +22,42 @@ void ShowStage(AssessmentView& view, EditBox box, bool flag, std::int32_t stage)
 
 }  // namespace
 
+InputReadings ReadInputTexts(std::string_view age, std::string_view height,
+                             std::string_view weight, std::string_view cr, std::string_view cysC,
+                             char32_t separator) {
+    InputReadings r;
+    r.age = ReadInteger(TrimText(age));
+    r.height = ReadDecimal(TrimText(height), separator);
+    r.weight = ReadDecimal(TrimText(weight), separator);
+    r.cr = ReadDecimal(TrimText(cr), separator);
+    r.cysC = ReadDecimal(TrimText(cysC), separator);
+    return r;
+}
+
 void Calculate(TRenalAssessment& a, AssessmentView& view, char32_t separator) {
-    // The unit's setting for this calculation, whatever the caller's thread had.
+    const InputReadings inputs = ReadInputTexts(
+        view.Text(EditBox::Edit_Age), view.Text(EditBox::Edit_Height),
+        view.Text(EditBox::Edit_Weight), view.Text(EditBox::Edit_Cr),
+        view.Text(EditBox::Edit_CysC), separator);
+    Calculate(a, inputs, view.SexIndex(), view, separator);
+}
+
+void Calculate(TRenalAssessment& a, const InputReadings& inputs, int sexIndex,
+               AssessmentView& view, char32_t separator) {
+    // The unit's setting for this calculation, whatever the caller's thread had. (Reading
+    // applies it for itself.)
     [[maybe_unused]] const arith::FloatSettingScope floatSetting;
-    a.FAge = 0;
-    const ReadResult<std::int32_t> age = ReadInteger(TrimText(view.Text(EditBox::Edit_Age)));
-    a.FFlAge = age.ok;
-    a.FAge = age.value;
-    ReadDecimalInto(view, EditBox::Edit_Height, separator, a.FHeight, a.FFlHeight);
-    ReadDecimalInto(view, EditBox::Edit_Weight, separator, a.FWeight, a.FFlWeight);
-    ReadDecimalInto(view, EditBox::Edit_Cr, separator, a.FCr, a.FFlCr);
-    ReadDecimalInto(view, EditBox::Edit_CysC, separator, a.FCysC, a.FFlCysC);
-    a.FSex = SexCodeFromListIndex(view.SexIndex());
+    // A value that is not read is 0 with its flag down.
+    auto take = [](const auto& read, auto& value, bool& flag) {
+        value = read.ok ? read.value : 0;
+        flag = read.ok;
+    };
+    take(inputs.age, a.FAge, a.FFlAge);
+    take(inputs.height, a.FHeight, a.FFlHeight);
+    take(inputs.weight, a.FWeight, a.FFlWeight);
+    take(inputs.cr, a.FCr, a.FFlCr);
+    take(inputs.cysC, a.FCysC, a.FFlCysC);
+    a.FSex = SexCodeFromListIndex(sexIndex);
     a.FFlSex = a.FSex != kSexCodeNotGiven;
 
     // A fault here leaves every result box as it was.

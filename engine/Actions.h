@@ -7,6 +7,7 @@
 // An arithmetic fault (EFloatFault) leaves Calculate before any result box is touched.
 #pragma once
 
+#include "NumberText.h"
 #include "RenalAssessment.h"
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tovalix {
 
@@ -125,6 +127,8 @@ public:
     void ActivateControl(EditBox box) override { active_ = box; }
 
     const std::string& TextRef(EditBox box) const { return texts_[Index(box)]; }
+    // The box's text, leaving the box empty or unspecified: for a caller done with the view.
+    std::string TakeText(EditBox box) { return std::move(texts_[Index(box)]); }
     EditBox ActiveControl() const { return active_; }
 
 private:
@@ -134,9 +138,24 @@ private:
     EditBox active_ = EditBox::Edit_Age;
 };
 
+// The five input boxes' texts as Calculate reads them: each trimmed, the age by ReadInteger,
+// the others by ReadDecimal; a text that is not read is not given.
+struct InputReadings {
+    ReadResult<std::int32_t> age;
+    ReadResult<double> height, weight, cr, cysC;
+};
+InputReadings ReadInputTexts(std::string_view age, std::string_view height,
+                             std::string_view weight, std::string_view cr, std::string_view cysC,
+                             char32_t decimalSeparator);
+
 // Reads the inputs, runs the calculations and writes the result boxes, then activates Edit_Age.
 // Throws EFloatFault on an arithmetic fault; the result boxes then keep their texts.
 void Calculate(TRenalAssessment& assessment, AssessmentView& view, char32_t decimalSeparator);
+
+// The same from inputs already read (ReadInputTexts) and a sex list index, for a front end that
+// needs the readings itself (the batch tool's warnings): the view's input boxes are not read.
+void Calculate(TRenalAssessment& assessment, const InputReadings& inputs, int sexIndex,
+               AssessmentView& view, char32_t decimalSeparator);
 
 // Resets the assessment, empties every box, selects the empty sex entry, activates Edit_Age.
 void Clear(TRenalAssessment& assessment, AssessmentView& view);

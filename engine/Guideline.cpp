@@ -33,12 +33,6 @@ constexpr CgaRisk kHeatMap[6][3] = {
     {V, V, V},  // G5
 };
 
-std::optional<double> ReadRatio(std::string_view text, char32_t separator) {
-    const ReadResult<double> r = ReadDecimal(TrimText(text), separator);
-    if (!r.ok) return std::nullopt;
-    return r.value;
-}
-
 }  // namespace
 
 GfrCategory Calc_GCategory(double estimate) {
@@ -180,16 +174,25 @@ GuidelineTexts GuidelineResultTexts(const TGuidelineAssessment& g, char32_t sepa
     return out;
 }
 
+ReadResult<double> ReadRatioText(std::string_view text, char32_t separator) {
+    return ReadDecimal(TrimText(text), separator);
+}
+
 GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
                                   std::string_view uacrText, std::string_view upcrText,
                                   char32_t separator) {
+    return CalculateGuideline(a, g, ReadRatioText(uacrText, separator),
+                              ReadRatioText(upcrText, separator), separator);
+}
+
+GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
+                                  const ReadResult<double>& uacr, const ReadResult<double>& upcr,
+                                  char32_t separator) {
     [[maybe_unused]] const arith::FloatSettingScope floatSetting;
-    const std::optional<double> uacr = ReadRatio(uacrText, separator);
-    const std::optional<double> upcr = ReadRatio(upcrText, separator);
-    g.FFlUACR = uacr.has_value();
-    g.FUACR = uacr.value_or(0);
-    g.FFlUPCR = upcr.has_value();
-    g.FUPCR = upcr.value_or(0);
+    g.FFlUACR = uacr.ok;
+    g.FUACR = uacr.ok ? uacr.value : 0;
+    g.FFlUPCR = upcr.ok;
+    g.FUPCR = upcr.ok ? upcr.value : 0;
     Calc_Guideline(a, g);
     return GuidelineResultTexts(g, separator);
 }

@@ -19,6 +19,7 @@
 // guideline result cleared.
 #pragma once
 
+#include "NumberText.h"
 #include "RenalAssessment.h"
 
 #include <array>
@@ -120,6 +121,14 @@ GuidelineTexts GuidelineResultTexts(const TGuidelineAssessment& g, char32_t deci
 // does (the message texts are FloatFaultMessage's); `a` is never changed.
 GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
                                   std::string_view uacrText, std::string_view upcrText,
+                                  char32_t decimalSeparator);
+
+// A ratio text as CalculateGuideline reads it.
+ReadResult<double> ReadRatioText(std::string_view text, char32_t decimalSeparator);
+// The same from ratios already read (ReadRatioText), for a front end that needs the readings
+// itself (the batch tool's warnings).
+GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
+                                  const ReadResult<double>& uacr, const ReadResult<double>& upcr,
                                   char32_t decimalSeparator);
 
 }  // namespace tovalix

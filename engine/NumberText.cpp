@@ -389,49 +389,6 @@ std::string FormatStage(std::int32_t stage) {
     return std::to_string(stage) + "期";
 }
 
-Utf8Char::Utf8Char(char32_t ch) {
-    auto put = [this](unsigned v) { bytes[size++] = static_cast<char>(v); };
-    if (ch < 0x80) {
-        put(ch);
-    } else if (ch < 0x800) {
-        put(0xC0 | (ch >> 6));
-        put(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        put(0xE0 | (ch >> 12));
-        put(0x80 | ((ch >> 6) & 0x3F));
-        put(0x80 | (ch & 0x3F));
-    } else {
-        put(0xF0 | (ch >> 18));
-        put(0x80 | ((ch >> 12) & 0x3F));
-        put(0x80 | ((ch >> 6) & 0x3F));
-        put(0x80 | (ch & 0x3F));
-    }
-}
-
-std::string Utf8(char32_t ch) { return std::string(Utf8Char(ch).View()); }
-
-Utf8Decoded DecodeUtf8(std::string_view text) {
-    if (text.empty()) return {};
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length;
-    char32_t ch;
-    if (lead < 0x80) { length = 1; ch = lead; }
-    else if ((lead & 0xE0) == 0xC0) { length = 2; ch = lead & 0x1F; }
-    else if ((lead & 0xF0) == 0xE0) { length = 3; ch = lead & 0x0F; }
-    else if ((lead & 0xF8) == 0xF0) { length = 4; ch = lead & 0x07; }
-    else return {};
-    if (text.size() < length) return {};
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto c = static_cast<unsigned char>(text[k]);
-        if ((c & 0xC0) != 0x80) return {};
-        ch = (ch << 6) | (c & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond U+10FFFF are not characters.
-    static constexpr char32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ch < kMinForLength[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return {};
-    return {ch, length};
-}
-
 char32_t DecimalSeparatorFromSetting(std::string_view setting) {
     // Exactly one well-formed UTF-8 character, else ".".
     const Utf8Decoded first = DecodeUtf8(setting);

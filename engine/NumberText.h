@@ -1,7 +1,7 @@
 // Reading typed texts as numbers and writing results as texts.
 //
 // Readers are free functions that neither throw nor allocate and return the value with whether
-// the text was read. Texts are UTF-8; the decimal separator is one Unicode character.
+// the text was read. Texts are UTF-8 (Utf8.h); the decimal separator is one Unicode character.
 //
 // Result texts, with "." as the separator (FormatFixed):
 //   FormatFixed(72.25, 1)   -> "72.3"    ties at the shown decimal go away from zero
@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "Utf8.h"
 
 namespace tovalix {
 
@@ -61,24 +63,5 @@ std::string FormatStage(std::int32_t stage);
 // The separator from a locale setting (UTF-8): its only character, or "." when the setting is
 // empty, unreadable or longer than one character.
 char32_t DecimalSeparatorFromSetting(std::string_view setting);
-
-// A character as UTF-8.
-std::string Utf8(char32_t ch);
-
-// The first character of a UTF-8 text and its length in bytes; length 0 when the text is empty
-// or does not start with a well-formed character.
-struct Utf8Decoded {
-    char32_t ch = 0;
-    std::size_t length = 0;
-};
-Utf8Decoded DecodeUtf8(std::string_view text);
-
-// The same without allocating: up to four bytes.
-struct Utf8Char {
-    explicit Utf8Char(char32_t ch);
-    std::string_view View() const { return {bytes, static_cast<std::size_t>(size)}; }
-    char bytes[4] = {};
-    int size = 0;
-};
 
 }  // namespace tovalix

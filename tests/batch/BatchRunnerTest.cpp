@@ -216,6 +216,18 @@ TEST(BatchRunner, EmptyInputGivesNoOutputAndHeaderOnlyGivesTheHeader) {
     EXPECT_EQ(headerOnly.output, Header("id,age"));
 }
 
+// Only the input decoder treats a mark as a mark, once, at the very start: a second one is the
+// first character of the header, which then names no input column.
+TEST(BatchRunner, OnlyTheFirstByteOrderMarkIsAMark) {
+    const RunResult one = RunOn("\xEF\xBB\xBF" "age\n60\n");
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_TRUE(one.output.starts_with("\xEF\xBB\xBF" "age,eGFR1,")) << one.output;
+    const RunResult two = RunOn("\xEF\xBB\xBF\xEF\xBB\xBF" "age\n60\n");
+    EXPECT_EQ(two.exitCode, 1);
+    EXPECT_NE(two.diagnostics.find("見出し行に入力の列が1つも見つかりません"), std::string::npos)
+        << two.diagnostics;
+}
+
 TEST(BatchRunner, UnterminatedQuoteStopsAfterTheRowsBeforeIt) {
     const RunResult result = RunOn(
         "age,sex,cr\n"
@@ -611,6 +623,27 @@ TEST(BatchRunner, ThreadedAndSingleThreadedOutputsAreTheSame) {
     ASSERT_GE(progress.size(), 5u);
     EXPECT_EQ(progress.back(), 20001u);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+// --help lists the bounds from the texts of the table the notes check against: each text must be
+// the number it stands for, and each note must state it.
+TEST(WarningLimits, TextsAreTheNumbersTheNotesCheck) {
+    for (const Limit& limit : kLimits) {
+        const ReadResult<double> low = ReadDecimal(limit.lowText, U'.');
+        ASSERT_TRUE(low.ok) << limit.lowText;
+        EXPECT_EQ(low.value, limit.low) << limit.lowText;
+        EXPECT_NE(limit.lowNote.find(std::string(" ") + std::string(limit.lowText) + " "),
+                  std::string_view::npos) << limit.lowNote;
+        if (limit.highText.empty())
+            continue;
+        const ReadResult<double> high = ReadDecimal(limit.highText, U'.');
+        ASSERT_TRUE(high.ok) << limit.highText;
+        EXPECT_EQ(high.value, limit.high) << limit.highText;
+        EXPECT_NE(limit.highNote.find(std::string(" ") + std::string(limit.highText) + " "),
+                  std::string_view::npos) << limit.highNote;
+    }
+    EXPECT_EQ(LimitsText().substr(0, std::string_view("年齢 18未満・120超、").size()),
+              "年齢 18未満・120超、");
 }
 
 }  // namespace

@@ -68,16 +68,15 @@ struct ReaderCase {
 using enum QuoteUse;
 const ReaderCase kReaderCases[] = {
     {"EmptyInput", "", {}},
-    {"ByteOrderMarkOnly", "\xEF\xBB\xBF", {}},
     {"HeaderWithoutLineEnd", "age,sex", {{1, {"age", "sex"}}}},
     {"HeaderOnly", "age,sex\n", {{1, {"age", "sex"}}}},
     {"LastRecordWithoutLineEnd", "a,b\n1,2", {{1, {"a", "b"}}, {2, {"1", "2"}}}},
     {"CrLf", "a,b\r\n1,2\r\n", {{1, {"a", "b"}}, {2, {"1", "2"}}}},
-    {"ByteOrderMarkSkipped", "\xEF\xBB\xBF" "age\n", {{1, {"age"}}}},
-    // Bytes that begin like a mark but are not one are data.
+    // The input decoder drops a byte order mark; what reaches the reader is data, wherever it is.
+    {"ByteOrderMarkIsData", "\xEF\xBB\xBF" "age\n", {{1, {"\xEF\xBB\xBF" "age"}}}},
     {"PartialByteOrderMark", "\xEF\xBBx\n", {{1, {"\xEF\xBBx"}}}},
     {"PartialByteOrderMarkAtEnd", "\xEF\xBB", {{1, {"\xEF\xBB"}}}},
-    {"ByteOrderMarkOnlyAtStart", "a\n\xEF\xBB\xBF" "b\n", {{1, {"a"}}, {2, {"\xEF\xBB\xBF" "b"}}}},
+    {"ByteOrderMarkInLaterLine", "a\n\xEF\xBB\xBF" "b\n", {{1, {"a"}}, {2, {"\xEF\xBB\xBF" "b"}}}},
     {"QuotedComma", "\"a,b\",c\n", {{1, {"a,b", "c"}}}},
     {"DoubledQuotes", "\"say \"\"hi\"\"\",\"\"\"\"\n", {{1, {"say \"hi\"", "\""}}}},
     {"EmptyQuotedIsNotAnEmptyLine", "\"\"\n", {{1, {""}}}},

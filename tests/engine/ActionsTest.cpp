@@ -134,6 +134,48 @@ TEST_F(ActionsTest, InputsAreTrimmedAndReadByTheirRules) {
     EXPECT_EQ(view.Text(B::Edit_eGFR2), "");
 }
 
+// The batch tool reads each text once and hands the readings to Calculate: that path must give
+// the same assessment and texts as Calculate reading the boxes itself.
+TEST_F(ActionsTest, CalculateFromReadingsMatchesCalculateFromTheBoxes) {
+    const Patient patients[] = {
+        {"60", "170", "65", "0.9", "0.8", kSexMale},  {"60", "170", "65", "0.9", "0.8", kSexFemale},
+        {" 60\t", "", "", "\r\n0.9 ", "", kSexMale}, {"$3C", "1.7e2", "65", "-0", "", kSexFemale},
+        {"45.0", "abc", "65", "0.9", "0.8", kSexMale}, {"150", "250", "300", "20", "10", kSexEmpty},
+        {"18", "100", "20", "0.1", "0.2", kSexNone},  {"", "", "", "", "", kSexNone},
+    };
+    for (const char32_t separator : {U'.', U','}) {
+        for (const Patient& p : patients) {
+            Type(p);
+            // A fault must be the same fault on both paths.
+            std::string boxFault, readingFault;
+            TRenalAssessment fromBoxes;
+            try {
+                Calculate(fromBoxes, view, separator);
+            } catch (const EFloatFault& fault) {
+                boxFault = fault.what();
+            }
+            const Texts boxTexts = Results();
+
+            PlainView other;
+            TRenalAssessment fromReadings;
+            const InputReadings readings =
+                ReadInputTexts(p.age, p.height, p.weight, p.cr, p.cysc, separator);
+            try {
+                Calculate(fromReadings, readings, p.sex, other, separator);
+            } catch (const EFloatFault& fault) {
+                readingFault = fault.what();
+            }
+            EXPECT_EQ(readingFault, boxFault) << p.age << " " << p.cr;
+            Texts readingTexts;
+            for (B box : kResultBoxes) readingTexts.push_back(other.Text(box));
+            if (boxFault.empty()) {  // after a fault each view keeps the texts it had before
+                EXPECT_EQ(readingTexts, boxTexts) << p.age << " " << p.height;
+            }
+            EXPECT_TRUE(fromReadings == fromBoxes) << p.age;
+        }
+    }
+}
+
 TEST_F(ActionsTest, NegativeZeroCreatinineShowsZero) {
     Type({"60", "", "", "-0", "", kSexMale});
     Calculate(assessment, view, U'.');

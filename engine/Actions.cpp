@@ -61,11 +61,7 @@ void Calculate(TRenalAssessment& a, const InputReadings& inputs, int sexIndex,
     a.FFlSex = a.FSex != kSexCodeNotGiven;
 
     // A fault here leaves every result box as it was.
-    Calc_BSA(a);
-    Calc_eGFR1(a);
-    Calc_eGFR2(a);
-    Calc_eGFR3(a);
-    Calc_eGFR4(a);
+    Calc_All(a);
 
     ShowFixed(view, EditBox::Edit_eGFR1, a.FFleGFR1, a.FeGFR1, 1, separator);
     ShowStage(view, EditBox::Edit_Byouki1, a.FFlByouki1, a.FByouki1);

@@ -88,9 +88,11 @@ inline Extended Add(Extended a, Extended b) { return x87::Checked(a + b); }
 inline Extended MulInRange(Extended a, Extended b) { return a * b; }
 inline Extended DivInRange(Extended a, Extended b) { return a / b; }
 
+namespace x87 {
+
 // y × log2(x) in one rounding, then 2^t as 2^(t - round(t)) scaled by 2^round(t): the unit's own
-// route, several times faster than the library's wrappers.
-inline Extended Exp2OfLog2(Extended y, Extended x) {
+// route, several times faster than the library's wrappers. Its faults stay in the flags.
+inline long double Exp2OfLog2Unchecked(long double y, long double x) {
     long double t;
     asm("fyl2x" : "=t"(t) : "0"(x), "u"(y) : "st(1)");
     long double whole;
@@ -101,7 +103,13 @@ inline Extended Exp2OfLog2(Extended y, Extended x) {
     p += 1;
     long double r;
     asm("fscale" : "=t"(r) : "0"(p), "u"(whole));
-    return x87::Checked(r);
+    return r;
+}
+
+}  // namespace x87
+
+inline Extended Exp2OfLog2(Extended y, Extended x) {
+    return x87::Checked(x87::Exp2OfLog2Unchecked(y, x));
 }
 
 inline bool IsZero(Extended x) { return x == 0; }
@@ -127,6 +135,35 @@ inline double Store(Extended value) {
 
 // A value within the double range: no fault to test for.
 inline double StoreInRange(Extended value) { return static_cast<double>(value); }
+
+// The same operations for a calculation that tests the flags once, at its end (Faulted), rather
+// than after each operation: the flags are sticky, so that one test sees every fault, though not
+// which came first. A caller that finds one runs the checked operations again to name it.
+namespace deferred {
+
+// Clears the flags for such a calculation. The record it reads passes through here, so that no
+// operation on it is moved before the clearing.
+template <typename Record>
+inline void BeginCalculation(Record& record) {
+    asm volatile("fnclex" : "+m"(record)::"memory");
+}
+
+inline Extended Mul(Extended a, Extended b) { return a * b; }
+inline Extended Div(Extended a, Extended b) { return a / b; }
+inline Extended Sub(Extended a, Extended b) { return a - b; }
+inline Extended Exp2OfLog2(Extended y, Extended x) { return x87::Exp2OfLog2Unchecked(y, x); }
+
+// Every result of such a calculation is stored, and the pin makes each store happen before the
+// test of the flags: everything the test must see is done by then.
+inline double Store(Extended value) {
+    double stored = static_cast<double>(value);
+    x87::Pin(stored);
+    return stored;
+}
+
+inline bool Faulted() { return x87::FaultBits() != 0; }
+
+}  // namespace deferred
 
 // The setting every calculation relies on (x87::kControlWord), for the scope's lifetime; the
 // caller's setting returns. Loading a control word stalls the unit, so a scope inside another

@@ -48,18 +48,52 @@ TOVALIX_CONSTANT kStandardBsa = Decimal(173, -2);
 TOVALIX_CONSTANT kOne = Decimal(1, 0);
 #undef TOVALIX_CONSTANT
 
+// The operations of a calculation, as Formulas' templates use them. Checked: each operation is
+// tested for a fault as it is done, so the first fault throws and is the one named.
+struct Checked {
+    static void Begin(TRenalAssessment&) { arith::BeginCalculation(); }
+    static Extended Mul(Extended a, Extended b) { return arith::Mul(a, b); }
+    static Extended Div(Extended a, Extended b) { return arith::Div(a, b); }
+    static Extended Sub(Extended a, Extended b) { return arith::Sub(a, b); }
+    static Extended Exp2OfLog2(Extended y, Extended x) { return arith::Exp2OfLog2(y, x); }
+    static double Store(Extended v) { return arith::Store(v); }
+};
+
+#if TOVALIX_ARITHMETIC_X87
+// Deferred: the same operations untested, the faults left in the unit's flags for one test after
+// the whole Calculate (Calc_All). Testing the status word after each operation holds the unit up
+// each time, and no calculation but a faulting one needs it.
+struct Deferred {
+    static void Begin(TRenalAssessment&) {}  // Calc_All clears the flags once for all five
+    static Extended Mul(Extended a, Extended b) { return arith::deferred::Mul(a, b); }
+    static Extended Div(Extended a, Extended b) { return arith::deferred::Div(a, b); }
+    static Extended Sub(Extended a, Extended b) { return arith::deferred::Sub(a, b); }
+    static Extended Exp2OfLog2(Extended y, Extended x) { return arith::deferred::Exp2OfLog2(y, x); }
+    static double Store(Extended v) { return arith::deferred::Store(v); }
+};
+#endif
+
 // Binary exponentiation for |n| up to 2^31 - 1.
+template <typename Op>
 Extended IntegerPower(Extended base, std::int32_t n) {
     std::uint32_t bits = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
     Extended result = kOne;
     Extended running = base;
     while (true) {
-        if (bits & 1) result = Mul(result, running);
+        if (bits & 1) result = Op::Mul(result, running);
         bits >>= 1;
         if (bits == 0) break;
-        running = Mul(running, running);
+        running = Op::Mul(running, running);
     }
-    return n < 0 ? Div(kOne, result) : result;
+    return n < 0 ? Op::Div(kOne, result) : result;
+}
+
+template <typename Op>
+Extended PowerOf(Extended base, Extended exponent) {
+    if (std::int32_t n; arith::WholeInt32(exponent, n))
+        return n == 0 ? kOne : IntegerPower<Op>(base, n);
+    if (arith::IsZero(base)) return base;  // keeps the sign of the zero, whatever the exponent
+    return Op::Exp2OfLog2(exponent, base);
 }
 
 // The powers of the age in the equations for every age up to kTabulatedAges, worked out once
@@ -92,10 +126,16 @@ struct CreatinineEquation {
     const Extended (AgePowers::*tabulated)[kTabulatedAges + 1];  // Age^b for ages 1..150
 };
 
+template <typename Op>
 Extended AgePower(const CreatinineEquation& eq, std::int32_t age) {
     if (age >= 1 && age <= kTabulatedAges)
         return (TabulatedAgePowers().*eq.tabulated)[age];
-    return Power(FromInt32(age), eq.ageExponent);
+    return PowerOf<Op>(FromInt32(age), eq.ageExponent);
+}
+
+template <typename Op>
+double DeIndexedBy(double bsa, double estimate) {
+    return Op::Store(Op::Mul(Op::Div(FromDouble(bsa), kStandardBsa), FromDouble(estimate)));
 }
 
 // Where one creatinine equation's results go in the record.
@@ -110,18 +150,19 @@ struct IndexedOutputs {
 
 // factor × Cr^a × Age^b (× the female factor), its value de-indexed by the BSA and its stage.
 // The outputs are written only once everything is computed, so a fault leaves them cleared.
+template <typename Op>
 void CalcCreatinineEquation(TRenalAssessment& a, const CreatinineEquation& eq,
                             const IndexedOutputs& out) {
     a.*out.estimate = a.*out.deIndexed = 0;
     a.*out.stage = 0;
     a.*out.estimateValid = a.*out.deIndexedValid = a.*out.stageValid = false;
     if (!(a.FFlSex && a.FFlCr && a.FFlAge)) return;
-    arith::BeginCalculation();
-    Extended v = Mul(Power(FromDouble(a.FCr), eq.crExponent), eq.factor);
-    v = Mul(v, AgePower(eq, a.FAge));
-    if (a.FSex != kSexCodeMale) v = Mul(v, eq.female);
-    const double estimate = Store(v);
-    const double deIndexed = a.FFlBSA ? DeIndexed(a.FBSA, estimate) : 0;
+    Op::Begin(a);
+    Extended v = Op::Mul(PowerOf<Op>(FromDouble(a.FCr), eq.crExponent), eq.factor);
+    v = Op::Mul(v, AgePower<Op>(eq, a.FAge));
+    if (a.FSex != kSexCodeMale) v = Op::Mul(v, eq.female);
+    const double estimate = Op::Store(v);
+    const double deIndexed = a.FFlBSA ? DeIndexedBy<Op>(a.FBSA, estimate) : 0;
     a.*out.estimate = estimate;
     a.*out.estimateValid = true;
     a.*out.deIndexed = deIndexed;
@@ -130,77 +171,109 @@ void CalcCreatinineEquation(TRenalAssessment& a, const CreatinineEquation& eq,
     a.*out.stageValid = true;
 }
 
-}  // namespace
-
-Extended Power(Extended base, Extended exponent) {
-    if (std::int32_t n; arith::WholeInt32(exponent, n)) return n == 0 ? kOne : IntegerPower(base, n);
-    if (arith::IsZero(base)) return base;  // keeps the sign of the zero, whatever the exponent
-    return arith::Exp2OfLog2(exponent, base);
-}
-
-void Calc_BSA(TRenalAssessment& a) {
+template <typename Op>
+void CalcBSA(TRenalAssessment& a) {
     a.FBSA = 0;
     a.FFlBSA = false;
     if (!(a.FFlHeight && a.FFlWeight)) return;
-    arith::BeginCalculation();
-    const Extended v = Mul(Power(FromDouble(a.FWeight), kBsaWeightExponent),
-                           Power(FromDouble(a.FHeight), kBsaHeightExponent));
-    a.FBSA = Store(Mul(v, kBsaFactor));
+    Op::Begin(a);
+    const Extended v = Op::Mul(PowerOf<Op>(FromDouble(a.FWeight), kBsaWeightExponent),
+                               PowerOf<Op>(FromDouble(a.FHeight), kBsaHeightExponent));
+    a.FBSA = Op::Store(Op::Mul(v, kBsaFactor));
     a.FFlBSA = true;
 }
 
-void Calc_eGFR1(TRenalAssessment& a) {
+template <typename Op>
+void CalcEGFR1(TRenalAssessment& a) {
     a.FeGFR1 = 0;
     a.FFleGFR1 = false;
     a.FByouki1 = 0;
     a.FFlByouki1 = false;
     if (!(a.FFlSex && a.FFlCr && a.FFlAge && a.FFlWeight)) return;
-    arith::BeginCalculation();
+    Op::Begin(a);
     // 32-bit two's-complement subtraction: an age below -2147483508 wraps rather than fails.
     const auto d = static_cast<std::int32_t>(static_cast<std::uint32_t>(kCgAgeBase) -
                                              static_cast<std::uint32_t>(a.FAge));
-    Extended v = Div(Mul(FromInt32(d), FromDouble(a.FWeight)), Mul(kCgDivisor, FromDouble(a.FCr)));
-    if (a.FSex != kSexCodeMale) v = Mul(v, kCgFemale);
-    a.FeGFR1 = Store(v);
+    Extended v = Op::Div(Op::Mul(FromInt32(d), FromDouble(a.FWeight)),
+                         Op::Mul(kCgDivisor, FromDouble(a.FCr)));
+    if (a.FSex != kSexCodeMale) v = Op::Mul(v, kCgFemale);
+    a.FeGFR1 = Op::Store(v);
     a.FFleGFR1 = true;
     a.FByouki1 = Calc_Byouki(a.FeGFR1);
     a.FFlByouki1 = true;
 }
 
-void Calc_eGFR2(TRenalAssessment& a) {
+template <typename Op>
+void CalcEGFR2(TRenalAssessment& a) {
     using T = TRenalAssessment;
-    CalcCreatinineEquation(a, {kMdrdFactor, kMdrdCrExponent, kMdrdAgeExponent, kMdrdFemale,
-                               &AgePowers::mdrd},
-                           {&T::FeGFR2, &T::FFleGFR2, &T::FeGFRNet2, &T::FFleGFRNet2,
-                            &T::FByouki2, &T::FFlByouki2});
+    CalcCreatinineEquation<Op>(a, {kMdrdFactor, kMdrdCrExponent, kMdrdAgeExponent, kMdrdFemale,
+                                   &AgePowers::mdrd},
+                               {&T::FeGFR2, &T::FFleGFR2, &T::FeGFRNet2, &T::FFleGFRNet2,
+                                &T::FByouki2, &T::FFlByouki2});
 }
 
-void Calc_eGFR3(TRenalAssessment& a) {
+template <typename Op>
+void CalcEGFR3(TRenalAssessment& a) {
     using T = TRenalAssessment;
-    CalcCreatinineEquation(a, {kJpnFactor, kJpnCrExponent, kJpnAgeExponent, kJpnFemale,
-                               &AgePowers::jpn},
-                           {&T::FeGFR3, &T::FFleGFR3, &T::FeGFRNet3, &T::FFleGFRNet3,
-                            &T::FByouki3, &T::FFlByouki3});
+    CalcCreatinineEquation<Op>(a, {kJpnFactor, kJpnCrExponent, kJpnAgeExponent, kJpnFemale,
+                                   &AgePowers::jpn},
+                               {&T::FeGFR3, &T::FFleGFR3, &T::FeGFRNet3, &T::FFleGFRNet3,
+                                &T::FByouki3, &T::FFlByouki3});
 }
 
-void Calc_eGFR4(TRenalAssessment& a) {
+template <typename Op>
+void CalcEGFR4(TRenalAssessment& a) {
     a.FeGFR4 = 0;
     a.FFleGFR4 = false;
     if (!(a.FFlSex && a.FFlCysC && a.FFlAge)) return;
-    arith::BeginCalculation();
-    const Extended p = Mul(Power(FromDouble(a.FCysC), kCysExponent), kCysFactor);
+    Op::Begin(a);
+    const Extended p = Op::Mul(PowerOf<Op>(FromDouble(a.FCysC), kCysExponent), kCysFactor);
     const Extended q = a.FAge >= 1 && a.FAge <= kTabulatedAges
                            ? TabulatedAgePowers().cys[a.FAge]
-                           : Power(kCysAgeBase, FromInt32(a.FAge));
-    Extended v = Mul(p, q);
-    if (a.FSex != kSexCodeMale) v = Mul(v, kCysFemale);
-    a.FeGFR4 = Store(Sub(v, kCysOffset));
+                           : PowerOf<Op>(kCysAgeBase, FromInt32(a.FAge));
+    Extended v = Op::Mul(p, q);
+    if (a.FSex != kSexCodeMale) v = Op::Mul(v, kCysFemale);
+    a.FeGFR4 = Op::Store(Op::Sub(v, kCysOffset));
     a.FFleGFR4 = true;
 }
 
-double DeIndexed(double bsa, double estimate) {
-    return Store(Mul(Div(FromDouble(bsa), kStandardBsa), FromDouble(estimate)));
+}  // namespace
+
+Extended Power(Extended base, Extended exponent) { return PowerOf<Checked>(base, exponent); }
+
+void Calc_BSA(TRenalAssessment& a) { CalcBSA<Checked>(a); }
+void Calc_eGFR1(TRenalAssessment& a) { CalcEGFR1<Checked>(a); }
+void Calc_eGFR2(TRenalAssessment& a) { CalcEGFR2<Checked>(a); }
+void Calc_eGFR3(TRenalAssessment& a) { CalcEGFR3<Checked>(a); }
+void Calc_eGFR4(TRenalAssessment& a) { CalcEGFR4<Checked>(a); }
+
+void Calc_All(TRenalAssessment& a) {
+#if TOVALIX_ARITHMETIC_X87
+    // First all five with one test of the flags at the end, on a copy: nearly every press is
+    // free of faults, and then the copy is the record the checked run would have left.
+    TabulatedAgePowers();  // built here, before the flags are cleared: it tests flags itself
+    TRenalAssessment trial = a;
+    arith::deferred::BeginCalculation(trial);
+    CalcBSA<Deferred>(trial);
+    CalcEGFR1<Deferred>(trial);
+    CalcEGFR2<Deferred>(trial);
+    CalcEGFR3<Deferred>(trial);
+    CalcEGFR4<Deferred>(trial);
+    if (!arith::deferred::Faulted()) {
+        a = trial;
+        return;
+    }
+    // A fault: again with each operation checked, which throws the first fault and leaves the
+    // record as the checked calculations leave it.
+#endif
+    Calc_BSA(a);
+    Calc_eGFR1(a);
+    Calc_eGFR2(a);
+    Calc_eGFR3(a);
+    Calc_eGFR4(a);
 }
+
+double DeIndexed(double bsa, double estimate) { return DeIndexedBy<Checked>(bsa, estimate); }
 
 std::int32_t Calc_Byouki(double estimate) {
     if (estimate >= 90) return 1;

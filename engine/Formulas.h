@@ -23,6 +23,10 @@ void Calc_eGFR2(TRenalAssessment& a);  // IDMS-MDRD with the Japanese coefficien
 void Calc_eGFR3(TRenalAssessment& a);  // Japanese GFR equation
 void Calc_eGFR4(TRenalAssessment& a);  // cystatin C
 
+// All five in order, as Calculate runs them: the same results, the same first fault and the same
+// record afterwards as the five calls one after another, in less time.
+void Calc_All(TRenalAssessment& a);
+
 // The de-indexed value (BSA / 1.73) × estimate in ml/min, from the stored doubles; checked.
 double DeIndexed(double bsa, double estimate);
 

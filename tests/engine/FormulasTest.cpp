@@ -31,12 +31,16 @@ TRenalAssessment Inputs(std::int32_t sex, double age, double height, double weig
     return a;
 }
 
+// The five one after another; Calc_All, Calculate's way, must leave the very same record.
 void CalcAll(TRenalAssessment& a) {
+    TRenalAssessment together = a;
+    Calc_All(together);
     Calc_BSA(a);
     Calc_eGFR1(a);
     Calc_eGFR2(a);
     Calc_eGFR3(a);
     Calc_eGFR4(a);
+    EXPECT_TRUE(together == a) << "Calc_All left another record than the five calls";
 }
 
 class FormulasTest : public testing::Test {
@@ -279,6 +283,36 @@ TEST_P(FaultTest, FaultStopsTheCalculationWithItsOutputsCleared) {
     }
 }
 
+// Calc_All may look at the faults only once, after all five: it must still name the first fault
+// (not the one the unit ranks first, nor a later one) and leave the record as the five calls do.
+TEST_P(FaultTest, AllAtOnceNamesTheFirstFaultAndLeavesTheSameRecord) {
+    ApplyFloatSetting();
+    const FaultCase& c = GetParam();
+    TRenalAssessment oneByOne = Inputs(c.sex, c.age, c.height, c.weight, c.cr, c.cysc);
+    oneByOne.FFleGFR4 = oneByOne.FFlBSA = true;  // stale results from an earlier press
+    oneByOne.FeGFR4 = oneByOne.FBSA = 42;
+    TRenalAssessment together = oneByOne;
+    try {
+        Calc_BSA(oneByOne);
+        Calc_eGFR1(oneByOne);
+        Calc_eGFR2(oneByOne);
+        Calc_eGFR3(oneByOne);
+        Calc_eGFR4(oneByOne);
+    } catch (const EFloatFault&) {
+    }
+    try {
+        Calc_All(together);
+        FAIL() << "no fault";
+    } catch (const EFloatFault& f) {
+        EXPECT_EQ(f.Kind(), c.kind);
+    }
+    EXPECT_TRUE(together == oneByOne);
+    // The flags are clear again: the next calculation runs clean.
+    TRenalAssessment good = Inputs(1, 60, 170, 65, 0.9, 0.8);
+    Calc_All(good);
+    EXPECT_TRUE(good.FFlBSA && good.FFleGFR1 && good.FFleGFR3 && good.FFleGFR4);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FaultTest,
     testing::Values(
@@ -296,6 +330,10 @@ INSTANTIATE_TEST_SUITE_P(
                   FloatFaultKind::DivisionByZero, 4},
         FaultCase{"NegativeAgeCysOverflow", 2, -1000000, kNone, kNone, kNone, 1, FloatFaultKind::Overflow, 4},
         FaultCase{"BsaOverflow", 1, 1, 1e308, 1e308, 1, kNone, FloatFaultKind::Overflow, 0},
+        // Two faults in one press: the overflow comes first, though the unit ranks invalid higher.
+        FaultCase{"BsaOverflowThenNegativeCr", 1, 60, 1e308, 1e308, -0.9, kNone,
+                  FloatFaultKind::Overflow, 0},
+        FaultCase{"CrZeroThenNegativeCysC", 1, 60, kNone, 65, 0, -1, FloatFaultKind::DivisionByZero, 1},
         FaultCase{"UncorrectedOverflows", 1, 1, 1e300, 1, 1e-100, kNone, FloatFaultKind::Overflow, 2},
         // BSA 1.92e306 and Cr 1, age 1: the uncorrected IDMS-MDRD value (BSA / 1.73 × 129.675,
         // 1.44e308) still fits a double, the Japanese one (BSA / 1.73 × 194, 2.16e308) does not.

@@ -10,21 +10,29 @@ namespace tovalix {
 namespace {
 
 // The box shows the value when its flag is up and is empty otherwise. Nothing between emptying
-// and showing can fail, so one write gives the same box as the two.
+// and showing can fail, so one write gives the same box as the two. The texts are built in
+// buffers and copied into the boxes once.
 void ShowFixed(AssessmentView& view, EditBox box, bool flag, double value, int decimals,
-               char32_t separator) {
-    view.SetText(box, flag ? FormatFixed(value, decimals, separator) : std::string());
+               const Utf8Char& separator) {
+    view.SetText(box, flag ? FormatFixedText(value, decimals, separator).View() : std::string_view());
 }
 
 void ShowStage(AssessmentView& view, EditBox box, bool flag, std::int32_t stage) {
-    view.SetText(box, flag ? FormatStage(stage) : std::string());
+    if (!flag) {
+        view.SetText(box, {});
+    } else if (const std::string_view text = StageText(stage); !text.empty()) {
+        view.SetText(box, text);
+    } else {
+        view.SetText(box, FormatStage(stage));
+    }
 }
 
 }  // namespace
 
 InputReadings ReadInputTexts(std::string_view age, std::string_view height,
                              std::string_view weight, std::string_view cr, std::string_view cysC,
-                             char32_t separator) {
+                             char32_t separatorChar) {
+    const Utf8Char separator(separatorChar);
     InputReadings r;
     r.age = ReadInteger(TrimText(age));
     r.height = ReadDecimal(TrimText(height), separator);
@@ -43,7 +51,7 @@ void Calculate(TRenalAssessment& a, AssessmentView& view, char32_t separator) {
 }
 
 void Calculate(TRenalAssessment& a, const InputReadings& inputs, int sexIndex,
-               AssessmentView& view, char32_t separator) {
+               AssessmentView& view, char32_t separatorChar) {
     // The unit's setting for this calculation, whatever the caller's thread had. (Reading
     // applies it for itself.)
     [[maybe_unused]] const arith::FloatSettingScope floatSetting;
@@ -63,17 +71,19 @@ void Calculate(TRenalAssessment& a, const InputReadings& inputs, int sexIndex,
     // A fault here leaves every result box as it was.
     Calc_All(a);
 
+    const Utf8Char separator(separatorChar);
+
     ShowFixed(view, EditBox::Edit_eGFR1, a.FFleGFR1, a.FeGFR1, 1, separator);
     ShowStage(view, EditBox::Edit_Byouki1, a.FFlByouki1, a.FByouki1);
 
     // Both BSA boxes show the same value: one text serves the two.
-    const std::string bsaText = a.FFlBSA ? FormatFixed(a.FBSA, 2, separator) : std::string();
-    view.SetText(EditBox::Edit_BSA2, bsaText);
+    const ResultText bsaText = a.FFlBSA ? FormatFixedText(a.FBSA, 2, separator) : ResultText();
+    view.SetText(EditBox::Edit_BSA2, bsaText.View());
     ShowFixed(view, EditBox::Edit_eGFR2, a.FFleGFR2, a.FeGFR2, 1, separator);
     ShowFixed(view, EditBox::Edit_eGFRNet2, a.FFleGFRNet2, a.FeGFRNet2, 1, separator);
     ShowStage(view, EditBox::Edit_Byouki2, a.FFlByouki2, a.FByouki2);
 
-    view.SetText(EditBox::Edit_BSA3, bsaText);
+    view.SetText(EditBox::Edit_BSA3, bsaText.View());
     ShowFixed(view, EditBox::Edit_eGFR3, a.FFleGFR3, a.FeGFR3, 1, separator);
     ShowFixed(view, EditBox::Edit_eGFRNet3, a.FFleGFRNet3, a.FeGFRNet3, 1, separator);
     ShowStage(view, EditBox::Edit_Byouki3, a.FFlByouki3, a.FByouki3);

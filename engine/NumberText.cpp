@@ -130,7 +130,14 @@ ScannedDecimal ScanDecimal(std::string_view text, std::string_view separator) {
     };
 
     while (i < n && IsDigit(text[i])) { takeDigit(text[i++]); anyDigitOrSeparator = true; }
-    if (!separator.empty() && text.compare(i, separator.size(), separator) == 0) {
+    // At most four bytes to compare: a loop, not a library call.
+    const auto separatorAt = [&](std::size_t at) {
+        if (separator.empty() || n - at < separator.size()) return false;
+        for (std::size_t k = 0; k < separator.size(); ++k)
+            if (text[at + k] != separator[k]) return false;
+        return true;
+    };
+    if (separatorAt(i)) {
         i += separator.size();
         anyDigitOrSeparator = true;
         afterSeparator = true;
@@ -158,8 +165,11 @@ ScannedDecimal ScanDecimal(std::string_view text, std::string_view separator) {
 
 }  // namespace
 
-ReadResult<double> ReadDecimal(std::string_view text, char32_t decimalSeparatorChar) {
-    const Utf8Char separator(decimalSeparatorChar);
+ReadResult<double> ReadDecimal(std::string_view text, char32_t decimalSeparator) {
+    return ReadDecimal(text, Utf8Char(decimalSeparator));
+}
+
+ReadResult<double> ReadDecimal(std::string_view text, const Utf8Char& separator) {
     const ScannedDecimal scanned = ScanDecimal(text, separator.View());
     if (!scanned.ok) return {};
     const double zero = scanned.negative ? -0.0 : 0.0;
@@ -286,7 +296,7 @@ Digits18 Digits18Exact(double x) {
 // equals the two-step rounding: value = m × 2^e lies at least 2^e / 20 from any tie k + 0.05 it
 // does not sit on, and 2^e / 20 > 5.5e-18 × |value|, more than half a unit of the 18th digit, so
 // the 18-digit step can neither reach nor cross a tie.
-std::string OneDecimalDirect(double value, const Utf8Char& separator) {
+void OneDecimalDirect(double value, const Utf8Char& separator, ResultText& out) {
     const std::uint64_t bits = BitsOf(value);
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int e = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
@@ -300,56 +310,71 @@ std::string OneDecimalDirect(double value, const Utf8Char& separator) {
         const std::uint64_t rest = tenths & ((std::uint64_t{1} << shift) - 1);
         if (rest >= (std::uint64_t{1} << (shift - 1))) ++q;
     }
-    char out[32];
-    char* end = out + sizeof out;
+    // Written backwards from the end of the buffer.
+    char* end = out.bytes + sizeof out.bytes;
     char* p = end;
     *--p = static_cast<char>('0' + q % 10);
     for (int k = separator.size - 1; k >= 0; --k) *--p = separator.bytes[k];
     std::uint64_t whole = q / 10;
     do { *--p = static_cast<char>('0' + whole % 10); whole /= 10; } while (whole != 0);
     if (std::signbit(value) && q != 0) *--p = '-';
-    return std::string(p, end);
+    out.begin = static_cast<std::uint8_t>(p - out.bytes);
+    out.end = static_cast<std::uint8_t>(sizeof out.bytes);
 }
 
-std::string Scientific(bool negative, Digits18 d, const Utf8Char& separator) {
+void Append(ResultText& out, std::string_view text) {
+    std::memcpy(out.bytes + out.end, text.data(), text.size());
+    out.end = static_cast<std::uint8_t>(out.end + text.size());
+}
+
+void Scientific(bool negative, Digits18 d, const Utf8Char& separator, ResultText& out) {
     std::uint64_t digits = d.digits;
     int count = 18;
     while (digits % 10 == 0) { digits /= 10; --count; }
-    std::string text = negative ? "-" : "";
+    if (negative) Append(out, "-");
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, digits);
-    text += buf[0];
+    Append(out, {buf, 1});
     if (count > 1) {
-        text += separator.View();
-        text.append(buf + 1, r.ptr);
+        Append(out, separator.View());
+        Append(out, {buf + 1, static_cast<std::size_t>(r.ptr - (buf + 1))});
     }
-    text += 'E';
-    text += std::to_string(d.exp10);
-    return text;
+    Append(out, "E");
+    const auto e = std::to_chars(buf, buf + sizeof buf, d.exp10);
+    Append(out, {buf, static_cast<std::size_t>(e.ptr - buf)});
 }
 
 }  // namespace
 
-std::string FormatFixed(double value, int decimals, char32_t decimalSeparator) {
+ResultText FormatFixedText(double value, int decimals, const Utf8Char& separator) {
     assert((decimals == 1 || decimals == 2) && "FormatFixed prints one or two decimals");
     assert(std::isfinite(value) && "results are finite: storing anything else faults first");
-    const Utf8Char separator(decimalSeparator);
+    ResultText out;
     const double magnitude = std::fabs(value);
     const bool negative = std::signbit(value);
 
-    if (!std::isfinite(value)) return negative ? "-INF" : (std::isnan(value) ? "NAN" : "INF");
+    if (!std::isfinite(value)) {
+        Append(out, negative ? "-INF" : (std::isnan(value) ? "NAN" : "INF"));
+        return out;
+    }
     if (magnitude < 1e-3) {  // 0, -0 and values that round to zero at two decimals
-        std::string text = "0";
-        text += separator.View();
-        text.append(static_cast<std::size_t>(decimals), '0');
-        return text;
+        Append(out, "0");
+        Append(out, separator.View());
+        Append(out, std::string_view("00", static_cast<std::size_t>(decimals)));
+        return out;
     }
 
-    if (decimals == 1 && magnitude < 1e15) return OneDecimalDirect(value, separator);
+    if (decimals == 1 && magnitude < 1e15) {
+        OneDecimalDirect(value, separator, out);
+        return out;
+    }
 
     Digits18 d;
     if (!(magnitude < 1e18 && Digits18Fast(value, d))) d = Digits18Exact(value);
-    if (d.exp10 >= 18) return Scientific(negative, d, separator);
+    if (d.exp10 >= 18) {
+        Scientific(negative, d, separator, out);
+        return out;
+    }
 
     // value ≈ digits × 10^(exp10-17); keep the digits down to 10^-decimals, ties away from zero.
     // `shown` is then the text's digits without the separator.
@@ -373,19 +398,28 @@ std::string FormatFixed(double value, int decimals, char32_t decimalSeparator) {
     const bool zero = end - begin == 1 && *begin == '0';
     while (end - begin < decimals + 1) *--begin = '0';
 
-    // One allocation-free assembly: sign, integer digits, separator, decimals.
-    char out[64];
-    char* o = out;
-    if (negative && !zero) *o++ = '-';
-    for (const char* p = begin; p != end - decimals; ++p) *o++ = *p;
-    for (int k = 0; k < separator.size; ++k) *o++ = separator.bytes[k];
-    for (const char* p = end - decimals; p != end; ++p) *o++ = *p;
-    return std::string(out, o);
+    // Sign, integer digits, separator, decimals.
+    const auto count = [](const char* from, const char* to) {
+        return static_cast<std::size_t>(to - from);
+    };
+    if (negative && !zero) Append(out, "-");
+    Append(out, {begin, count(begin, end - decimals)});
+    Append(out, separator.View());
+    Append(out, {end - decimals, count(end - decimals, end)});
+    return out;
+}
+
+std::string FormatFixed(double value, int decimals, char32_t decimalSeparator) {
+    return std::string(FormatFixedText(value, decimals, Utf8Char(decimalSeparator)).View());
+}
+
+std::string_view StageText(std::int32_t stage) {
+    static constexpr std::string_view kStages[] = {"1期", "2期", "3期", "4期", "5期"};
+    return stage >= 1 && stage <= 5 ? kStages[stage - 1] : std::string_view();
 }
 
 std::string FormatStage(std::int32_t stage) {
-    static const std::string kStages[] = {"1期", "2期", "3期", "4期", "5期"};
-    if (stage >= 1 && stage <= 5) return kStages[stage - 1];
+    if (stage >= 1 && stage <= 5) return std::string(StageText(stage));
     return std::to_string(stage) + "期";
 }
 

@@ -53,12 +53,26 @@ ReadResult<std::int32_t> ReadInteger(std::string_view text);
 // within ±1.7e308 before it is rounded to a double. A "-" on zero gives -0. The text is expected
 // trimmed.
 ReadResult<double> ReadDecimal(std::string_view text, char32_t decimalSeparator);
+// The same with the separator already encoded, for a caller reading several numbers.
+ReadResult<double> ReadDecimal(std::string_view text, const Utf8Char& decimalSeparator);
 
 // The fixed-point result text with `decimals` (1 or 2) decimals; see the examples above.
 std::string FormatFixed(double value, int decimals, char32_t decimalSeparator);
 
+// The same text in a buffer of its own, for a caller that copies it anyway (a result box): no
+// string is built and dropped on the way.
+struct ResultText {
+    char bytes[48];  // the longest text, "-1.23456789012345678E308" with a 4-byte separator, fits
+    std::uint8_t begin = 0, end = 0;  // the text is bytes[begin, end)
+    std::string_view View() const { return {bytes + begin, static_cast<std::size_t>(end - begin)}; }
+};
+ResultText FormatFixedText(double value, int decimals, const Utf8Char& decimalSeparator);
+
 // A stage as the user reads it: "2期".
 std::string FormatStage(std::int32_t stage);
+// The same for a stage 1..5 (every stage Calc_Byouki gives) without building a string; empty for
+// any other value.
+std::string_view StageText(std::int32_t stage);
 
 // The separator from a locale setting (UTF-8): its only character, or "." when the setting is
 // empty, unreadable or longer than one character.

@@ -9,6 +9,7 @@
 
 #include "soft/SoftExtended.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -92,9 +93,25 @@ namespace x87 {
 
 // y × log2(x) in one rounding, then 2^t as 2^(t - round(t)) scaled by 2^round(t): the unit's own
 // route, several times faster than the library's wrappers. Its faults stay in the flags.
+//
+// Where 2^round(t) is a normal double (every power of the equations), round(t) and the scaling
+// are done without frndint and fscale, two long microcoded instructions: adding and subtracting
+// 1.5 × 2^63 rounds |t| < 2^62 to the nearest integer, ties to even, as frndint does under the
+// calculation setting, and multiplying by an exact 2^n rounds as fscale does (here not at all).
+// Elsewhere (huge, tiny or invalid values) the instructions themselves, faults and all.
 inline long double Exp2OfLog2Unchecked(long double y, long double x) {
     long double t;
     asm("fyl2x" : "=t"(t) : "0"(x), "u"(y) : "st(1)");
+    if (t > -1022 && t < 1022) [[likely]] {
+        constexpr long double kRoundingShift = 0x1.8p63L;
+        const long double whole = (t + kRoundingShift) - kRoundingShift;
+        std::int64_t n;
+        asm("fistpll %0" : "=m"(n) : "t"(whole) : "st");  // exact: whole is an integer
+        long double p;
+        asm("f2xm1" : "=t"(p) : "0"(t - whole));  // |t - whole| <= 0.5, exact
+        const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + n) << 52);
+        return (p + 1) * scale;
+    }
     long double whole;
     asm("frndint" : "=t"(whole) : "0"(t));
     long double fraction = t - whole;  // |fraction| <= 0.5, exact

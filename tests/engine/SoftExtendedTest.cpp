@@ -2,6 +2,7 @@
 // patterns recorded from the x87 (on every target, so builds without an x87 check the same cases).
 #include "soft/SoftExtended.h"
 
+#include "Arithmetic.h"
 #include "FloatFault.h"
 #include "SoftExtendedReference.h"
 
@@ -658,6 +659,45 @@ double UlpDistance(SoftExtended a, SoftExtended b) {
 SoftExtended whole(SoftExtended y, SoftExtended x) {
     return FromX87(ToX87(y) * std::log2(ToX87(x)));
 }
+
+#if TOVALIX_ARITHMETIC_X87
+// The engine's x87 route rounds and scales without frndint and fscale where it can: it must give
+// the instructions' bits and faults exactly, ties of t included, and at the ends of its range.
+TEST(SoftExtendedTest, EngineExp2OfLog2IsTheInstructionRoute) {
+    SetX87Precision();
+    auto engine = [](SoftExtended y, SoftExtended x) {
+        long double ly = ToX87(y), lx = ToX87(x);
+        asm volatile("fnclex" ::: "memory");
+        asm volatile("" : "+m"(ly), "+m"(lx));
+        long double r = tovalix::arith::x87::Exp2OfLog2Unchecked(ly, lx);
+        asm volatile("" : "+t"(r));
+        Outcome out;
+        out.value = FromX87(r);
+        if (const int fault = X87Fault(); fault != 0) out = Fault(fault);
+        return out;
+    };
+    auto check = [&](SoftExtended y, SoftExtended x, const char* what) {
+        const Outcome want = RunX87(Op::Exp2OfLog2, y, x);
+        const Outcome got = engine(y, x);
+        EXPECT_TRUE(got == want) << what << ": " << Describe(Op::Exp2OfLog2, y, x, want, got);
+    };
+    // t = y exactly for x = 2: halves round to even, and t at and around the ends of the range
+    // scaled by a double (|t| < 1022), on both sides.
+    for (int halves = -2060; halves <= 2060; ++halves)
+        check(Decimal(halves * 5, -1), FromInt32(2), "y × log2(2) on a half");
+    for (const double t : {1021.4999, 1021.5, 1021.9999, 1022.0, 1022.5, -1021.5, -1021.9999, -1022.0, -1022.5})
+        check(FromDouble(t), FromInt32(2), "t near the end of the fast range");
+    SplitMix64 rng{11};
+    for (PowerClass c : {PowerClass::CallersOverDoubles, PowerClass::CallersClinical, PowerClass::NearOne,
+                         PowerClass::NearRangeEnds, PowerClass::PowersOfTwo, PowerClass::AnyOperands, PowerClass::Faults}) {
+        for (int i = 0; i < kCasesPerClass; ++i) {
+            SoftExtended y, x;
+            PowerOperands(rng, c, y, x);
+            check(y, x, PowerClassName(c));
+        }
+    }
+}
+#endif
 
 TEST(SoftExtendedTest, Exp2OfLog2MatchesTheX87) {
     SetX87Precision();

@@ -2,7 +2,8 @@
 //
 // Formulas, number reading and the actions use only this vocabulary. One of two backends is
 // chosen when the engine is built (CMake cache variable TOVALIX_ARITHMETIC):
-//   x87       long double on the x87 unit; faults read from its status word after each operation
+//   x87       long double on the x87 unit; faults read from its status word after each operation,
+//             or once at the end of a calculation (deferred)
 //   software  SoftExtended: the same 80-bit format and rounding in integer code, on any processor
 // Both give the same bits for every operation, and the same fault.
 //

@@ -1,10 +1,10 @@
 // The x87 backend of Arithmetic.h: long double on the x87 unit.
 //
-// Faults are read from the unit's status word after each operation that can raise them; no
-// exception is unmasked and no signal is ever raised. BeginCalculation clears the sticky flags,
-// so testing them right after each operation names the first one that faulted. The empty asm
-// statements pin every result before the flag test, so the optimiser cannot move the arithmetic
-// across it.
+// Faults are read from the unit's status word; no exception is unmasked and no signal is ever
+// raised. BeginCalculation clears the sticky flags, so testing them right after each operation
+// names the first one that faulted. The empty asm statements pin every result before the flag
+// test, so the optimiser cannot move the arithmetic across it. The deferred operations leave the
+// test to one look at the end of a calculation, which is all a calculation without a fault needs.
 #pragma once
 
 #include "soft/SoftExtended.h"

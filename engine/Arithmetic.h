@@ -18,7 +18,7 @@
 //   MulInRange, DivInRange, StoreInRange   the same where the caller knows they cannot fault:
 //                               no flag is tested, so independent ones overlap on the unit
 //   BeginCalculation            call before the first checked operation of a calculation
-//   deferred::                  x87 only: Mul, Div, Sub, Exp2OfLog2, Store untested, their faults
+//   deferred::                  x87 only: Mul, Div, Sub, Add, Exp2OfLog2, Store untested, faults
 //                               left in the flags for one Faulted() at the end of a calculation
 //   FloatSettingScope           the unit's setting for a calculation, restored afterwards
 //   Decimal, FromDecimal        digits × 10^power (equation constants, reading typed numbers)

@@ -168,6 +168,7 @@ inline void BeginCalculation(Record& record) {
 inline Extended Mul(Extended a, Extended b) { return a * b; }
 inline Extended Div(Extended a, Extended b) { return a / b; }
 inline Extended Sub(Extended a, Extended b) { return a - b; }
+inline Extended Add(Extended a, Extended b) { return a + b; }
 inline Extended Exp2OfLog2(Extended y, Extended x) { return x87::Exp2OfLog2Unchecked(y, x); }
 
 // Every result of such a calculation is stored, and the pin makes each store happen before the

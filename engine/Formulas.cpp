@@ -1,6 +1,8 @@
 // Body surface area, the four GFR estimates and the CKD stage, at extended precision.
 #include "Formulas.h"
 
+#include "CalculationOps.h"
+
 #include <cstdint>
 
 namespace tovalix {
@@ -14,6 +16,11 @@ using arith::Mul;
 using arith::Negate;
 using arith::Store;
 using arith::Sub;
+
+using ops::Checked;
+#if TOVALIX_ARITHMETIC_X87
+using ops::Deferred;
+#endif
 
 namespace {
 
@@ -47,31 +54,6 @@ TOVALIX_CONSTANT kBsaFactor = Decimal(7184, -6);
 TOVALIX_CONSTANT kStandardBsa = Decimal(173, -2);
 TOVALIX_CONSTANT kOne = Decimal(1, 0);
 #undef TOVALIX_CONSTANT
-
-// The operations of a calculation, as Formulas' templates use them. Checked: each operation is
-// tested for a fault as it is done, so the first fault throws and is the one named.
-struct Checked {
-    static void Begin(TRenalAssessment&) { arith::BeginCalculation(); }
-    static Extended Mul(Extended a, Extended b) { return arith::Mul(a, b); }
-    static Extended Div(Extended a, Extended b) { return arith::Div(a, b); }
-    static Extended Sub(Extended a, Extended b) { return arith::Sub(a, b); }
-    static Extended Exp2OfLog2(Extended y, Extended x) { return arith::Exp2OfLog2(y, x); }
-    static double Store(Extended v) { return arith::Store(v); }
-};
-
-#if TOVALIX_ARITHMETIC_X87
-// Deferred: the same operations untested, the faults left in the unit's flags for one test after
-// the whole Calculate (Calc_All). Testing the status word after each operation holds the unit up
-// each time, and no calculation but a faulting one needs it.
-struct Deferred {
-    static void Begin(TRenalAssessment&) {}  // Calc_All clears the flags once for all five
-    static Extended Mul(Extended a, Extended b) { return arith::deferred::Mul(a, b); }
-    static Extended Div(Extended a, Extended b) { return arith::deferred::Div(a, b); }
-    static Extended Sub(Extended a, Extended b) { return arith::deferred::Sub(a, b); }
-    static Extended Exp2OfLog2(Extended y, Extended x) { return arith::deferred::Exp2OfLog2(y, x); }
-    static double Store(Extended v) { return arith::deferred::Store(v); }
-};
-#endif
 
 // Binary exponentiation for |n| up to 2^31 - 1.
 template <typename Op>
@@ -133,11 +115,6 @@ Extended AgePower(const CreatinineEquation& eq, std::int32_t age) {
     return PowerOf<Op>(FromInt32(age), eq.ageExponent);
 }
 
-template <typename Op>
-double DeIndexedBy(double bsa, double estimate) {
-    return Op::Store(Op::Mul(Op::Div(FromDouble(bsa), kStandardBsa), FromDouble(estimate)));
-}
-
 // Where one creatinine equation's results go in the record.
 struct IndexedOutputs {
     double TRenalAssessment::*estimate;
@@ -162,7 +139,7 @@ void CalcCreatinineEquation(TRenalAssessment& a, const CreatinineEquation& eq,
     v = Op::Mul(v, AgePower<Op>(eq, a.FAge));
     if (a.FSex != kSexCodeMale) v = Op::Mul(v, eq.female);
     const double estimate = Op::Store(v);
-    const double deIndexed = a.FFlBSA ? DeIndexedBy<Op>(a.FBSA, estimate) : 0;
+    const double deIndexed = a.FFlBSA ? DeIndexedWith<Op>(a.FBSA, estimate) : 0;
     a.*out.estimate = estimate;
     a.*out.estimateValid = true;
     a.*out.deIndexed = deIndexed;
@@ -273,7 +250,16 @@ void Calc_All(TRenalAssessment& a) {
     Calc_eGFR4(a);
 }
 
-double DeIndexed(double bsa, double estimate) { return DeIndexedBy<Checked>(bsa, estimate); }
+template <typename Op>
+double DeIndexedWith(double bsa, double estimate) {
+    return Op::Store(Op::Mul(Op::Div(FromDouble(bsa), kStandardBsa), FromDouble(estimate)));
+}
+template double DeIndexedWith<Checked>(double, double);
+#if TOVALIX_ARITHMETIC_X87
+template double DeIndexedWith<Deferred>(double, double);
+#endif
+
+double DeIndexed(double bsa, double estimate) { return DeIndexedWith<Checked>(bsa, estimate); }
 
 std::int32_t Calc_Byouki(double estimate) {
     if (estimate >= 90) return 1;

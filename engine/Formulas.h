@@ -29,6 +29,9 @@ void Calc_All(TRenalAssessment& a);
 
 // The de-indexed value (BSA / 1.73) × estimate in ml/min, from the stored doubles; checked.
 double DeIndexed(double bsa, double estimate);
+// The same with the operations of ops::Checked or ops::Deferred (CalculationOps.h).
+template <typename Op>
+double DeIndexedWith(double bsa, double estimate);
 
 // CKD stage 1..5 of an estimate; a value on a threshold belongs to the lower-numbered stage.
 std::int32_t Calc_Byouki(double estimate);

@@ -2,6 +2,7 @@
 #include "Guideline.h"
 
 #include "Arithmetic.h"
+#include "CalculationOps.h"
 #include "Formulas.h"
 #include "NumberText.h"
 
@@ -9,12 +10,9 @@
 
 namespace tovalix {
 
-using arith::Add;
 using arith::Decimal;
-using arith::Div;
 using arith::Extended;
 using arith::FromDouble;
-using arith::Store;
 
 namespace {
 
@@ -105,31 +103,23 @@ std::string_view CgaRiskKey(CgaRisk risk) {
     return {};
 }
 
-void Calc_Guideline(const TRenalAssessment& a, TGuidelineAssessment& g) {
-    // Clear every result first: a fault below leaves them so.
-    const TGuidelineAssessment inputs = [&] {
-        TGuidelineAssessment cleared;
-        cleared.FFlUACR = g.FFlUACR;
-        cleared.FFlUPCR = g.FFlUPCR;
-        cleared.FUACR = g.FUACR;
-        cleared.FUPCR = g.FUPCR;
-        return cleared;
-    }();
-    g = inputs;
+namespace {
 
-    TGuidelineAssessment r = inputs;
-    arith::BeginCalculation();
+// Every result from the inputs of `r` (its two ratios) and `a`, into `r`.
+template <typename Op>
+void GuidelineResults(const TRenalAssessment& a, TGuidelineAssessment& r) {
+    Op::Begin(r);
     if (a.FFleGFR4 && a.FFlBSA) {
-        r.FeGFRNet4 = DeIndexed(a.FBSA, a.FeGFR4);
+        r.FeGFRNet4 = DeIndexedWith<Op>(a.FBSA, a.FeGFR4);
         r.FFleGFRNet4 = true;
     }
     if (a.FFleGFR3 && a.FFleGFR4) {
-        r.FeGFR5 = Store(Div(Add(FromDouble(a.FeGFR3), FromDouble(a.FeGFR4)), kTwo));
+        r.FeGFR5 = Op::Store(Op::Div(Op::Add(FromDouble(a.FeGFR3), FromDouble(a.FeGFR4)), kTwo));
         r.FFleGFR5 = true;
         r.FGCategory5 = Calc_GCategory(r.FeGFR5);
         r.FFlGCategory5 = true;
         if (a.FFlBSA) {
-            r.FeGFRNet5 = DeIndexed(a.FBSA, r.FeGFR5);
+            r.FeGFRNet5 = DeIndexedWith<Op>(a.FBSA, r.FeGFR5);
             r.FFleGFRNet5 = true;
         }
     }
@@ -151,6 +141,34 @@ void Calc_Guideline(const TRenalAssessment& a, TGuidelineAssessment& g) {
         r.FCGARisk = Calc_CGARisk(*cgaG, r.FACategory);
         r.FFlCGA = true;
     }
+}
+
+}  // namespace
+
+void Calc_Guideline(const TRenalAssessment& a, TGuidelineAssessment& g) {
+    // Clear every result first: a fault below leaves them so.
+    const TGuidelineAssessment inputs = [&] {
+        TGuidelineAssessment cleared;
+        cleared.FFlUACR = g.FFlUACR;
+        cleared.FFlUPCR = g.FFlUPCR;
+        cleared.FUACR = g.FUACR;
+        cleared.FUPCR = g.FUPCR;
+        return cleared;
+    }();
+    g = inputs;
+
+    TGuidelineAssessment r = inputs;
+#if TOVALIX_ARITHMETIC_X87
+    // The flags tested once (CalculationOps.h); after a fault, again checked to name it.
+    arith::deferred::BeginCalculation(r);
+    GuidelineResults<ops::Deferred>(a, r);
+    if (!arith::deferred::Faulted()) {
+        g = r;
+        return;
+    }
+    r = inputs;
+#endif
+    GuidelineResults<ops::Checked>(a, r);
     g = r;
 }
 

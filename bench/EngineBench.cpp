@@ -1,9 +1,11 @@
-// Speed of one whole Calculate action (five texts in, eleven texts out) and of the formatter.
+// Speed of one whole Calculate action (five texts in, eleven texts out), of the guideline
+// indicators after it, and of the formatter.
 //
 // A fast wrong answer must not win: after timing, every text a benchmark produced is compared
 // with its expected text (the worked example's literal texts, otherwise texts computed once by a
 // plain run before timing), and a mismatch aborts the run with a message.
 #include "Actions.h"
+#include "Guideline.h"
 #include "NumberText.h"
 
 #include <benchmark/benchmark.h>
@@ -118,6 +120,39 @@ void BM_CalculateVaried(benchmark::State& state) {
         CheckResults("BM_CalculateVaried", k, views[k], expected[k]);
 }
 BENCHMARK(BM_CalculateVaried)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// The guideline indicators of the varied patients (a urine albumin ratio each), from the records
+// Calculate left: the batch tool's work per row beyond the window's.
+void BM_GuidelineVaried(benchmark::State& state) {
+    const std::vector<Patient> patients = VariedPatients();
+    const std::size_t count = patients.size();  // a power of two
+    std::mt19937 rng(1216);
+    std::vector<tovalix::TRenalAssessment> assessments(count);
+    std::vector<std::string> uacr(count);
+    std::vector<tovalix::GuidelineTexts> expected(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        tovalix::PlainView view;
+        Type(view, patients[i]);
+        tovalix::Calculate(assessments[i], view, U'.');
+        uacr[i] = std::to_string(rng() % 600);
+        tovalix::TGuidelineAssessment fresh;
+        expected[i] = tovalix::CalculateGuideline(assessments[i], fresh, uacr[i], "", U'.');
+    }
+    std::vector<tovalix::GuidelineTexts> texts(count);
+    tovalix::TGuidelineAssessment guideline;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::size_t k = i++ & (count - 1);
+        texts[k] = tovalix::CalculateGuideline(assessments[k], guideline, uacr[k], "", U'.');
+        benchmark::DoNotOptimize(texts[k]);
+    }
+    for (std::size_t k = 0; k < std::min(i, count); ++k)
+        for (const auto& entry : tovalix::kGuidelineResults)
+            if (texts[k].Text(entry.result) != expected[k].Text(entry.result))
+                Fail("BM_GuidelineVaried", k, entry.name, texts[k].Text(entry.result),
+                     expected[k].Text(entry.result));
+}
+BENCHMARK(BM_GuidelineVaried)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void BM_FormatFixed(benchmark::State& state) {
     if (tovalix::FormatFixed(72.25, 1, U'.') != "72.3")

@@ -172,21 +172,24 @@ void Calc_Guideline(const TRenalAssessment& a, TGuidelineAssessment& g) {
     g = r;
 }
 
-GuidelineTexts GuidelineResultTexts(const TGuidelineAssessment& g, char32_t separator) {
+GuidelineTexts GuidelineResultTexts(const TGuidelineAssessment& g, char32_t separatorChar) {
     GuidelineTexts out;
-    auto set = [&out](GuidelineResult result, bool flag, std::string text) {
-        if (flag) out.texts[static_cast<std::size_t>(result)] = std::move(text);
+    // Each text is made only where its result is given, and copied once into its string.
+    auto text = [&out](GuidelineResult result) -> std::string& {
+        return out.texts[static_cast<std::size_t>(result)];
     };
+    const Utf8Char separator(separatorChar);
     using R = GuidelineResult;
-    set(R::eGFRNet4, g.FFleGFRNet4, FormatFixed(g.FeGFRNet4, 1, separator));
-    set(R::eGFR5, g.FFleGFR5, FormatFixed(g.FeGFR5, 1, separator));
-    set(R::eGFRNet5, g.FFleGFRNet5, FormatFixed(g.FeGFRNet5, 1, separator));
-    set(R::GCategory5, g.FFlGCategory5, std::string(GCategoryText(g.FGCategory5)));
-    set(R::ACategory, g.FFlACategory, std::string(ACategoryText(g.FACategory)));
+    if (g.FFleGFRNet4) text(R::eGFRNet4) = FormatFixedText(g.FeGFRNet4, 1, separator).View();
+    if (g.FFleGFR5) text(R::eGFR5) = FormatFixedText(g.FeGFR5, 1, separator).View();
+    if (g.FFleGFRNet5) text(R::eGFRNet5) = FormatFixedText(g.FeGFRNet5, 1, separator).View();
+    if (g.FFlGCategory5) text(R::GCategory5) = GCategoryText(g.FGCategory5);
+    if (g.FFlACategory) text(R::ACategory) = ACategoryText(g.FACategory);
     if (g.FFlCGA) {
-        set(R::CGA, true,
-            std::string(GCategoryText(g.FCGAGCategory)) + std::string(ACategoryText(g.FACategory)));
-        set(R::CGARisk, true, std::string(CgaRiskText(g.FCGARisk)));
+        std::string& cga = text(R::CGA);
+        cga = GCategoryText(g.FCGAGCategory);
+        cga += ACategoryText(g.FACategory);
+        text(R::CGARisk) = CgaRiskText(g.FCGARisk);
         out.riskKey = CgaRiskKey(g.FCGARisk);
     }
     return out;

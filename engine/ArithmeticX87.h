@@ -97,7 +97,7 @@ namespace x87 {
 // Where 2^round(t) is a normal double (every power of the equations), round(t) and the scaling
 // are done without frndint and fscale, two long microcoded instructions: adding and subtracting
 // 1.5 × 2^63 rounds |t| < 2^62 to the nearest integer, ties to even, as frndint does under the
-// calculation setting, and multiplying by an exact 2^n rounds as fscale does (here not at all).
+// calculation setting, and multiplying by an exact 2^n gives fscale's result, the exact product.
 // Elsewhere (huge, tiny or invalid values) the instructions themselves, faults and all.
 inline long double Exp2OfLog2Unchecked(long double y, long double x) {
     long double t;

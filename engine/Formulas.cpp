@@ -8,14 +8,11 @@
 namespace tovalix {
 
 using arith::Decimal;
-using arith::Div;
 using arith::Extended;
 using arith::FromDouble;
 using arith::FromInt32;
 using arith::Mul;
 using arith::Negate;
-using arith::Store;
-using arith::Sub;
 
 using ops::Checked;
 #if TOVALIX_ARITHMETIC_X87

@@ -15,19 +15,17 @@ RowResults CalculateRow(const CsvRecord& record, const ColumnMap& columns,
                         char32_t decimalSeparator) {
     RowResults row;
     if (record.Quotes() == QuoteUse::QuoteInUnquotedField) {
-        row.error = LinePrefix(record.Line()) + "引用符で囲まれていないセルの中に引用符があります";
+        row.error = QuoteInUnquotedFieldMessage(record.Line());
         return row;
     }
     if (record.Quotes() == QuoteUse::TextAfterClosingQuote) {
-        row.error = LinePrefix(record.Line()) + "閉じる引用符の後に文字があります";
+        row.error = TextAfterClosingQuoteMessage(record.Line());
         return row;
     }
     if (record.IsEmptyLine())
         return row;  // a row of empty cells: nothing to calculate, nothing to say
     if (record.FieldCount() != columns.columnCount) {
-        row.error = LinePrefix(record.Line()) + "列の数が見出し行と違います（見出し " +
-                    std::to_string(columns.columnCount) + " 列、この行 " +
-                    std::to_string(record.FieldCount()) + " 列）";
+        row.error = ColumnCountMessage(record.Line(), columns.columnCount, record.FieldCount());
         return row;
     }
 
@@ -46,10 +44,9 @@ RowResults CalculateRow(const CsvRecord& record, const ColumnMap& columns,
     AppendInputNotes(cells, readings, decimalSeparator, row.warning);
     const std::optional<int> sexIndex = SexIndexFromCell(cells[kSexColumn]);
     if (!sexIndex) {
-        row.error = LinePrefix(record.Line()) + "性別「" + QuotedForMessage(cells[kSexColumn]) +
-                    "」を読めません（" + SexSpellingsOf(kSexEmpty) + "、" +
-                    SexSpellingsOf(kSexMale) + "、" + SexSpellingsOf(kSexFemale) +
-                    " のどれか。英字の大文字小文字と全角半角は問いません）";
+        row.error = UnreadableSexMessage(record.Line(), QuotedForMessage(cells[kSexColumn]),
+                                         SexSpellingsOf(kSexEmpty), SexSpellingsOf(kSexMale),
+                                         SexSpellingsOf(kSexFemale));
         return row;
     }
 
@@ -77,7 +74,7 @@ RowResults CalculateRow(const CsvRecord& record, const ColumnMap& columns,
         row.guideline = CalculateGuideline(assessment, guideline, readings.uacr, readings.upcr,
                                            decimalSeparator);
     } catch (const EFloatFault& fault) {
-        row.error = "ガイドライン指標: " + WithFinalPeriod(fault.what());
+        row.error = GuidelineFaultMessage(WithFinalPeriod(fault.what()));
     }
     return row;
 }

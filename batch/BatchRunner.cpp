@@ -36,7 +36,6 @@ constexpr std::size_t kReadChunkSize = 256 * 1024;
 constexpr std::size_t kBatchRows = 4096;
 constexpr std::size_t kBatchBytes = 4 * 1024 * 1024;
 constexpr std::size_t kClaimRows = 64;
-constexpr std::string_view kProgramPrefix = "tovalix-batch: ";
 
 std::string_view LineEndName(LineEnd lineEnd) {
     switch (lineEnd) {
@@ -93,7 +92,7 @@ public:
             if (input.Failed()) {
                 if (count > 0 && decoder_ && !Feed(std::string_view(chunk.get(), count), false))
                     return Stop();
-                Fail(LinePrefix(reader_.CurrentLine()) + "読み込みの途中でエラーが起きました");
+                Fail(ReadErrorMessage(reader_.CurrentLine()));
                 return Stop();
             }
             last = count < kReadChunkSize;
@@ -126,9 +125,7 @@ private:
         case InputEncodingChoice::Detect: {
             const Detection detection = DetectEncoding(start, wholeInput);
             if (!detection.encoding) {
-                Fail(LinePrefix(detection.badLine) + "UTF-8 としても cp932 (Shift_JIS) としても"
-                     "読めないバイト " + HexByte(detection.badByte) +
-                     " があります（--encoding で文字コードを指定できます）");
+                Fail(UnknownEncodingMessage(detection.badLine, detection.badByte));
                 return false;
             }
             encoding = *detection.encoding;
@@ -138,7 +135,7 @@ private:
         decoderEncoding_ = encoding;
         decoder_ = std::make_unique<InputDecoder>(encoding);
         if (!decoder_->Available()) {
-            Fail("この環境の C ライブラリ (iconv) は cp932 を扱えません");
+            Fail(std::string(kNoCp932Message));
             return false;
         }
         return true;
@@ -152,13 +149,9 @@ private:
         if (!TakeRecords())
             return false;
         if (!decoded) {
-            const TextEncoding encoding = decoderEncoding_;
-            std::string message = LinePrefix(decoder_->BadLine()) + std::string(EncodingName(encoding)) +
-                                  " として読めないバイト " + HexByte(decoder_->BadByte()) + " があります";
-            if (settings_.inputEncoding == InputEncodingChoice::Detect)
-                message += "（文字コードは最初の部分から " + std::string(EncodingName(encoding)) +
-                           " と判断しました。--encoding で指定できます）";
-            Fail(message);
+            Fail(UndecodableByteMessage(decoder_->BadLine(), EncodingName(decoderEncoding_),
+                                        decoder_->BadByte(),
+                                        settings_.inputEncoding == InputEncodingChoice::Detect));
             return false;
         }
         return true;
@@ -169,8 +162,7 @@ private:
         while (reader_.Next() == CsvReader::Step::Record) {
             const CsvRecord& record = reader_.Record();
             if (record.Quotes() == QuoteUse::Unterminated) {
-                Fail(LinePrefix(record.Line()) +
-                     "引用符で始まるセルが閉じられないまま入力が終わりました");
+                Fail(UnterminatedQuoteMessage(record.Line()));
                 return false;
             }
             if (!writer_) {
@@ -221,13 +213,8 @@ private:
 
     // One line on standard error: what was read and which header cell each input came from.
     void ReportMapping(const CsvRecord& header, bool byteOrderMark, std::string_view lineEnd) {
-        std::string line = std::string(kProgramPrefix) + settings_.inputName + ": " +
-                           std::string(EncodingName(decoderEncoding_));
-        if (byteOrderMark)
-            line += " (BOM 付き)";
-        if (!lineEnd.empty())
-            line += "、改行 " + std::string(lineEnd);
-        line += "。列:";
+        std::string line =
+            ReadReportStart(settings_.inputName, EncodingName(decoderEncoding_), byteOrderMark, lineEnd);
         line += MappingReport(header, columns_);
         line += '\n';
         diagnostics_.Write(line);
@@ -352,7 +339,7 @@ private:
         ReportProgress();
         std::string message(kProgramPrefix);
         if (writer_ && writer_->Failed())
-            message += "出力に書き込めません";
+            message += kOutputWriteFailed;
         else
             message += settings_.inputName + ": " + failure_;
         message += '\n';
@@ -397,7 +384,7 @@ int WriteTemplate(ByteSink& output, ByteSink& diagnostics, const BatchSettings& 
         writer.Cell(column.templateName);
     writer.EndRow();
     if (!writer.Flush()) {
-        diagnostics.Write(std::string(kProgramPrefix) + "出力に書き込めません\n");
+        diagnostics.Write(std::string(kProgramPrefix) + std::string(kOutputWriteFailed) + "\n");
         return 1;
     }
     return 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ByteIo.h"
+#include "Messages.h"
 
 #include <cstddef>
 #include <functional>
@@ -27,7 +28,7 @@ enum class LineEndChoice { SameAsInput, Lf, CrLf };
 struct BatchSettings {
     char32_t decimalSeparator = U'.';
     // How messages name the input: the file name, or the words for standard input.
-    std::string inputName = "標準入力";
+    std::string inputName = std::string(kStandardInputName);
     InputEncodingChoice inputEncoding = InputEncodingChoice::Detect;
     OutputEncodingChoice outputEncoding = OutputEncodingChoice::SameAsInput;
     LineEndChoice lineEnd = LineEndChoice::SameAsInput;

@@ -4,29 +4,43 @@
 #include "Messages.h"
 #include "RowNotes.h"
 
-#include "Actions.h"
 #include "FloatFault.h"
 #include "NumberText.h"
 #include "RenalAssessment.h"
 
 namespace tovalix::batch {
 
-RowResults CalculateRow(const CsvRecord& record, const ColumnMap& columns,
-                        char32_t decimalSeparator) {
-    RowResults row;
+namespace {
+
+// Every added cell empty: a row starts so.
+void ClearResults(RowResults& row) {
+    for (std::string& text : row.results)
+        text.clear();
+    row.categories = {};
+    for (std::string& text : row.guideline.texts)
+        text.clear();
+    row.guideline.riskKey = {};
+    row.error.clear();
+    row.warning.clear();
+}
+
+// Fills `row` (cleared) for `record`. `view` may come from the row before: Calculate writes every
+// result box it reads here.
+void CalculateRowInto(const CsvRecordView& record, const ColumnMap& columns,
+                      char32_t decimalSeparator, PlainView& view, RowResults& row) {
     if (record.Quotes() == QuoteUse::QuoteInUnquotedField) {
         row.error = QuoteInUnquotedFieldMessage(record.Line());
-        return row;
+        return;
     }
     if (record.Quotes() == QuoteUse::TextAfterClosingQuote) {
         row.error = TextAfterClosingQuoteMessage(record.Line());
-        return row;
+        return;
     }
     if (record.IsEmptyLine())
-        return row;  // a row of empty cells: nothing to calculate, nothing to say
+        return;  // a row of empty cells: nothing to calculate, nothing to say
     if (record.FieldCount() != columns.columnCount) {
         row.error = ColumnCountMessage(record.Line(), columns.columnCount, record.FieldCount());
-        return row;
+        return;
     }
 
     std::array<std::string_view, kInputColumns.size()> cells;
@@ -47,19 +61,18 @@ RowResults CalculateRow(const CsvRecord& record, const ColumnMap& columns,
         row.error = UnreadableSexMessage(record.Line(), QuotedForMessage(cells[kSexColumn]),
                                          SexSpellingsOf(kSexEmpty), SexSpellingsOf(kSexMale),
                                          SexSpellingsOf(kSexFemale));
-        return row;
+        return;
     }
 
-    PlainView view;
     TRenalAssessment assessment;  // each row starts from a fresh assessment
     try {
         Calculate(assessment, readings.inputs, *sexIndex, view, decimalSeparator);
     } catch (const EFloatFault& fault) {
         row.error = WithFinalPeriod(fault.what());
-        return row;
+        return;
     }
     for (std::size_t i = 0; i < kResultColumns.size(); ++i)
-        row.results[i] = view.TakeText(kResultColumns[i].box);
+        row.results[i] = view.TextRef(kResultColumns[i].box);
     if (assessment.FFleGFR2)
         row.categories[0] = GCategoryText(Calc_GCategory(assessment.FeGFR2));
     if (assessment.FFleGFR3)
@@ -76,7 +89,46 @@ RowResults CalculateRow(const CsvRecord& record, const ColumnMap& columns,
     } catch (const EFloatFault& fault) {
         row.error = GuidelineFaultMessage(WithFinalPeriod(fault.what()));
     }
+}
+
+}  // namespace
+
+RowResults CalculateRow(const CsvRecord& record, const ColumnMap& columns,
+                        char32_t decimalSeparator) {
+    RowResults row;
+    PlainView view;
+    CalculateRowInto(record.View(), columns, decimalSeparator, view, row);
     return row;
+}
+
+void RowFormatter::Append(const CsvRecordView& record, RowBuffer& out) {
+    ClearResults(row_);
+    CalculateRowInto(record, columns_, decimalSeparator_, view_, row_);
+
+    bool first = true;
+    auto put = [&out, &first](std::string_view cell) {
+        char* at = out.Reserve(CellRoom(cell) + 1);
+        if (!first)
+            *at++ = ',';
+        first = false;
+        out.Commit(WriteCell(at, cell));
+    };
+    const bool emptyLine = record.IsEmptyLine();
+    const std::size_t fieldCount = record.FieldCount();
+    for (std::size_t field = 0; field < columns_.columnCount; ++field)
+        put(!emptyLine && field < fieldCount ? record.Field(field) : std::string_view());
+    for (const std::string& text : row_.results)
+        put(text);
+    for (const std::string_view text : row_.categories)
+        put(text);
+    for (const std::string& text : row_.guideline.texts)
+        put(text);
+    put(row_.error);
+    put(row_.warning);
+    char* at = out.Reserve(lineEnd_.size());
+    for (const char c : lineEnd_)
+        *at++ = c;
+    out.Commit(at);
 }
 
 }  // namespace tovalix::batch

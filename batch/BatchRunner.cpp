@@ -25,13 +25,16 @@
 #endif
 #if TOVALIX_BATCH_THREADS
 #include <future>
+#include <thread>
 #endif
 
 namespace tovalix::batch {
 
 namespace {
 
-constexpr std::size_t kReadChunkSize = 256 * 1024;
+constexpr std::size_t kReadChunkSize = 1024 * 1024;
+// How much of the input's start decides its encoding.
+constexpr std::size_t kDetectionSize = 256 * 1024;
 // Rows calculated together, and how many rows a thread claims at a time.
 constexpr std::size_t kBatchRows = 4096;
 constexpr std::size_t kBatchBytes = 4 * 1024 * 1024;
@@ -82,7 +85,7 @@ public:
 
     // The worker reads the batches, the column map and the settings: it is joined before any of
     // them goes, whichever way the run ends.
-    ~BatchRun() { WaitForWorker(); }
+    ~BatchRun() { WaitForWorkers(); }
 
     int Run(ByteSource& input) {
         const auto chunk = std::make_unique<char[]>(kReadChunkSize);
@@ -123,7 +126,10 @@ private:
         case InputEncodingChoice::Utf8: break;
         case InputEncodingChoice::Cp932: encoding = TextEncoding::Cp932; break;
         case InputEncodingChoice::Detect: {
-            const Detection detection = DetectEncoding(start, wholeInput);
+            // From the start only: bytes further on are the decoder's to report, with the rows
+            // before them written.
+            const Detection detection = DetectEncoding(start.substr(0, kDetectionSize),
+                                                       wholeInput && start.size() <= kDetectionSize);
             if (!detection.encoding) {
                 Fail(UnknownEncodingMessage(detection.badLine, detection.badByte));
                 return false;
@@ -195,6 +201,7 @@ private:
             ResolveOutput(settings_, {decoderEncoding_, inputMark, inputLineEnd});
         writer_ = std::make_unique<CsvWriter>(output_, format.encoding, format.lineEnd,
                                               format.byteOrderMark);
+        outputLineEnd_ = format.lineEnd;
         for (std::size_t field = 0; field < columns_.columnCount; ++field)
             writer_->Cell(header.Field(field));
         for (const ResultColumn& column : kResultColumns)
@@ -220,71 +227,120 @@ private:
         diagnostics_.Write(line);
     }
 
-    // Rows are calculated in batches on two threads: while a worker calculates one batch, this
-    // thread reads the next, then helps with what is left of the first and writes it out in
-    // input order. Two batches of bounded rows and bytes are all the rows ever held. Without
-    // threads, this thread calculates each batch when it is written.
+    // Rows are calculated in batches: while worker threads calculate one batch, this thread
+    // reads the next, then helps with what is left of the first and writes it out in input
+    // order while the workers go on with the next. Two batches of bounded rows and bytes are all
+    // the rows ever held. Without threads, this thread calculates each batch when it is written.
+    //
+    // A batch keeps its records in one buffer (bytes and field ends one after the other), and
+    // each claim of rows is formatted by the thread that calculates it into an output buffer of
+    // its own: the buffers are written out one after the other, so the order is the input's.
     struct QueuedRow {
-        CsvRecord record;
-        RowResults added;
+        std::size_t textBegin;
+        std::size_t fieldBegin;
+        std::size_t fieldCount;
+        std::uint64_t line;
+        QuoteUse quotes;
+        bool emptyLine;
     };
 
     struct RowBatch {
+        std::string text;
+        std::vector<std::size_t> fieldEnds;
         std::vector<QueuedRow> rows;
-        std::size_t count = 0;
-        std::size_t bytes = 0;
-        std::atomic<std::size_t> nextToCalculate{0};  // rows are claimed a chunk at a time
+        std::array<RowBuffer, (kBatchRows + kClaimRows - 1) / kClaimRows> outputs;
+        std::atomic<std::size_t> nextToCalculate{0};  // rows are claimed kClaimRows at a time
+
+        // Empties the batch; memory a huge record made grow is given back.
+        void Clear() {
+            text.clear();
+            fieldEnds.clear();
+            rows.clear();
+            if (text.capacity() > kBatchBytes)
+                std::string().swap(text);
+            if (fieldEnds.capacity() > kBatchBytes / sizeof(std::size_t))
+                std::vector<std::size_t>().swap(fieldEnds);
+            for (RowBuffer& output : outputs)
+                output.Trim(kBatchBytes / 4);
+        }
     };
 
     void QueueRow(const CsvRecord& record) {
         RowBatch& batch = *filling_;
-        if (batch.count == batch.rows.size())
-            batch.rows.emplace_back();
-        batch.rows[batch.count++].record = record;
-        for (std::size_t field = 0; field < record.FieldCount(); ++field)
-            batch.bytes += record.Field(field).size() + 1;
-        if (batch.count == kBatchRows || batch.bytes >= kBatchBytes)
+        const std::string_view bytes = record.Bytes();
+        const std::vector<std::size_t>& ends = record.FieldEnds();
+        batch.rows.push_back({batch.text.size(), batch.fieldEnds.size(), ends.size(), record.Line(),
+                              record.Quotes(), record.IsEmptyLine()});
+        batch.text.append(bytes);
+        batch.fieldEnds.insert(batch.fieldEnds.end(), ends.begin(), ends.end());
+        if (batch.rows.size() == kBatchRows || batch.text.size() + batch.fieldEnds.size() >= kBatchBytes)
             HandOverBatch();
     }
 
     bool Threaded() const { return TOVALIX_BATCH_THREADS && settings_.useWorkerThread; }
 
-    void WaitForWorker() {
+    // Worker threads beside this one: as the settings say, else one fewer than the cores (this
+    // thread helps when it has nothing else to do), at least one.
+    std::size_t WorkerCount() const {
 #if TOVALIX_BATCH_THREADS
-        if (inFlightWorker_.valid())
-            inFlightWorker_.get();
+        if (!Threaded())
+            return 0;
+        if (settings_.workerThreads > 0)
+            return settings_.workerThreads;
+        const unsigned cores = std::thread::hardware_concurrency();
+        return cores > 2 ? cores - 1 : 1;
+#else
+        return 0;
 #endif
     }
 
-    // Finishes the batch in flight, starts the worker on the one just filled, and writes the
-    // finished one while the worker runs.
+    void WaitForWorkers() {
+#if TOVALIX_BATCH_THREADS
+        for (std::future<void>& worker : inFlightWorkers_)
+            if (worker.valid())
+                worker.get();
+        inFlightWorkers_.clear();
+#endif
+    }
+
+    // Finishes the batch in flight, starts the workers on the one just filled, and writes the
+    // finished one while they run. A batch of huge records is written first instead, so that
+    // two of them and their outputs are never held at once.
     void HandOverBatch() {
         RowBatch* const finished = inFlight_;
+        bool written = false;
         if (finished != nullptr) {
             CalculateShare(*finished);
-            WaitForWorker();
+            WaitForWorkers();
+            if (finished->text.size() + finished->fieldEnds.size() >= kBatchBytes) {
+                WriteBatch(*finished);
+                written = true;
+            }
         }
         inFlight_ = nullptr;
-        if (filling_->count > 0) {
+        if (!filling_->rows.empty()) {
             inFlight_ = filling_;
             inFlight_->nextToCalculate = 0;
 #if TOVALIX_BATCH_THREADS
-            if (Threaded())
-                // Calculate sets the floating-point setting it needs on whatever thread runs it.
-                inFlightWorker_ = std::async(std::launch::async, [this, batch = inFlight_] {
+            // Calculate sets the floating-point setting it needs on whatever thread runs it.
+            for (std::size_t worker = 0; worker < workerCount_; ++worker)
+                inFlightWorkers_.push_back(std::async(std::launch::async, [this, batch = inFlight_] {
                     CalculateShare(*batch);
-                });
+                }));
 #endif
         }
-        if (finished != nullptr) {
-            for (std::size_t i = 0; i < finished->count; ++i)
-                WriteQueuedRow(finished->rows[i]);
-            rowsDone_ += finished->count;
-            finished->count = 0;
-            finished->bytes = 0;
-            ReportProgress();
-        }
+        if (finished != nullptr && !written)
+            WriteBatch(*finished);
         filling_ = inFlight_ == &batches_[0] ? &batches_[1] : &batches_[0];
+    }
+
+    void WriteBatch(RowBatch& batch) {
+        const std::size_t claims = (batch.rows.size() + kClaimRows - 1) / kClaimRows;
+        for (std::size_t claim = 0; claim < claims; ++claim)
+            writer_->Rows(batch.outputs[claim].View());
+        rowsDone_ += batch.rows.size();
+        batch.Clear();
+        ReportProgress();
     }
 
     void ReportProgress() const {
@@ -299,32 +355,22 @@ private:
     }
 
     void CalculateShare(RowBatch& batch) const {
-        for (std::size_t begin; (begin = batch.nextToCalculate.fetch_add(kClaimRows)) < batch.count;) {
-            const std::size_t end = std::min(begin + kClaimRows, batch.count);
+        const std::size_t count = batch.rows.size();
+        if (batch.nextToCalculate.load(std::memory_order_relaxed) >= count)
+            return;
+        RowFormatter formatter(columns_, settings_.decimalSeparator, outputLineEnd_);
+        for (std::size_t begin; (begin = batch.nextToCalculate.fetch_add(kClaimRows)) < count;) {
+            const std::size_t end = std::min(begin + kClaimRows, count);
+            RowBuffer& out = batch.outputs[begin / kClaimRows];
+            out.Clear();
             for (std::size_t i = begin; i < end; ++i) {
-                QueuedRow& row = batch.rows[i];
-                row.added = CalculateRow(row.record, columns_, settings_.decimalSeparator);
+                const QueuedRow& row = batch.rows[i];
+                formatter.Append(CsvRecordView(batch.text.data() + row.textBegin,
+                                               batch.fieldEnds.data() + row.fieldBegin,
+                                               row.fieldCount, row.line, row.quotes, row.emptyLine),
+                                 out);
             }
         }
-    }
-
-    void WriteQueuedRow(const QueuedRow& row) {
-        CsvWriter& writer = *writer_;
-        const CsvRecord& record = row.record;
-        const bool emptyLine = record.IsEmptyLine();
-        for (std::size_t field = 0; field < columns_.columnCount; ++field)
-            writer.Cell(!emptyLine && field < record.FieldCount() ? record.Field(field)
-                                                                  : std::string_view());
-        const RowResults& added = row.added;
-        for (const std::string& text : added.results)
-            writer.Cell(text);
-        for (const std::string_view text : added.categories)
-            writer.Cell(text);
-        for (const std::string& text : added.guideline.texts)
-            writer.Cell(text);
-        writer.Cell(added.error);
-        writer.Cell(added.warning);
-        writer.EndRow();
     }
 
     void Fail(std::string message) { failure_ = std::move(message); }
@@ -335,7 +381,7 @@ private:
             FinishQueuedRows();
             writer_->Flush();
         }
-        WaitForWorker();
+        WaitForWorkers();
         ReportProgress();
         std::string message(kProgramPrefix);
         if (writer_ && writer_->Failed())
@@ -360,8 +406,10 @@ private:
     RowBatch* filling_ = &batches_[0];
     RowBatch* inFlight_ = nullptr;
 #if TOVALIX_BATCH_THREADS
-    std::future<void> inFlightWorker_;
+    std::vector<std::future<void>> inFlightWorkers_;
 #endif
+    std::size_t workerCount_ = WorkerCount();
+    LineEnd outputLineEnd_ = LineEnd::Lf;
     ColumnMap columns_;
     std::size_t rowsDone_ = 0;
     std::string failure_;

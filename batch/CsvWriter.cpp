@@ -39,6 +39,45 @@ bool NeedsQuoting(std::string_view cell) {
            cell.starts_with(kUtf8ByteOrderMark);
 }
 
+std::size_t ExactCellSize(std::string_view cell) {
+    if (!NeedsQuoting(cell))
+        return cell.size();
+    return cell.size() + 2 + static_cast<std::size_t>(std::count(cell.begin(), cell.end(), '"'));
+}
+
+char* WriteCell(char* out, std::string_view cell) {
+    char* const start = out;
+    if (!cell.starts_with(kUtf8ByteOrderMark)) {
+        // Most cells need no quotes: copied while looking, and only started again when one does.
+        const char* c = cell.data();
+        const char* const end = c + cell.size();
+        for (; c != end && !IsQuotedByte(*c); ++c)
+            *out++ = *c;
+        if (c == end)
+            return out;
+        out = start;
+    }
+    *out++ = '"';
+    for (const char c : cell) {
+        if (c == '"')
+            *out++ = '"';
+        *out++ = c;
+    }
+    *out++ = '"';
+    return out;
+}
+
+void RowBuffer::Grow(std::size_t room) {
+    // Doubling, but by at most a megabyte past what is asked: a huge cell is not followed by as
+    // much again for the few bytes after it.
+    const std::size_t capacity = size_ + room + std::min<std::size_t>(capacity_, 1024 * 1024) + 4096;
+    auto data = std::make_unique<char[]>(capacity);
+    if (size_ > 0)
+        std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
 CsvWriter::CsvWriter(ByteSink& output, TextEncoding encoding, LineEnd lineEnd, bool byteOrderMark)
     : output_(output), encoder_(encoding, byteOrderMark), lineEnd_(lineEnd),
       buffer_(std::make_unique<char[]>(kBufferSize)) {}
@@ -74,20 +113,11 @@ void CsvWriter::Cell(std::string_view cell) {
     if (!rowStart_)
         *out++ = ',';
     rowStart_ = false;
-    if (NeedsQuoting(cell)) {
-        *out++ = '"';
-        for (const char c : cell) {
-            if (c == '"')
-                *out++ = '"';
-            *out++ = c;
-        }
-        *out++ = '"';
-    } else if (!cell.empty()) {  // an empty view may have no data pointer at all
-        std::memcpy(out, cell.data(), cell.size());
-        out += cell.size();
-    }
+    out = WriteCell(out, cell);
     used_ = static_cast<std::size_t>(out - buffer_.get());
 }
+
+void CsvWriter::Rows(std::string_view rows) { Put(rows); }
 
 void CsvWriter::EndRow() {
     Put(LineEndText(lineEnd_));

@@ -12,10 +12,17 @@ namespace tovalix::batch {
 
 namespace {
 
+// A ratio cell as the engine reads it; an empty cell (a column the table does not have) is not
+// a number, without asking.
+ReadResult<double> RatioOf(std::string_view cell, char32_t decimalSeparator) {
+    return cell.empty() ? ReadResult<double>{} : ReadRatioText(cell, decimalSeparator);
+}
+
+using Cells = RowFormatter::Cells;
+
 // Every added cell empty: a row starts so.
-void ClearResults(RowResults& row) {
-    for (std::string& text : row.results)
-        text.clear();
+void ClearCells(Cells& row) {
+    row.calculated = false;
     row.categories = {};
     for (std::string& text : row.guideline.texts)
         text.clear();
@@ -24,10 +31,10 @@ void ClearResults(RowResults& row) {
     row.warning.clear();
 }
 
-// Fills `row` (cleared) for `record`. `view` may come from the row before: Calculate writes every
-// result box it reads here.
+// Fills `row` (cleared) and, when it is calculated, the result boxes of `view` for `record`.
+// `view` may come from the row before: Calculate writes every result box read from it.
 void CalculateRowInto(const CsvRecordView& record, const ColumnMap& columns,
-                      char32_t decimalSeparator, PlainView& view, RowResults& row) {
+                      char32_t decimalSeparator, PlainView& view, Cells& row) {
     if (record.Quotes() == QuoteUse::QuoteInUnquotedField) {
         row.error = QuoteInUnquotedFieldMessage(record.Line());
         return;
@@ -52,8 +59,8 @@ void CalculateRowInto(const CsvRecordView& record, const ColumnMap& columns,
     const CellReadings readings{
         ReadInputTexts(cells[kAgeColumn], cells[kHeightColumn], cells[kWeightColumn],
                        cells[kCrColumn], cells[kCysCColumn], decimalSeparator),
-        ReadRatioText(cells[kUacrColumn], decimalSeparator),
-        ReadRatioText(cells[kUpcrColumn], decimalSeparator),
+        RatioOf(cells[kUacrColumn], decimalSeparator),
+        RatioOf(cells[kUpcrColumn], decimalSeparator),
     };
     AppendInputNotes(cells, readings, decimalSeparator, row.warning);
     const std::optional<int> sexIndex = SexIndexFromCell(cells[kSexColumn]);
@@ -71,8 +78,7 @@ void CalculateRowInto(const CsvRecordView& record, const ColumnMap& columns,
         row.error = WithFinalPeriod(fault.what());
         return;
     }
-    for (std::size_t i = 0; i < kResultColumns.size(); ++i)
-        row.results[i] = view.TextRef(kResultColumns[i].box);
+    row.calculated = true;
     if (assessment.FFleGFR2)
         row.categories[0] = GCategoryText(Calc_GCategory(assessment.FeGFR2));
     if (assessment.FFleGFR3)
@@ -95,37 +101,57 @@ void CalculateRowInto(const CsvRecordView& record, const ColumnMap& columns,
 
 RowResults CalculateRow(const CsvRecord& record, const ColumnMap& columns,
                         char32_t decimalSeparator) {
-    RowResults row;
+    Cells cells;
     PlainView view;
-    CalculateRowInto(record.View(), columns, decimalSeparator, view, row);
+    CalculateRowInto(record.View(), columns, decimalSeparator, view, cells);
+    RowResults row;
+    if (cells.calculated)
+        for (std::size_t i = 0; i < kResultColumns.size(); ++i)
+            row.results[i] = view.TakeText(kResultColumns[i].box);
+    row.categories = cells.categories;
+    row.guideline = std::move(cells.guideline);
+    row.error = std::move(cells.error);
+    row.warning = std::move(cells.warning);
     return row;
 }
 
 void RowFormatter::Append(const CsvRecordView& record, RowBuffer& out) {
-    ClearResults(row_);
-    CalculateRowInto(record, columns_, decimalSeparator_, view_, row_);
+    ClearCells(cells_);
+    CalculateRowInto(record, columns_, decimalSeparator_, view_, cells_);
 
+    // Room is made for a whole short row at once; a long cell makes room for itself.
+    constexpr std::size_t kRowRoom = 4096;
+    char* at = out.Reserve(kRowRoom);
+    char* limit = at + kRowRoom;
     bool first = true;
-    auto put = [&out, &first](std::string_view cell) {
-        char* at = out.Reserve(CellRoom(cell) + 1);
+    auto put = [&](std::string_view cell) {
+        const std::size_t room = CellRoom(cell) + 1;
+        if (static_cast<std::size_t>(limit - at) < room) {
+            out.Commit(at);
+            at = out.Reserve(room + kRowRoom);
+            limit = at + room + kRowRoom;
+        }
         if (!first)
             *at++ = ',';
         first = false;
-        out.Commit(WriteCell(at, cell));
+        at = WriteCell(at, cell);
     };
     const bool emptyLine = record.IsEmptyLine();
     const std::size_t fieldCount = record.FieldCount();
     for (std::size_t field = 0; field < columns_.columnCount; ++field)
         put(!emptyLine && field < fieldCount ? record.Field(field) : std::string_view());
-    for (const std::string& text : row_.results)
+    for (const ResultColumn& column : kResultColumns)
+        put(cells_.calculated ? std::string_view(view_.TextRef(column.box)) : std::string_view());
+    for (const std::string_view text : cells_.categories)
         put(text);
-    for (const std::string_view text : row_.categories)
+    for (const std::string& text : cells_.guideline.texts)
         put(text);
-    for (const std::string& text : row_.guideline.texts)
-        put(text);
-    put(row_.error);
-    put(row_.warning);
-    char* at = out.Reserve(lineEnd_.size());
+    put(cells_.error);
+    put(cells_.warning);
+    if (static_cast<std::size_t>(limit - at) < lineEnd_.size()) {
+        out.Commit(at);
+        at = out.Reserve(lineEnd_.size());
+    }
     for (const char c : lineEnd_)
         *at++ = c;
     out.Commit(at);

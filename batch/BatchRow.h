@@ -44,12 +44,21 @@ public:
 
     void Append(const CsvRecordView& record, RowBuffer& out);
 
+    // The added cells but the window's results, which a calculated row has in the view.
+    struct Cells {
+        bool calculated = false;  // the view holds the row's results
+        std::array<std::string_view, kGCategoryColumns.size()> categories;
+        GuidelineTexts guideline;
+        std::string error;
+        std::string warning;
+    };
+
 private:
     const ColumnMap& columns_;
     char32_t decimalSeparator_;
     std::string_view lineEnd_;
     PlainView view_;
-    RowResults row_;
+    Cells cells_;
 };
 
 }  // namespace tovalix::batch

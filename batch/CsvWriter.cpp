@@ -11,16 +11,6 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1024 * 1024;
 
-// Bytes that make a cell need quotes. A table, as the cells are short and many.
-constexpr std::array<bool, 256> kQuotedByte = [] {
-    std::array<bool, 256> quoted{};
-    for (const char c : {',', '"', '\r', '\n'})
-        quoted[static_cast<unsigned char>(c)] = true;
-    return quoted;
-}();
-
-bool IsQuotedByte(char c) { return kQuotedByte[static_cast<unsigned char>(c)]; }
-
 }  // namespace
 
 std::string_view LineEndText(LineEnd lineEnd) {
@@ -43,28 +33,6 @@ std::size_t ExactCellSize(std::string_view cell) {
     if (!NeedsQuoting(cell))
         return cell.size();
     return cell.size() + 2 + static_cast<std::size_t>(std::count(cell.begin(), cell.end(), '"'));
-}
-
-char* WriteCell(char* out, std::string_view cell) {
-    char* const start = out;
-    if (!cell.starts_with(kUtf8ByteOrderMark)) {
-        // Most cells need no quotes: copied while looking, and only started again when one does.
-        const char* c = cell.data();
-        const char* const end = c + cell.size();
-        for (; c != end && !IsQuotedByte(*c); ++c)
-            *out++ = *c;
-        if (c == end)
-            return out;
-        out = start;
-    }
-    *out++ = '"';
-    for (const char c : cell) {
-        if (c == '"')
-            *out++ = '"';
-        *out++ = c;
-    }
-    *out++ = '"';
-    return out;
 }
 
 void RowBuffer::Grow(std::size_t room) {

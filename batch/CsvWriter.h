@@ -9,6 +9,7 @@
 #include "ByteIo.h"
 #include "Encoding.h"
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -30,9 +31,39 @@ std::size_t ExactCellSize(std::string_view cell);
 inline std::size_t CellRoom(std::string_view cell) {
     return cell.size() <= 256 ? 2 * cell.size() + 2 : ExactCellSize(cell);
 }
+// The bytes that make a cell need quotes, besides a leading byte order mark: a table, as the
+// cells are short and many.
+inline constexpr std::array<bool, 256> kQuotedByte = [] {
+    std::array<bool, 256> quoted{};
+    for (const char c : {',', '"', '\r', '\n'})
+        quoted[static_cast<unsigned char>(c)] = true;
+    return quoted;
+}();
+inline bool IsQuotedByte(char c) { return kQuotedByte[static_cast<unsigned char>(c)]; }
+
 // Writes `cell` at `out` (which has CellRoom(cell) bytes), quoted exactly when NeedsQuoting says
 // so, in one pass over the cell; returns the end of what it wrote.
-char* WriteCell(char* out, std::string_view cell);
+inline char* WriteCell(char* out, std::string_view cell) {
+    char* const start = out;
+    if (!cell.starts_with(kUtf8ByteOrderMark)) {
+        // Most cells need no quotes: copied while looking, and only started again when one does.
+        const char* c = cell.data();
+        const char* const end = c + cell.size();
+        for (; c != end && !IsQuotedByte(*c); ++c)
+            *out++ = *c;
+        if (c == end)
+            return out;
+        out = start;
+    }
+    *out++ = '"';
+    for (const char c : cell) {
+        if (c == '"')
+            *out++ = '"';
+        *out++ = c;
+    }
+    *out++ = '"';
+    return out;
+}
 
 // A growing byte buffer that rows are formatted into and that keeps its memory from one use to
 // the next.

@@ -8,6 +8,8 @@
 
 #include "NumberText.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -57,6 +59,23 @@ std::optional<char32_t> DecimalSeparatorFromOption(std::string_view value) {
     return separator;
 }
 
+// TOVALIX_BATCH_WORKERS: how many worker threads calculate (0: none, the reading thread
+// calculates alone); unset or unreadable, one fewer than the cores.
+void ApplyWorkerSetting(tovalix::batch::BatchSettings& settings) {
+    const char* const value = std::getenv("TOVALIX_BATCH_WORKERS");
+    if (value == nullptr)
+        return;
+    unsigned workers = 0;
+    const std::string_view text(value);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), workers);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || workers > 256)
+        return;
+    if (workers == 0)
+        settings.useWorkerThread = false;
+    else
+        settings.workerThreads = workers;
+}
+
 // Lower-case ASCII, for option values.
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -94,6 +113,7 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
     using namespace tovalix::batch;
     BatchSettings settings;
     settings.decimalSeparator = LocaleDecimalSeparator();
+    ApplyWorkerSetting(settings);
     const int argc = static_cast<int>(arguments.size());
 
     std::optional<std::string> path;

@@ -7,6 +7,7 @@
 #include "RowNotes.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tovalix::batch {
 
@@ -155,6 +156,25 @@ std::string MappingReport(const CsvRecord& header, const ColumnMap& columns) {
 }
 
 std::optional<int> SexIndexFromCell(std::string_view cell) {
+    // Most cells are written as a spelling is, or in plain ASCII without blanks, where folding
+    // is only lower-casing: both are answered without building the folded text.
+    if (cell.empty())
+        return kSexEmpty;
+    for (const SexSpelling& spelling : kSexSpellings)
+        if (cell == spelling.text)
+            return spelling.index;
+    constexpr std::size_t kShortCell = 16;
+    if (cell.size() <= kShortCell &&
+        std::all_of(cell.begin(), cell.end(), [](char c) { return c > ' ' && c < 0x7F; })) {
+        std::array<char, kShortCell> lower{};
+        for (std::size_t i = 0; i < cell.size(); ++i)
+            lower[i] = static_cast<char>(AsciiLower(static_cast<unsigned char>(cell[i])));
+        const std::string_view text(lower.data(), cell.size());
+        for (const SexSpelling& spelling : kSexSpellings)
+            if (text == spelling.text)
+                return spelling.index;
+        return std::nullopt;
+    }
     const std::string folded = Fold(cell, false);
     const std::string_view text = TrimText(folded);
     if (text.empty())

@@ -39,7 +39,7 @@ void RowBuffer::Grow(std::size_t room) {
     // Doubling, but by at most a megabyte past what is asked: a huge cell is not followed by as
     // much again for the few bytes after it.
     const std::size_t capacity = size_ + room + std::min<std::size_t>(capacity_, 1024 * 1024) + 4096;
-    auto data = std::make_unique<char[]>(capacity);
+    std::unique_ptr<char[]> data(new char[capacity]);  // not zeroed: every byte is written before use
     if (size_ > 0)
         std::memcpy(data.get(), data_.get(), size_);
     data_ = std::move(data);

@@ -119,36 +119,53 @@ void RowFormatter::Append(const CsvRecordView& record, RowBuffer& out) {
     ClearCells(cells_);
     CalculateRowInto(record, columns_, decimalSeparator_, view_, cells_);
 
-    // Room is made for a whole short row at once; a long cell makes room for itself.
-    constexpr std::size_t kRowRoom = 4096;
-    char* at = out.Reserve(kRowRoom);
-    char* limit = at + kRowRoom;
-    bool first = true;
-    auto put = [&](std::string_view cell) {
-        const std::size_t room = CellRoom(cell) + 1;
-        if (static_cast<std::size_t>(limit - at) < room) {
-            out.Commit(at);
-            at = out.Reserve(room + kRowRoom);
-            limit = at + room + kRowRoom;
-        }
-        if (!first)
-            *at++ = ',';
-        first = false;
-        at = WriteCell(at, cell);
+    // Calls `f` with every cell of the output row, in order.
+    const auto forEachCell = [&](auto&& f) {
+        const bool emptyLine = record.IsEmptyLine();
+        const std::size_t fieldCount = record.FieldCount();
+        for (std::size_t field = 0; field < columns_.columnCount; ++field)
+            f(!emptyLine && field < fieldCount ? record.Field(field) : std::string_view());
+        for (const ResultColumn& column : kResultColumns)
+            f(cells_.calculated ? std::string_view(view_.TextRef(column.box)) : std::string_view());
+        for (const std::string_view text : cells_.categories)
+            f(text);
+        for (const std::string& text : cells_.guideline.texts)
+            f(text);
+        f(cells_.error);
+        f(cells_.warning);
     };
-    const bool emptyLine = record.IsEmptyLine();
-    const std::size_t fieldCount = record.FieldCount();
-    for (std::size_t field = 0; field < columns_.columnCount; ++field)
-        put(!emptyLine && field < fieldCount ? record.Field(field) : std::string_view());
-    for (const ResultColumn& column : kResultColumns)
-        put(cells_.calculated ? std::string_view(view_.TextRef(column.box)) : std::string_view());
-    for (const std::string_view text : cells_.categories)
-        put(text);
-    for (const std::string& text : cells_.guideline.texts)
-        put(text);
-    put(cells_.error);
-    put(cells_.warning);
-    if (static_cast<std::size_t>(limit - at) < lineEnd_.size()) {
+
+    // The room a row can take at most: every cell doubled and quoted, after its comma. For a
+    // row of ordinary size that is made once; a huge cell makes room for itself alone, so that
+    // its row does not need twice its size.
+    constexpr std::size_t kShortCell = 4096;
+    std::size_t room = lineEnd_.size();
+    bool shortCells = true;
+    forEachCell([&](std::string_view cell) {
+        room += 2 * cell.size() + 3;
+        shortCells = shortCells && cell.size() <= kShortCell;
+    });
+    bool first = true;
+    char* at;
+    if (shortCells) {
+        at = out.Reserve(room);
+        forEachCell([&](std::string_view cell) {
+            if (!first)
+                *at++ = ',';
+            first = false;
+            at = WriteCell(at, cell);
+        });
+    } else {
+        at = out.Reserve(0);
+        forEachCell([&](std::string_view cell) {
+            const std::size_t cellRoom = CellRoom(cell) + 1 + lineEnd_.size();
+            out.Commit(at);
+            at = out.Reserve(cellRoom);
+            if (!first)
+                *at++ = ',';
+            first = false;
+            at = WriteCell(at, cell);
+        });
         out.Commit(at);
         at = out.Reserve(lineEnd_.size());
     }

@@ -124,6 +124,8 @@ private:
     };
 
     bool Parse();  // true when a record is complete
+    // At a record's start: a whole line of plain fields taken at once, `p` left at its LF.
+    bool ReadPlainLine(const char*& p, const char* end, RecordEnd& lineEnd);
     void CountQuotedLineEnds(const char* begin, const char* end);
     void EndField();
     void CompleteRecord();

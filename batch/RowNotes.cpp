@@ -6,6 +6,8 @@
 
 #include "NumberText.h"
 
+#include <array>
+#include <iterator>
 #include <utility>
 
 namespace tovalix::batch {
@@ -64,10 +66,15 @@ void AddLimitNote(std::string& warning, const Limit& limit, double value, std::s
 }
 
 const Limit& LimitOf(std::size_t input) {
-    for (const Limit& limit : kLimits)
-        if (limit.input == input)
-            return limit;
-    return kLimits[0];  // every checked value has its entry (see the table)
+    // Every checked value has its entry (see the table); looked up by index, as it is asked for
+    // every cell of every row.
+    static constexpr std::array<std::size_t, kEgfrCysLimit + 1> kLimitOf = [] {
+        std::array<std::size_t, kEgfrCysLimit + 1> index{};
+        for (std::size_t i = std::size(kLimits); i-- > 0;)
+            index[kLimits[i].input] = i;
+        return index;
+    }();
+    return kLimits[kLimitOf[input]];
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 # upcr) under those names. Every input cell is copied to the output as it came (read as text,
 # then converted), like tovalix-batch does. What it leaves out: the per-cell warnings (the
 # warning column stays empty), other spellings of the column names, code page 932, and the
-# engine's extended precision (doubles here, so a result lying on a rounding boundary may differ
-# in its last digit).
+# engine's extended precision (doubles here, so a result lying on a boundary may differ: in its
+# last digit, or in its stage when it is exactly a threshold).
 suppressPackageStartupMessages(library(data.table))
 setDTthreads(0L)  # every core, as tovalix-batch uses every core
 

@@ -119,12 +119,10 @@ void RowFormatter::Append(const CsvRecordView& record, RowBuffer& out) {
     ClearCells(cells_);
     CalculateRowInto(record, columns_, decimalSeparator_, view_, cells_);
 
-    // Calls `f` with every cell of the output row, in order.
-    const auto forEachCell = [&](auto&& f) {
-        const bool emptyLine = record.IsEmptyLine();
-        const std::size_t fieldCount = record.FieldCount();
-        for (std::size_t field = 0; field < columns_.columnCount; ++field)
-            f(!emptyLine && field < fieldCount ? record.Field(field) : std::string_view());
+    const bool emptyLine = record.IsEmptyLine();
+    const std::size_t fieldCount = record.FieldCount();
+    // Calls `f` with every added cell of the output row, in order.
+    const auto forEachAddedCell = [&](auto&& f) {
         for (const ResultColumn& column : kResultColumns)
             f(cells_.calculated ? std::string_view(view_.TextRef(column.box)) : std::string_view());
         for (const std::string_view text : cells_.categories)
@@ -134,14 +132,21 @@ void RowFormatter::Append(const CsvRecordView& record, RowBuffer& out) {
         f(cells_.error);
         f(cells_.warning);
     };
+    // Calls `f` with every cell of the output row, in order.
+    const auto forEachCell = [&](auto&& f) {
+        for (std::size_t field = 0; field < columns_.columnCount; ++field)
+            f(!emptyLine && field < fieldCount ? record.Field(field) : std::string_view());
+        forEachAddedCell(f);
+    };
 
     // The room a row can take at most: every cell doubled and quoted, after its comma. For a
     // row of ordinary size that is made once; a huge cell makes room for itself alone, so that
     // its row does not need twice its size.
     constexpr std::size_t kShortCell = 4096;
-    std::size_t room = lineEnd_.size();
-    bool shortCells = true;
-    forEachCell([&](std::string_view cell) {
+    const std::size_t inputBytes = record.Bytes();  // the input cells written come from these
+    std::size_t room = lineEnd_.size() + 2 * inputBytes + 3 * columns_.columnCount;
+    bool shortCells = inputBytes <= kShortCell;
+    forEachAddedCell([&](std::string_view cell) {
         room += 2 * cell.size() + 3;
         shortCells = shortCells && cell.size() <= kShortCell;
     });

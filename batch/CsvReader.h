@@ -53,6 +53,8 @@ public:
     std::uint64_t Line() const { return line_; }
     QuoteUse Quotes() const { return quotes_; }
     bool IsEmptyLine() const { return emptyLine_; }
+    // Every field's bytes together.
+    std::size_t Bytes() const { return fieldCount_ == 0 ? 0 : fieldEnds_[fieldCount_ - 1]; }
 
 private:
     const char* text_;

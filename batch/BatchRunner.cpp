@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,8 @@
 #define TOVALIX_BATCH_THREADS 0
 #endif
 #if TOVALIX_BATCH_THREADS
-#include <future>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #endif
 
@@ -83,9 +85,9 @@ public:
     BatchRun(ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings)
         : output_(output), diagnostics_(diagnostics), settings_(settings) {}
 
-    // The worker reads the batches, the column map and the settings: it is joined before any of
-    // them goes, whichever way the run ends.
-    ~BatchRun() { WaitForWorkers(); }
+    // The workers read the batches, the column map and the settings: they are joined before any
+    // of them goes, whichever way the run ends.
+    ~BatchRun() { StopWorkers(); }
 
     int Run(ByteSource& input) {
         const auto chunk = std::make_unique<char[]>(kReadChunkSize);
@@ -227,10 +229,13 @@ private:
         diagnostics_.Write(line);
     }
 
-    // Rows are calculated in batches: while worker threads calculate one batch, this thread
-    // reads the next, then helps with what is left of the first and writes it out in input
-    // order while the workers go on with the next. Two batches of bounded rows and bytes are all
-    // the rows ever held. Without threads, this thread calculates each batch when it is written.
+    // Rows are calculated in batches by a few worker threads that live as long as the run,
+    // while this thread reads the next batches and writes the finished ones in input order. A
+    // ring of kBatches batches of bounded rows and bytes is all the rows ever held: when it is
+    // full, this thread helps with the oldest batch and writes it. A worker that is held up
+    // (the machine is shared) only holds up its own claim of rows, not the reading and the
+    // other batches. Without threads, this thread calculates each batch when the ring is full
+    // and at the end.
     //
     // A batch keeps its records in one buffer (bytes and field ends one after the other), and
     // each claim of rows is formatted by the thread that calculates it into an output buffer of
@@ -244,13 +249,21 @@ private:
         bool emptyLine;
     };
 
+    // A batch not handed over answers every claim with no rows.
+    static constexpr std::size_t kNotHandedOver = std::numeric_limits<std::size_t>::max() / 2;
+
     struct RowBatch {
         std::string text;
         std::vector<std::size_t> fieldEnds;
         std::vector<QueuedRow> rows;
         std::array<RowBuffer, (kBatchRows + kClaimRows - 1) / kClaimRows> outputs;
-        std::atomic<std::size_t> nextToCalculate{0};  // rows are claimed kClaimRows at a time
+        std::atomic<std::size_t> nextToCalculate{kNotHandedOver};  // claimed kClaimRows at a time
+        std::atomic<std::size_t> count{0};       // rows handed over
+        std::atomic<std::size_t> calculated{0};  // rows calculated and formatted
+        std::atomic<std::size_t> sequence{0};    // the order it was handed over in
 
+        std::size_t Bytes() const { return text.size() + fieldEnds.size(); }
+        bool Done() const { return calculated.load(std::memory_order_acquire) == count.load(std::memory_order_relaxed); }
         // Empties the batch; memory a huge record made grow is given back.
         void Clear() {
             text.clear();
@@ -264,16 +277,19 @@ private:
                 output.Trim(kBatchBytes / 4);
         }
     };
+    static constexpr std::size_t kBatches = 4;
+
+    RowBatch& Filling() { return batches_[handedOver_ % kBatches]; }
 
     void QueueRow(const CsvRecord& record) {
-        RowBatch& batch = *filling_;
+        RowBatch& batch = Filling();
         const std::string_view bytes = record.Bytes();
         const std::vector<std::size_t>& ends = record.FieldEnds();
         batch.rows.push_back({batch.text.size(), batch.fieldEnds.size(), ends.size(), record.Line(),
                               record.Quotes(), record.IsEmptyLine()});
         batch.text.append(bytes);
         batch.fieldEnds.insert(batch.fieldEnds.end(), ends.begin(), ends.end());
-        if (batch.rows.size() == kBatchRows || batch.text.size() + batch.fieldEnds.size() >= kBatchBytes)
+        if (batch.rows.size() == kBatchRows || batch.Bytes() >= kBatchBytes)
             HandOverBatch();
     }
 
@@ -294,53 +310,65 @@ private:
 #endif
     }
 
-    void WaitForWorkers() {
-#if TOVALIX_BATCH_THREADS
-        for (std::future<void>& worker : inFlightWorkers_)
-            if (worker.valid())
-                worker.get();
-        inFlightWorkers_.clear();
-#endif
-    }
-
-    // Finishes the batch in flight, starts the workers on the one just filled, and writes the
-    // finished one while they run. A batch of huge records is written first instead, so that
-    // two of them and their outputs are never held at once.
+    // Hands the filled batch to the workers, then writes every batch that is done; when the
+    // ring is full, or the batch holds huge records (so that two of them and their outputs are
+    // never held at once), first finishes the oldest.
     void HandOverBatch() {
-        RowBatch* const finished = inFlight_;
-        bool written = false;
-        if (finished != nullptr) {
-            CalculateShare(*finished);
-            WaitForWorkers();
-            if (finished->text.size() + finished->fieldEnds.size() >= kBatchBytes) {
-                WriteBatch(*finished);
-                written = true;
-            }
+        RowBatch& batch = Filling();
+        if (!batch.rows.empty()) {
+            const bool huge = batch.Bytes() >= kBatchBytes;
+            batch.calculated.store(0, std::memory_order_relaxed);
+            batch.count.store(batch.rows.size(), std::memory_order_relaxed);
+            batch.sequence.store(handedOver_, std::memory_order_relaxed);
+            batch.nextToCalculate.store(0, std::memory_order_release);
+            ++handedOver_;
+            StartOrWakeWorkers();
+            if (huge)
+                FinishAll();
+            else if (handedOver_ - written_ == kBatches)
+                FinishOldest();
         }
-        inFlight_ = nullptr;
-        if (!filling_->rows.empty()) {
-            inFlight_ = filling_;
-            inFlight_->nextToCalculate = 0;
-#if TOVALIX_BATCH_THREADS
-            // Calculate sets the floating-point setting it needs on whatever thread runs it.
-            for (std::size_t worker = 0; worker < workerCount_; ++worker)
-                inFlightWorkers_.push_back(std::async(std::launch::async, [this, batch = inFlight_] {
-                    CalculateShare(*batch);
-                }));
-#endif
-        }
-        if (finished != nullptr && !written)
-            WriteBatch(*finished);
-        filling_ = inFlight_ == &batches_[0] ? &batches_[1] : &batches_[0];
+        WriteDoneBatches();
     }
 
-    void WriteBatch(RowBatch& batch) {
-        const std::size_t claims = (batch.rows.size() + kClaimRows - 1) / kClaimRows;
-        for (std::size_t claim = 0; claim < claims; ++claim)
-            writer_->Rows(batch.outputs[claim].View());
-        rowsDone_ += batch.rows.size();
-        batch.Clear();
-        ReportProgress();
+    // Calculates and writes every row queued so far.
+    void FinishQueuedRows() {
+        HandOverBatch();
+        FinishAll();
+    }
+
+    void FinishAll() {
+        while (written_ < handedOver_)
+            FinishOldest();
+    }
+
+    // Helps with the oldest batch until it is done, and writes it.
+    void FinishOldest() {
+        RowBatch& oldest = batches_[written_ % kBatches];
+        CalculateShare(oldest, MainFormatter());
+#if TOVALIX_BATCH_THREADS
+        if (!oldest.Done()) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            batchDone_.wait(lock, [&oldest] { return oldest.Done(); });
+        }
+#endif
+        WriteDoneBatches();
+    }
+
+    void WriteDoneBatches() {
+        while (written_ < handedOver_) {
+            RowBatch& batch = batches_[written_ % kBatches];
+            if (!batch.Done())
+                return;
+            batch.nextToCalculate.store(kNotHandedOver, std::memory_order_relaxed);
+            const std::size_t claims = (batch.rows.size() + kClaimRows - 1) / kClaimRows;
+            for (std::size_t claim = 0; claim < claims; ++claim)
+                writer_->Rows(batch.outputs[claim].View());
+            rowsDone_ += batch.rows.size();
+            batch.Clear();
+            ++written_;
+            ReportProgress();
+        }
     }
 
     void ReportProgress() const {
@@ -348,18 +376,22 @@ private:
             settings_.onProgress(rowsDone_);
     }
 
-    // Calculates and writes every row queued so far.
-    void FinishQueuedRows() {
-        HandOverBatch();  // the partly filled batch goes in flight, the one before is written
-        HandOverBatch();  // and then that one
+    RowFormatter& MainFormatter() {
+        if (!mainFormatter_)
+            mainFormatter_ = std::make_unique<RowFormatter>(columns_, settings_.decimalSeparator,
+                                                            outputLineEnd_);
+        return *mainFormatter_;
     }
 
-    void CalculateShare(RowBatch& batch) const {
-        const std::size_t count = batch.rows.size();
-        if (batch.nextToCalculate.load(std::memory_order_relaxed) >= count)
-            return;
-        RowFormatter formatter(columns_, settings_.decimalSeparator, outputLineEnd_);
-        for (std::size_t begin; (begin = batch.nextToCalculate.fetch_add(kClaimRows)) < count;) {
+    // Calculates claims of `batch` until none is left; true when it calculated any.
+    bool CalculateShare(RowBatch& batch, RowFormatter& formatter) {
+        bool any = false;
+        for (;;) {
+            const std::size_t begin = batch.nextToCalculate.fetch_add(kClaimRows, std::memory_order_acq_rel);
+            const std::size_t count = batch.count.load(std::memory_order_relaxed);
+            if (begin >= count)
+                return any;
+            any = true;
             const std::size_t end = std::min(begin + kClaimRows, count);
             RowBuffer& out = batch.outputs[begin / kClaimRows];
             out.Clear();
@@ -370,8 +402,76 @@ private:
                                                row.fieldCount, row.line, row.quotes, row.emptyLine),
                                  out);
             }
+            if (batch.calculated.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) ==
+                count) {
+#if TOVALIX_BATCH_THREADS
+                // Under the lock, so that a thread about to wait sees it or is woken.
+                const std::lock_guard<std::mutex> lock(mutex_);
+                batchDone_.notify_all();
+#endif
+            }
         }
     }
+
+#if TOVALIX_BATCH_THREADS
+    void StartOrWakeWorkers() {
+        if (workerCount_ == 0)
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++generation_;
+        }
+        if (workers_.empty()) {
+            // Calculate sets the floating-point setting it needs on whatever thread runs it.
+            for (std::size_t i = 0; i < workerCount_; ++i)
+                workers_.emplace_back([this] { WorkerLoop(); });
+        } else {
+            workAvailable_.notify_all();
+        }
+    }
+
+    // A worker: whenever batches are handed over, calculates claims of them, oldest first.
+    void WorkerLoop() {
+        RowFormatter formatter(columns_, settings_.decimalSeparator, outputLineEnd_);
+        std::uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                workAvailable_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+                if (stopping_)
+                    return;
+                seen = generation_;
+            }
+            // The oldest batch with rows left first, as it is the next to be written.
+            for (;;) {
+                RowBatch* oldest = nullptr;
+                for (RowBatch& batch : batches_)
+                    if (batch.nextToCalculate.load(std::memory_order_acquire) <
+                            batch.count.load(std::memory_order_relaxed) &&
+                        (oldest == nullptr || batch.sequence.load(std::memory_order_relaxed) <
+                                                  oldest->sequence.load(std::memory_order_relaxed)))
+                        oldest = &batch;
+                if (oldest == nullptr)
+                    break;
+                CalculateShare(*oldest, formatter);
+            }
+        }
+    }
+
+    void StopWorkers() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        workAvailable_.notify_all();
+        for (std::thread& worker : workers_)
+            worker.join();
+        workers_.clear();
+    }
+#else
+    void StartOrWakeWorkers() {}
+    void StopWorkers() {}
+#endif
 
     void Fail(std::string message) { failure_ = std::move(message); }
 
@@ -381,7 +481,7 @@ private:
             FinishQueuedRows();
             writer_->Flush();
         }
-        WaitForWorkers();
+        StopWorkers();
         ReportProgress();
         std::string message(kProgramPrefix);
         if (writer_ && writer_->Failed())
@@ -402,11 +502,17 @@ private:
     std::string decoded_;
     CsvReader reader_;
     std::unique_ptr<CsvWriter> writer_;  // made when the header has been read
-    std::array<RowBatch, 2> batches_;
-    RowBatch* filling_ = &batches_[0];
-    RowBatch* inFlight_ = nullptr;
+    std::array<RowBatch, kBatches> batches_;
+    std::size_t handedOver_ = 0;  // batches handed over so far; the next is filled
+    std::size_t written_ = 0;     // batches written so far
+    std::unique_ptr<RowFormatter> mainFormatter_;
 #if TOVALIX_BATCH_THREADS
-    std::vector<std::future<void>> inFlightWorkers_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;  // a batch was handed over, or the run ends
+    std::condition_variable batchDone_;      // a batch was calculated
+    std::uint64_t generation_ = 0;           // batches handed over, as the workers see them
+    bool stopping_ = false;
 #endif
     std::size_t workerCount_ = WorkerCount();
     LineEnd outputLineEnd_ = LineEnd::Lf;

@@ -1,12 +1,14 @@
 // One row of the batch run: a record in, the cells the program adds out.
 //
-// CalculateRow depends on nothing but its arguments, so rows can be calculated on any thread and
-// in any order; the pipeline (BatchRunner.cpp) only decides where and when.
+// The row function depends on nothing but its arguments, so rows can be calculated on any thread
+// and in any order; the pipeline (BatchRunner.cpp) only decides where and when.
 #pragma once
 
 #include "Columns.h"
 #include "CsvReader.h"
+#include "CsvWriter.h"
 
+#include "Actions.h"
 #include "Guideline.h"
 
 #include <array>
@@ -31,5 +33,32 @@ struct RowResults {
 // the row into the window would.
 RowResults CalculateRow(const CsvRecord& record, const ColumnMap& columns,
                         char32_t decimalSeparator);
+
+// The same for many rows on one thread, each written straight out as its output row (the input
+// cells, then the added ones, then the line end) into a buffer: the view and the result texts
+// are kept from row to row, so that a row allocates nothing.
+class RowFormatter {
+public:
+    RowFormatter(const ColumnMap& columns, char32_t decimalSeparator, LineEnd lineEnd)
+        : columns_(columns), decimalSeparator_(decimalSeparator), lineEnd_(LineEndText(lineEnd)) {}
+
+    void Append(const CsvRecordView& record, RowBuffer& out);
+
+    // The added cells but the window's results, which a calculated row has in the view.
+    struct Cells {
+        bool calculated = false;  // the view holds the row's results
+        std::array<std::string_view, kGCategoryColumns.size()> categories;
+        GuidelineTexts guideline;
+        std::string error;
+        std::string warning;
+    };
+
+private:
+    const ColumnMap& columns_;
+    char32_t decimalSeparator_;
+    std::string_view lineEnd_;
+    PlainView view_;
+    Cells cells_;
+};
 
 }  // namespace tovalix::batch

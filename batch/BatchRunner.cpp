@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -24,19 +25,22 @@
 #define TOVALIX_BATCH_THREADS 0
 #endif
 #if TOVALIX_BATCH_THREADS
-#include <future>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #endif
 
 namespace tovalix::batch {
 
 namespace {
 
-constexpr std::size_t kReadChunkSize = 256 * 1024;
+constexpr std::size_t kReadChunkSize = 1024 * 1024;
+// How much of the input's start decides its encoding.
+constexpr std::size_t kDetectionSize = 256 * 1024;
 // Rows calculated together, and how many rows a thread claims at a time.
 constexpr std::size_t kBatchRows = 4096;
 constexpr std::size_t kBatchBytes = 4 * 1024 * 1024;
 constexpr std::size_t kClaimRows = 64;
-constexpr std::string_view kProgramPrefix = "tovalix-batch: ";
 
 std::string_view LineEndName(LineEnd lineEnd) {
     switch (lineEnd) {
@@ -81,9 +85,9 @@ public:
     BatchRun(ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings)
         : output_(output), diagnostics_(diagnostics), settings_(settings) {}
 
-    // The worker reads the batches, the column map and the settings: it is joined before any of
-    // them goes, whichever way the run ends.
-    ~BatchRun() { WaitForWorker(); }
+    // The workers read the batches, the column map and the settings: they are joined before any
+    // of them goes, whichever way the run ends.
+    ~BatchRun() { StopWorkers(); }
 
     int Run(ByteSource& input) {
         const auto chunk = std::make_unique<char[]>(kReadChunkSize);
@@ -93,7 +97,7 @@ public:
             if (input.Failed()) {
                 if (count > 0 && decoder_ && !Feed(std::string_view(chunk.get(), count), false))
                     return Stop();
-                Fail(LinePrefix(reader_.CurrentLine()) + "読み込みの途中でエラーが起きました");
+                Fail(ReadErrorMessage(reader_.CurrentLine()));
                 return Stop();
             }
             last = count < kReadChunkSize;
@@ -124,11 +128,12 @@ private:
         case InputEncodingChoice::Utf8: break;
         case InputEncodingChoice::Cp932: encoding = TextEncoding::Cp932; break;
         case InputEncodingChoice::Detect: {
-            const Detection detection = DetectEncoding(start, wholeInput);
+            // From the start only: bytes further on are the decoder's to report, with the rows
+            // before them written.
+            const Detection detection = DetectEncoding(start.substr(0, kDetectionSize),
+                                                       wholeInput && start.size() <= kDetectionSize);
             if (!detection.encoding) {
-                Fail(LinePrefix(detection.badLine) + "UTF-8 としても cp932 (Shift_JIS) としても"
-                     "読めないバイト " + HexByte(detection.badByte) +
-                     " があります（--encoding で文字コードを指定できます）");
+                Fail(UnknownEncodingMessage(detection.badLine, detection.badByte));
                 return false;
             }
             encoding = *detection.encoding;
@@ -138,7 +143,7 @@ private:
         decoderEncoding_ = encoding;
         decoder_ = std::make_unique<InputDecoder>(encoding);
         if (!decoder_->Available()) {
-            Fail("この環境の C ライブラリ (iconv) は cp932 を扱えません");
+            Fail(std::string(kNoCp932Message));
             return false;
         }
         return true;
@@ -152,13 +157,9 @@ private:
         if (!TakeRecords())
             return false;
         if (!decoded) {
-            const TextEncoding encoding = decoderEncoding_;
-            std::string message = LinePrefix(decoder_->BadLine()) + std::string(EncodingName(encoding)) +
-                                  " として読めないバイト " + HexByte(decoder_->BadByte()) + " があります";
-            if (settings_.inputEncoding == InputEncodingChoice::Detect)
-                message += "（文字コードは最初の部分から " + std::string(EncodingName(encoding)) +
-                           " と判断しました。--encoding で指定できます）";
-            Fail(message);
+            Fail(UndecodableByteMessage(decoder_->BadLine(), EncodingName(decoderEncoding_),
+                                        decoder_->BadByte(),
+                                        settings_.inputEncoding == InputEncodingChoice::Detect));
             return false;
         }
         return true;
@@ -169,8 +170,7 @@ private:
         while (reader_.Next() == CsvReader::Step::Record) {
             const CsvRecord& record = reader_.Record();
             if (record.Quotes() == QuoteUse::Unterminated) {
-                Fail(LinePrefix(record.Line()) +
-                     "引用符で始まるセルが閉じられないまま入力が終わりました");
+                Fail(UnterminatedQuoteMessage(record.Line()));
                 return false;
             }
             if (!writer_) {
@@ -203,6 +203,7 @@ private:
             ResolveOutput(settings_, {decoderEncoding_, inputMark, inputLineEnd});
         writer_ = std::make_unique<CsvWriter>(output_, format.encoding, format.lineEnd,
                                               format.byteOrderMark);
+        outputLineEnd_ = format.lineEnd;
         for (std::size_t field = 0; field < columns_.columnCount; ++field)
             writer_->Cell(header.Field(field));
         for (const ResultColumn& column : kResultColumns)
@@ -221,83 +222,153 @@ private:
 
     // One line on standard error: what was read and which header cell each input came from.
     void ReportMapping(const CsvRecord& header, bool byteOrderMark, std::string_view lineEnd) {
-        std::string line = std::string(kProgramPrefix) + settings_.inputName + ": " +
-                           std::string(EncodingName(decoderEncoding_));
-        if (byteOrderMark)
-            line += " (BOM 付き)";
-        if (!lineEnd.empty())
-            line += "、改行 " + std::string(lineEnd);
-        line += "。列:";
+        std::string line =
+            ReadReportStart(settings_.inputName, EncodingName(decoderEncoding_), byteOrderMark, lineEnd);
         line += MappingReport(header, columns_);
         line += '\n';
         diagnostics_.Write(line);
     }
 
-    // Rows are calculated in batches on two threads: while a worker calculates one batch, this
-    // thread reads the next, then helps with what is left of the first and writes it out in
-    // input order. Two batches of bounded rows and bytes are all the rows ever held. Without
-    // threads, this thread calculates each batch when it is written.
+    // Rows are calculated in batches by a few worker threads that live as long as the run,
+    // while this thread reads the next batches and writes the finished ones in input order. A
+    // ring of kBatches batches of bounded rows and bytes is all the rows ever held: when it is
+    // full, this thread helps with the oldest batch and writes it. A worker that is held up
+    // (the machine is shared) only holds up its own claim of rows, not the reading and the
+    // other batches. Without threads, this thread calculates each batch when the ring is full
+    // and at the end.
+    //
+    // A batch keeps its records in one buffer (bytes and field ends one after the other), and
+    // each claim of rows is formatted by the thread that calculates it into an output buffer of
+    // its own: the buffers are written out one after the other, so the order is the input's.
     struct QueuedRow {
-        CsvRecord record;
-        RowResults added;
+        std::size_t textBegin;
+        std::size_t fieldBegin;
+        std::size_t fieldCount;
+        std::uint64_t line;
+        QuoteUse quotes;
+        bool emptyLine;
     };
+
+    // A batch not handed over answers every claim with no rows.
+    static constexpr std::size_t kNotHandedOver = std::numeric_limits<std::size_t>::max() / 2;
 
     struct RowBatch {
+        std::string text;
+        std::vector<std::size_t> fieldEnds;
         std::vector<QueuedRow> rows;
-        std::size_t count = 0;
-        std::size_t bytes = 0;
-        std::atomic<std::size_t> nextToCalculate{0};  // rows are claimed a chunk at a time
+        std::array<RowBuffer, (kBatchRows + kClaimRows - 1) / kClaimRows> outputs;
+        std::atomic<std::size_t> nextToCalculate{kNotHandedOver};  // claimed kClaimRows at a time
+        std::atomic<std::size_t> count{0};       // rows handed over
+        std::atomic<std::size_t> calculated{0};  // rows calculated and formatted
+        std::atomic<std::size_t> sequence{0};    // the order it was handed over in
+
+        std::size_t Bytes() const { return text.size() + fieldEnds.size(); }
+        bool Done() const { return calculated.load(std::memory_order_acquire) == count.load(std::memory_order_relaxed); }
+        // Empties the batch; memory a huge record made grow is given back.
+        void Clear() {
+            text.clear();
+            fieldEnds.clear();
+            rows.clear();
+            if (text.capacity() > kBatchBytes)
+                std::string().swap(text);
+            if (fieldEnds.capacity() > kBatchBytes / sizeof(std::size_t))
+                std::vector<std::size_t>().swap(fieldEnds);
+            for (RowBuffer& output : outputs)
+                output.Trim(kBatchBytes / 4);
+        }
     };
+    static constexpr std::size_t kBatches = 4;
+
+    RowBatch& Filling() { return batches_[handedOver_ % kBatches]; }
 
     void QueueRow(const CsvRecord& record) {
-        RowBatch& batch = *filling_;
-        if (batch.count == batch.rows.size())
-            batch.rows.emplace_back();
-        batch.rows[batch.count++].record = record;
-        for (std::size_t field = 0; field < record.FieldCount(); ++field)
-            batch.bytes += record.Field(field).size() + 1;
-        if (batch.count == kBatchRows || batch.bytes >= kBatchBytes)
+        RowBatch& batch = Filling();
+        const std::string_view bytes = record.Bytes();
+        const std::vector<std::size_t>& ends = record.FieldEnds();
+        batch.rows.push_back({batch.text.size(), batch.fieldEnds.size(), ends.size(), record.Line(),
+                              record.Quotes(), record.IsEmptyLine()});
+        batch.text.append(bytes);
+        batch.fieldEnds.insert(batch.fieldEnds.end(), ends.begin(), ends.end());
+        if (batch.rows.size() == kBatchRows || batch.Bytes() >= kBatchBytes)
             HandOverBatch();
     }
 
     bool Threaded() const { return TOVALIX_BATCH_THREADS && settings_.useWorkerThread; }
 
-    void WaitForWorker() {
+    // Worker threads beside this one: as the settings say, else one fewer than the cores (this
+    // thread helps when it has nothing else to do), at least one.
+    std::size_t WorkerCount() const {
 #if TOVALIX_BATCH_THREADS
-        if (inFlightWorker_.valid())
-            inFlightWorker_.get();
+        if (!Threaded())
+            return 0;
+        if (settings_.workerThreads > 0)
+            return settings_.workerThreads;
+        const unsigned cores = std::thread::hardware_concurrency();
+        return cores > 2 ? cores - 1 : 1;
+#else
+        return 0;
 #endif
     }
 
-    // Finishes the batch in flight, starts the worker on the one just filled, and writes the
-    // finished one while the worker runs.
+    // Hands the filled batch to the workers, then writes every batch that is done; when the
+    // ring is full, or the batch holds huge records (so that two of them and their outputs are
+    // never held at once), first finishes the oldest.
     void HandOverBatch() {
-        RowBatch* const finished = inFlight_;
-        if (finished != nullptr) {
-            CalculateShare(*finished);
-            WaitForWorker();
+        RowBatch& batch = Filling();
+        if (!batch.rows.empty()) {
+            const bool huge = batch.Bytes() >= kBatchBytes;
+            batch.calculated.store(0, std::memory_order_relaxed);
+            batch.count.store(batch.rows.size(), std::memory_order_relaxed);
+            batch.sequence.store(handedOver_, std::memory_order_relaxed);
+            batch.nextToCalculate.store(0, std::memory_order_release);
+            ++handedOver_;
+            StartOrWakeWorkers();
+            if (huge)
+                FinishAll();
+            else if (handedOver_ - written_ == kBatches)
+                FinishOldest();
         }
-        inFlight_ = nullptr;
-        if (filling_->count > 0) {
-            inFlight_ = filling_;
-            inFlight_->nextToCalculate = 0;
+        WriteDoneBatches();
+    }
+
+    // Calculates and writes every row queued so far.
+    void FinishQueuedRows() {
+        HandOverBatch();
+        FinishAll();
+    }
+
+    void FinishAll() {
+        while (written_ < handedOver_)
+            FinishOldest();
+    }
+
+    // Helps with the oldest batch until it is done, and writes it.
+    void FinishOldest() {
+        RowBatch& oldest = batches_[written_ % kBatches];
+        CalculateShare(oldest, MainFormatter());
 #if TOVALIX_BATCH_THREADS
-            if (Threaded())
-                // Calculate sets the floating-point setting it needs on whatever thread runs it.
-                inFlightWorker_ = std::async(std::launch::async, [this, batch = inFlight_] {
-                    CalculateShare(*batch);
-                });
-#endif
+        if (!oldest.Done()) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            batchDone_.wait(lock, [&oldest] { return oldest.Done(); });
         }
-        if (finished != nullptr) {
-            for (std::size_t i = 0; i < finished->count; ++i)
-                WriteQueuedRow(finished->rows[i]);
-            rowsDone_ += finished->count;
-            finished->count = 0;
-            finished->bytes = 0;
+#endif
+        WriteDoneBatches();
+    }
+
+    void WriteDoneBatches() {
+        while (written_ < handedOver_) {
+            RowBatch& batch = batches_[written_ % kBatches];
+            if (!batch.Done())
+                return;
+            batch.nextToCalculate.store(kNotHandedOver, std::memory_order_relaxed);
+            const std::size_t claims = (batch.rows.size() + kClaimRows - 1) / kClaimRows;
+            for (std::size_t claim = 0; claim < claims; ++claim)
+                writer_->Rows(batch.outputs[claim].View());
+            rowsDone_ += batch.rows.size();
+            batch.Clear();
+            ++written_;
             ReportProgress();
         }
-        filling_ = inFlight_ == &batches_[0] ? &batches_[1] : &batches_[0];
     }
 
     void ReportProgress() const {
@@ -305,40 +376,102 @@ private:
             settings_.onProgress(rowsDone_);
     }
 
-    // Calculates and writes every row queued so far.
-    void FinishQueuedRows() {
-        HandOverBatch();  // the partly filled batch goes in flight, the one before is written
-        HandOverBatch();  // and then that one
+    RowFormatter& MainFormatter() {
+        if (!mainFormatter_)
+            mainFormatter_ = std::make_unique<RowFormatter>(columns_, settings_.decimalSeparator,
+                                                            outputLineEnd_);
+        return *mainFormatter_;
     }
 
-    void CalculateShare(RowBatch& batch) const {
-        for (std::size_t begin; (begin = batch.nextToCalculate.fetch_add(kClaimRows)) < batch.count;) {
-            const std::size_t end = std::min(begin + kClaimRows, batch.count);
+    // Calculates claims of `batch` until none is left; true when it calculated any.
+    bool CalculateShare(RowBatch& batch, RowFormatter& formatter) {
+        bool any = false;
+        for (;;) {
+            const std::size_t begin = batch.nextToCalculate.fetch_add(kClaimRows, std::memory_order_acq_rel);
+            const std::size_t count = batch.count.load(std::memory_order_relaxed);
+            if (begin >= count)
+                return any;
+            any = true;
+            const std::size_t end = std::min(begin + kClaimRows, count);
+            RowBuffer& out = batch.outputs[begin / kClaimRows];
+            out.Clear();
             for (std::size_t i = begin; i < end; ++i) {
-                QueuedRow& row = batch.rows[i];
-                row.added = CalculateRow(row.record, columns_, settings_.decimalSeparator);
+                const QueuedRow& row = batch.rows[i];
+                formatter.Append(CsvRecordView(batch.text.data() + row.textBegin,
+                                               batch.fieldEnds.data() + row.fieldBegin,
+                                               row.fieldCount, row.line, row.quotes, row.emptyLine),
+                                 out);
+            }
+            if (batch.calculated.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) ==
+                count) {
+#if TOVALIX_BATCH_THREADS
+                // Under the lock, so that a thread about to wait sees it or is woken.
+                const std::lock_guard<std::mutex> lock(mutex_);
+                batchDone_.notify_all();
+#endif
             }
         }
     }
 
-    void WriteQueuedRow(const QueuedRow& row) {
-        CsvWriter& writer = *writer_;
-        const CsvRecord& record = row.record;
-        const bool emptyLine = record.IsEmptyLine();
-        for (std::size_t field = 0; field < columns_.columnCount; ++field)
-            writer.Cell(!emptyLine && field < record.FieldCount() ? record.Field(field)
-                                                                  : std::string_view());
-        const RowResults& added = row.added;
-        for (const std::string& text : added.results)
-            writer.Cell(text);
-        for (const std::string_view text : added.categories)
-            writer.Cell(text);
-        for (const std::string& text : added.guideline.texts)
-            writer.Cell(text);
-        writer.Cell(added.error);
-        writer.Cell(added.warning);
-        writer.EndRow();
+#if TOVALIX_BATCH_THREADS
+    void StartOrWakeWorkers() {
+        if (workerCount_ == 0)
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++generation_;
+        }
+        if (workers_.empty()) {
+            // Calculate sets the floating-point setting it needs on whatever thread runs it.
+            for (std::size_t i = 0; i < workerCount_; ++i)
+                workers_.emplace_back([this] { WorkerLoop(); });
+        } else {
+            workAvailable_.notify_all();
+        }
     }
+
+    // A worker: whenever batches are handed over, calculates claims of them, oldest first.
+    void WorkerLoop() {
+        RowFormatter formatter(columns_, settings_.decimalSeparator, outputLineEnd_);
+        std::uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                workAvailable_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+                if (stopping_)
+                    return;
+                seen = generation_;
+            }
+            // The oldest batch with rows left first, as it is the next to be written.
+            for (;;) {
+                RowBatch* oldest = nullptr;
+                for (RowBatch& batch : batches_)
+                    if (batch.nextToCalculate.load(std::memory_order_acquire) <
+                            batch.count.load(std::memory_order_relaxed) &&
+                        (oldest == nullptr || batch.sequence.load(std::memory_order_relaxed) <
+                                                  oldest->sequence.load(std::memory_order_relaxed)))
+                        oldest = &batch;
+                if (oldest == nullptr)
+                    break;
+                CalculateShare(*oldest, formatter);
+            }
+        }
+    }
+
+    void StopWorkers() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        workAvailable_.notify_all();
+        for (std::thread& worker : workers_)
+            worker.join();
+        workers_.clear();
+    }
+#else
+    void StartOrWakeWorkers() {}
+    void StopWorkers() {}
+#endif
 
     void Fail(std::string message) { failure_ = std::move(message); }
 
@@ -348,11 +481,11 @@ private:
             FinishQueuedRows();
             writer_->Flush();
         }
-        WaitForWorker();
+        StopWorkers();
         ReportProgress();
         std::string message(kProgramPrefix);
         if (writer_ && writer_->Failed())
-            message += "出力に書き込めません";
+            message += kOutputWriteFailed;
         else
             message += settings_.inputName + ": " + failure_;
         message += '\n';
@@ -369,12 +502,20 @@ private:
     std::string decoded_;
     CsvReader reader_;
     std::unique_ptr<CsvWriter> writer_;  // made when the header has been read
-    std::array<RowBatch, 2> batches_;
-    RowBatch* filling_ = &batches_[0];
-    RowBatch* inFlight_ = nullptr;
+    std::array<RowBatch, kBatches> batches_;
+    std::size_t handedOver_ = 0;  // batches handed over so far; the next is filled
+    std::size_t written_ = 0;     // batches written so far
+    std::unique_ptr<RowFormatter> mainFormatter_;
 #if TOVALIX_BATCH_THREADS
-    std::future<void> inFlightWorker_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;  // a batch was handed over, or the run ends
+    std::condition_variable batchDone_;      // a batch was calculated
+    std::uint64_t generation_ = 0;           // batches handed over, as the workers see them
+    bool stopping_ = false;
 #endif
+    std::size_t workerCount_ = WorkerCount();
+    LineEnd outputLineEnd_ = LineEnd::Lf;
     ColumnMap columns_;
     std::size_t rowsDone_ = 0;
     std::string failure_;
@@ -397,7 +538,7 @@ int WriteTemplate(ByteSink& output, ByteSink& diagnostics, const BatchSettings& 
         writer.Cell(column.templateName);
     writer.EndRow();
     if (!writer.Flush()) {
-        diagnostics.Write(std::string(kProgramPrefix) + "出力に書き込めません\n");
+        diagnostics.Write(std::string(kProgramPrefix) + std::string(kOutputWriteFailed) + "\n");
         return 1;
     }
     return 0;

@@ -1,12 +1,13 @@
 // The batch run: a CSV table of patients in, the same table with the window's result texts out.
 //
 // This is the stable in-process entry point of tovalix-batch (the command line and the web page
-// both call RunBatch). Rows are calculated on a worker thread beside the reading thread when the
+// both call RunBatch). Rows are calculated on worker threads beside the reading thread when the
 // build has threads (CMake option TOVALIX_BATCH_THREADS, compile definition of the same name) and
 // `useWorkerThread` is set; the output is byte for byte the same either way.
 #pragma once
 
 #include "ByteIo.h"
+#include "Messages.h"
 
 #include <cstddef>
 #include <functional>
@@ -27,12 +28,15 @@ enum class LineEndChoice { SameAsInput, Lf, CrLf };
 struct BatchSettings {
     char32_t decimalSeparator = U'.';
     // How messages name the input: the file name, or the words for standard input.
-    std::string inputName = "標準入力";
+    std::string inputName = std::string(kStandardInputName);
     InputEncodingChoice inputEncoding = InputEncodingChoice::Detect;
     OutputEncodingChoice outputEncoding = OutputEncodingChoice::SameAsInput;
     LineEndChoice lineEnd = LineEndChoice::SameAsInput;
-    // Calculate on a second thread; ignored by a build without threads.
+    // Calculate on worker threads beside the reading one; ignored by a build without threads.
     bool useWorkerThread = true;
+    // How many: 0 for one fewer than the machine's cores, at least one (the reading thread helps
+    // with the calculation whenever it would otherwise wait).
+    unsigned workerThreads = 0;
     // Called with the number of rows written so far, every few thousand rows and once at the
     // end (that last call may repeat the number of the one before). On the calling thread.
     std::function<void(std::size_t rowsDone)> onProgress;

@@ -1,11 +1,13 @@
 // Header folding and sex spellings over the tables of Columns.h.
 #include "Columns.h"
+#include "Messages.h"
 
 #include "Guideline.h"
 #include "NumberText.h"
 #include "RowNotes.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tovalix::batch {
 
@@ -57,7 +59,7 @@ std::string LookedForNames() {
     std::string out;
     for (const InputColumn& column : kInputColumns) {
         if (!out.empty())
-            out += "、";
+            out += kListSeparator;
         bool first = true;
         for (const std::string_view name : column.names) {
             if (name.empty())
@@ -102,12 +104,11 @@ std::optional<std::size_t> InputColumnOfHeader(std::string_view cell) {
 HeaderMapping MapHeader(const CsvRecord& header) {
     HeaderMapping mapping;
     if (header.IsEmptyLine()) {
-        mapping.problem = "見出し行が空です（" + LookedForNames() +
-            " の列名を並べた行が要ります）";
+        mapping.problem = EmptyHeaderMessage(LookedForNames());
         return mapping;
     }
     if (header.Quotes() != QuoteUse::Proper) {
-        mapping.problem = "見出し行の引用符の使い方が正しくありません";
+        mapping.problem = kHeaderQuotesMessage;
         return mapping;
     }
     mapping.columns.columnOfInput.fill(kNoColumn);
@@ -117,22 +118,17 @@ HeaderMapping MapHeader(const CsvRecord& header) {
             continue;
         // Two columns for one input would leave it to chance which value is used.
         if (mapping.columns.columnOfInput[*input] != kNoColumn) {
-            mapping.problem = "見出し行の「" +
-                    QuotedForMessage(header.Field(mapping.columns.columnOfInput[*input])) + "」(" +
-                    std::to_string(mapping.columns.columnOfInput[*input] + 1) + "列目) と「" +
-                    QuotedForMessage(header.Field(field)) + "」(" + std::to_string(field + 1) +
-                    "列目) はどちらも列 " + std::string(kInputColumns[*input].key) + "（" +
-                    std::string(kInputColumns[*input].label) + "）です";
+            const std::size_t first = mapping.columns.columnOfInput[*input];
+            mapping.problem = DuplicateColumnMessage(
+                QuotedForMessage(header.Field(first)), first + 1, QuotedForMessage(header.Field(field)),
+                field + 1, kInputColumns[*input].key, kInputColumns[*input].label);
             return mapping;
         }
         mapping.columns.columnOfInput[*input] = field;
     }
     if (std::all_of(mapping.columns.columnOfInput.begin(), mapping.columns.columnOfInput.end(),
                     [](std::size_t column) { return column == kNoColumn; })) {
-        mapping.problem = "見出し行に入力の列が1つも見つかりません。探した列名: " +
-            LookedForNames() +
-            "（見出し行のないファイルなら、1行目に見出し行を加えてください。"
-            "tovalix-batch --template で見本を書き出せます）";
+        mapping.problem = NoInputColumnMessage(LookedForNames());
         return mapping;
     }
     mapping.columns.columnCount = header.FieldCount();
@@ -151,21 +147,34 @@ std::string MappingReport(const CsvRecord& header, const ColumnMap& columns) {
             missing += kInputColumns[input].key;
             continue;
         }
-        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on " " + std::string.
-        line += ' ';
-        line += kInputColumns[input].key;
-        line += "←「";
-        line += QuotedForMessage(header.Field(column));
-        line += "」(";
-        line += std::to_string(column + 1);
-        line += "列目)";
+        line += FoundColumnReport(kInputColumns[input].key, QuotedForMessage(header.Field(column)),
+                                  column + 1);
     }
     if (!missing.empty())
-        line += "。見つからない列:" + missing + "（これを使う結果は空になります）";
+        line += MissingColumnsReport(missing);
     return line;
 }
 
 std::optional<int> SexIndexFromCell(std::string_view cell) {
+    // Most cells are written as a spelling is, or in plain ASCII without blanks, where folding
+    // is only lower-casing: both are answered without building the folded text.
+    if (cell.empty())
+        return kSexEmpty;
+    for (const SexSpelling& spelling : kSexSpellings)
+        if (cell == spelling.text)
+            return spelling.index;
+    constexpr std::size_t kShortCell = 16;
+    if (cell.size() <= kShortCell &&
+        std::all_of(cell.begin(), cell.end(), [](char c) { return c > ' ' && c < 0x7F; })) {
+        std::array<char, kShortCell> lower{};
+        for (std::size_t i = 0; i < cell.size(); ++i)
+            lower[i] = static_cast<char>(AsciiLower(static_cast<unsigned char>(cell[i])));
+        const std::string_view text(lower.data(), cell.size());
+        for (const SexSpelling& spelling : kSexSpellings)
+            if (text == spelling.text)
+                return spelling.index;
+        return std::nullopt;
+    }
     const std::string folded = Fold(cell, false);
     const std::string_view text = TrimText(folded);
     if (text.empty())
@@ -177,12 +186,12 @@ std::optional<int> SexIndexFromCell(std::string_view cell) {
 }
 
 std::string SexSpellingsOf(int index) {
-    std::string out = index == kSexEmpty ? "空" : "";
+    std::string out = index == kSexEmpty ? std::string(kEmptyCellWord) : std::string();
     for (const SexSpelling& spelling : kSexSpellings) {
         if (spelling.index != index)
             continue;
         if (!out.empty())
-            out += "、";
+            out += kListSeparator;
         out += spelling.text;
     }
     return out;

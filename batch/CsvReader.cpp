@@ -91,6 +91,13 @@ bool CsvReader::Parse() {
     while (p != end) {
         switch (state_) {
         case State::FieldStart: {
+            if (!recordHasBytes_ && record_.fieldEnds_.empty()) {
+                RecordEnd lineEnd = RecordEnd::Lf;
+                if (ReadPlainLine(p, end, lineEnd)) {
+                    ++p;  // the LF
+                    return endRecordAfterLineFeed(lineEnd);
+                }
+            }
             const char c = *p;
             if (c == '"') {
                 ++p;
@@ -183,6 +190,40 @@ bool CsvReader::Parse() {
     }
     position_ = input_.size();
     return false;
+}
+
+bool CsvReader::ReadPlainLine(const char*& p, const char* end, RecordEnd& lineEnd) {
+    // Most records are one line of plain fields: no quote, no CR but one before the LF, the LF
+    // in this piece of input. Such a line is read in one sweep, with the same fields as the
+    // states would give; any other is left to them.
+    const auto length = static_cast<std::size_t>(end - p);
+    const auto* lineFeed = static_cast<const char*>(std::memchr(p, '\n', length));
+    if (lineFeed == nullptr || lineFeed == p)
+        return false;
+    auto lineLength = static_cast<std::size_t>(lineFeed - p);
+    if (lineFeed[-1] == '\r') {
+        if (--lineLength == 0)
+            return false;
+        lineEnd = RecordEnd::CrLf;
+    }
+    if (std::memchr(p, '"', lineLength) != nullptr || std::memchr(p, '\r', lineLength) != nullptr)
+        return false;
+    std::string& text = record_.text_;
+    std::vector<std::size_t>& ends = record_.fieldEnds_;
+    const std::size_t base = text.size();
+    text.resize(base + lineLength);
+    char* out = text.data() + base;
+    char* const start = text.data();
+    for (const char* c = p, *const stop = p + lineLength; c != stop; ++c) {
+        if (*c == ',')
+            ends.push_back(static_cast<std::size_t>(out - start));
+        else
+            *out++ = *c;
+    }
+    text.resize(static_cast<std::size_t>(out - start));
+    recordHasBytes_ = true;
+    p = lineFeed;
+    return true;
 }
 
 void CsvReader::CountQuotedLineEnds(const char* begin, const char* end) {

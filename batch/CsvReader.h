@@ -37,8 +37,44 @@ enum class QuoteUse {
 // What ended a record: nothing (the end of the input), LF, CR LF or a lone CR.
 enum class RecordEnd { None, Lf, CrLf, Cr };
 
+// A record held elsewhere (the batch run keeps many in one buffer): the same questions as
+// CsvRecord answers, over its bytes and field ends (offsets from the record's first byte).
+class CsvRecordView {
+public:
+    CsvRecordView(const char* text, const std::size_t* fieldEnds, std::size_t fieldCount,
+                  std::uint64_t line, QuoteUse quotes, bool emptyLine)
+        : text_(text), fieldEnds_(fieldEnds), fieldCount_(fieldCount), line_(line),
+          quotes_(quotes), emptyLine_(emptyLine) {}
+    std::size_t FieldCount() const { return fieldCount_; }
+    std::string_view Field(std::size_t index) const {
+        const std::size_t begin = index == 0 ? 0 : fieldEnds_[index - 1];
+        return std::string_view(text_ + begin, fieldEnds_[index] - begin);
+    }
+    std::uint64_t Line() const { return line_; }
+    QuoteUse Quotes() const { return quotes_; }
+    bool IsEmptyLine() const { return emptyLine_; }
+    // Every field's bytes together.
+    std::size_t Bytes() const { return fieldCount_ == 0 ? 0 : fieldEnds_[fieldCount_ - 1]; }
+
+private:
+    const char* text_;
+    const std::size_t* fieldEnds_;
+    std::size_t fieldCount_;
+    std::uint64_t line_;
+    QuoteUse quotes_;
+    bool emptyLine_;
+};
+
 class CsvRecord {
 public:
+    CsvRecordView View() const {
+        return CsvRecordView(text_.data(), fieldEnds_.data(), fieldEnds_.size(), line_, quotes_,
+                             emptyLine_);
+    }
+    // Every field's bytes one after the other, and where each ends in them.
+    std::string_view Bytes() const { return text_; }
+    const std::vector<std::size_t>& FieldEnds() const { return fieldEnds_; }
+
     std::size_t FieldCount() const { return fieldEnds_.size(); }
     std::string_view Field(std::size_t index) const {
         const std::size_t begin = index == 0 ? 0 : fieldEnds_[index - 1];
@@ -90,6 +126,8 @@ private:
     };
 
     bool Parse();  // true when a record is complete
+    // At a record's start: a whole line of plain fields taken at once, `p` left at its LF.
+    bool ReadPlainLine(const char*& p, const char* end, RecordEnd& lineEnd);
     void CountQuotedLineEnds(const char* begin, const char* end);
     void EndField();
     void CompleteRecord();

@@ -11,16 +11,6 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1024 * 1024;
 
-// Bytes that make a cell need quotes. A table, as the cells are short and many.
-constexpr std::array<bool, 256> kQuotedByte = [] {
-    std::array<bool, 256> quoted{};
-    for (const char c : {',', '"', '\r', '\n'})
-        quoted[static_cast<unsigned char>(c)] = true;
-    return quoted;
-}();
-
-bool IsQuotedByte(char c) { return kQuotedByte[static_cast<unsigned char>(c)]; }
-
 }  // namespace
 
 std::string_view LineEndText(LineEnd lineEnd) {
@@ -37,6 +27,23 @@ bool NeedsQuoting(std::string_view cell) {
     // when it starts the file, and lost on reading; inside quotes it stays a character.
     return std::any_of(cell.begin(), cell.end(), IsQuotedByte) ||
            cell.starts_with(kUtf8ByteOrderMark);
+}
+
+std::size_t ExactCellSize(std::string_view cell) {
+    if (!NeedsQuoting(cell))
+        return cell.size();
+    return cell.size() + 2 + static_cast<std::size_t>(std::count(cell.begin(), cell.end(), '"'));
+}
+
+void RowBuffer::Grow(std::size_t room) {
+    // Doubling, but by at most a megabyte past what is asked: a huge cell is not followed by as
+    // much again for the few bytes after it.
+    const std::size_t capacity = size_ + room + std::min<std::size_t>(capacity_, 1024 * 1024) + 4096;
+    std::unique_ptr<char[]> data(new char[capacity]);  // not zeroed: every byte is written before use
+    if (size_ > 0)
+        std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
 }
 
 CsvWriter::CsvWriter(ByteSink& output, TextEncoding encoding, LineEnd lineEnd, bool byteOrderMark)
@@ -74,20 +81,11 @@ void CsvWriter::Cell(std::string_view cell) {
     if (!rowStart_)
         *out++ = ',';
     rowStart_ = false;
-    if (NeedsQuoting(cell)) {
-        *out++ = '"';
-        for (const char c : cell) {
-            if (c == '"')
-                *out++ = '"';
-            *out++ = c;
-        }
-        *out++ = '"';
-    } else if (!cell.empty()) {  // an empty view may have no data pointer at all
-        std::memcpy(out, cell.data(), cell.size());
-        out += cell.size();
-    }
+    out = WriteCell(out, cell);
     used_ = static_cast<std::size_t>(out - buffer_.get());
 }
+
+void CsvWriter::Rows(std::string_view rows) { Put(rows); }
 
 void CsvWriter::EndRow() {
     Put(LineEndText(lineEnd_));

@@ -2,6 +2,8 @@
 // converter (Cp932.h).
 #include "Encoding.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace tovalix::batch {
@@ -98,6 +100,11 @@ bool InputDecoder::Decode(std::string_view bytes, std::string& out, bool last) {
 }
 
 void InputDecoder::CountLines(std::string_view bytes) {
+    // Mostly LF alone: counted in one sweep when no CR is about.
+    if (!afterCarriageReturn_ && bytes.find('\r') == std::string_view::npos) {
+        line_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+        return;
+    }
     for (const char c : bytes) {
         if (c == '\n') {
             if (!afterCarriageReturn_)

@@ -1,15 +1,97 @@
-// The batch tool's messages: the Japanese texts of its errors, warnings and reports.
+// The batch tool's messages: the Japanese texts of its errors, warnings, reports and help, in
+// one place. (The warning limits' own texts stay with their numbers in RowNotes.h, the column
+// names in Columns.h.)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tovalix::batch {
+
+// "tovalix-batch: ", which starts every line the program writes to standard error.
+inline constexpr std::string_view kProgramPrefix = "tovalix-batch: ";
+// How messages name standard input.
+inline constexpr std::string_view kStandardInputName = "標準入力";
 
 // "12行目: ", which starts every message about one line of the input.
 std::string LinePrefix(std::uint64_t line);
 
 // "0x8F"
 std::string HexByte(unsigned char byte);
+
+// Errors of one row (the `error` column).
+std::string QuoteInUnquotedFieldMessage(std::uint64_t line);
+std::string TextAfterClosingQuoteMessage(std::uint64_t line);
+std::string ColumnCountMessage(std::uint64_t line, std::size_t headerColumns, std::size_t rowColumns);
+// `quotedCell` as QuotedForMessage gives it; the spellings as SexSpellingsOf gives them.
+std::string UnreadableSexMessage(std::uint64_t line, std::string_view quotedCell,
+                                 std::string_view sexEmpty, std::string_view sexMale,
+                                 std::string_view sexFemale);
+// A fault in the guideline indicators alone; `fault` already ends with its period.
+std::string GuidelineFaultMessage(std::string_view fault);
+
+// Errors that stop the run (after "tovalix-batch: NAME: ").
+std::string ReadErrorMessage(std::uint64_t line);
+std::string UnknownEncodingMessage(std::uint64_t line, unsigned char byte);
+inline constexpr std::string_view kNoCp932Message = "この環境の C ライブラリ (iconv) は cp932 を扱えません";
+std::string UndecodableByteMessage(std::uint64_t line, std::string_view encodingName,
+                                   unsigned char byte, bool detected);
+std::string UnterminatedQuoteMessage(std::uint64_t line);
+inline constexpr std::string_view kOutputWriteFailed = "出力に書き込めません";
+
+// The header row's problems; `lookedFor` is the names searched for.
+std::string EmptyHeaderMessage(std::string_view lookedFor);
+inline constexpr std::string_view kHeaderQuotesMessage = "見出し行の引用符の使い方が正しくありません";
+// Two header cells (quoted for messages, columns from 1) name one input.
+std::string DuplicateColumnMessage(std::string_view firstCell, std::size_t firstColumn,
+                                   std::string_view secondCell, std::size_t secondColumn,
+                                   std::string_view key, std::string_view label);
+std::string NoInputColumnMessage(std::string_view lookedFor);
+
+// The report line's pieces: "tovalix-batch: NAME: utf-8 (BOM 付き)、改行 LF。列:" and then, for
+// each input found, " age←「年齢」(2列目)", and last the inputs not found.
+std::string ReadReportStart(std::string_view inputName, std::string_view encodingName,
+                            bool byteOrderMark, std::string_view lineEnd);
+std::string FoundColumnReport(std::string_view key, std::string_view quotedCell, std::size_t column);
+// `missing` is " cysc, uacr".
+std::string MissingColumnsReport(std::string_view missing);
+
+// The sex spellings of "no sex given" start with this word for the empty cell.
+inline constexpr std::string_view kEmptyCellWord = "空";
+// The separator of lists in messages.
+inline constexpr std::string_view kListSeparator = "、";
+
+// Notes of the `warning` column; `named` is "年齢「７５」".
+std::string UnreadableNote(std::string_view named);
+inline constexpr std::string_view kFullWidthDigitHint = "（全角の数字です。半角で入力してください）";
+inline constexpr std::string_view kWholeAgeHint = "（年齢は整数で入力してください）";
+std::string DecimalSeparatorHint(std::string_view separator);
+std::string NamedCell(std::string_view label, std::string_view quotedCell);
+// "以下" / "未満" and "超", as --help writes the limits.
+inline constexpr std::string_view kAtOrBelow = "以下";
+inline constexpr std::string_view kBelow = "未満";
+inline constexpr std::string_view kAbove = "超";
+inline constexpr std::string_view kLimitSeparator = "・";
+
+// The command line.
+// `names` is the input columns' names, one indented line each; `limits` as LimitsText gives them;
+// `addedColumns` as AddedColumnsLine; the sex spellings as SexSpellingsOf.
+std::string HelpText(std::string_view names, std::string_view limits, std::string_view addedColumns,
+                     std::string_view sexEmpty, std::string_view sexMale, std::string_view sexFemale);
+inline constexpr std::string_view kUsageHint = "使い方は tovalix-batch --help で確かめられます。\n";
+std::string UnknownOptionMessage(std::string_view argument);
+std::string MissingValueMessage(std::string_view option);
+std::string BadDecimalSeparatorMessage(std::string_view value);
+std::string BadEncodingMessage(std::string_view value);
+std::string BadOutputEncodingMessage(std::string_view value);
+std::string TwoInputFilesMessage(std::string_view first, std::string_view second);
+std::string TemplateWithFileMessage(std::string_view path);
+// errno's value: why a file could not be opened.
+std::string OpenFailureReason(int error);
+// "開けません（理由）"
+std::string CannotOpenMessage(std::string_view reason);
+inline constexpr std::string_view kIsDirectoryReason = "ディレクトリです";
 
 }  // namespace tovalix::batch

@@ -2,9 +2,12 @@
 #include "RowNotes.h"
 
 #include "Columns.h"
+#include "Messages.h"
 
 #include "NumberText.h"
 
+#include <array>
+#include <iterator>
 #include <utility>
 
 namespace tovalix::batch {
@@ -35,19 +38,19 @@ bool HasFullWidthDigit(std::string_view cell) {
 
 // "年齢「７５」"
 std::string Named(std::size_t input, std::string_view cell) {
-    return std::string(kInputColumns[input].label) + "「" + QuotedForMessage(TrimText(cell)) + "」";
+    return NamedCell(kInputColumns[input].label, QuotedForMessage(TrimText(cell)));
 }
 
-std::string UnreadableNote(std::size_t input, std::string_view cell, char32_t separator) {
-    std::string note = Named(input, cell) + "は数値として読めません";
+std::string UnreadableCellNote(std::size_t input, std::string_view cell, char32_t separator) {
+    std::string note = UnreadableNote(Named(input, cell));
     const Utf8Char own(separator);
     const std::string_view other = separator == U',' ? "." : ",";
     if (HasFullWidthDigit(cell))
-        note += "（全角の数字です。半角で入力してください）";
+        note += kFullWidthDigitHint;
     else if (input == kAgeColumn && cell.find(own.View()) != std::string_view::npos)
-        note += "（年齢は整数で入力してください）";
+        note += kWholeAgeHint;
     else if (cell.find(other) != std::string_view::npos)
-        note += "（小数点は「" + std::string(own.View()) + "」です）";
+        note += DecimalSeparatorHint(own.View());
     return note;
 }
 
@@ -63,10 +66,15 @@ void AddLimitNote(std::string& warning, const Limit& limit, double value, std::s
 }
 
 const Limit& LimitOf(std::size_t input) {
-    for (const Limit& limit : kLimits)
-        if (limit.input == input)
-            return limit;
-    return kLimits[0];  // every checked value has its entry (see the table)
+    // Every checked value has its entry (see the table); looked up by index, as it is asked for
+    // every cell of every row.
+    static constexpr std::array<std::size_t, kEgfrCysLimit + 1> kLimitOf = [] {
+        std::array<std::size_t, kEgfrCysLimit + 1> index{};
+        for (std::size_t i = std::size(kLimits); i-- > 0;)
+            index[kLimits[i].input] = i;
+        return index;
+    }();
+    return kLimits[kLimitOf[input]];
 }
 
 }  // namespace
@@ -100,7 +108,7 @@ void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& 
     if (!age.empty()) {
         const ReadResult<std::int32_t>& read = readings.inputs.age;
         if (!read.ok)
-            AddNote(warning, UnreadableNote(kAgeColumn, age, decimalSeparator));
+            AddNote(warning, UnreadableCellNote(kAgeColumn, age, decimalSeparator));
         else
             AddLimitNote(warning, LimitOf(kAgeColumn), read.value, age);
     }
@@ -115,7 +123,7 @@ void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& 
             continue;
         const ReadResult<double>& read = *readPointer;
         if (!read.ok) {
-            AddNote(warning, UnreadableNote(input, cell, decimalSeparator));
+            AddNote(warning, UnreadableCellNote(input, cell, decimalSeparator));
             continue;
         }
         AddLimitNote(warning, LimitOf(input), read.value, cell);
@@ -131,12 +139,12 @@ std::string LimitsText() {
     std::string text;
     for (const Limit& limit : kLimits) {
         if (!text.empty())
-            text += "、";
+            text += kListSeparator;
         text += limit.input == kEgfrCysLimit ? std::string_view("eGFRcys")
                                              : kInputColumns[limit.input].label;
-        text.append(" ").append(limit.lowText).append(limit.lowInclusive ? "以下" : "未満");
+        text.append(" ").append(limit.lowText).append(limit.lowInclusive ? kAtOrBelow : kBelow);
         if (!limit.highText.empty())
-            text.append("・").append(limit.highText).append("超");
+            text.append(kLimitSeparator).append(limit.highText).append(kAbove);
     }
     return text;
 }

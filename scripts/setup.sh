@@ -7,6 +7,7 @@
 #   setup.sh platforms  the aarch64 cross compiler, qemu and emscripten
 #   setup.sh web        emscripten, the three browser engines and node for the web edition and its tests
 #   setup.sh windows    the MinGW-w64 cross compiler, wine and what the window tests under it need
+#   setup.sh bench      R with data.table, for bench/batch_vs_r.sh, and GNU time
 # Several profiles may be given at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +42,10 @@ windows_packages=(
   # The window tests: an X server, typing, the clipboard, and the face the design's one maps to.
   xvfb xauth xdotool xclip fonts-ipafont-gothic
 )
+bench_packages=(
+  r-base-core r-cran-data.table  # the program tovalix-batch is timed against
+  time
+)
 web_packages=(
   build-essential cmake ninja-build
   emscripten chromium
@@ -61,7 +66,8 @@ for profile in "${profiles[@]}"; do
     platforms) packages+=("${platform_packages[@]}") ;;
     web) packages+=("${web_packages[@]}"); want_node=1 ;;
     windows) packages+=("${windows_packages[@]}") ;;
-    *) echo "setup.sh: unknown profile '$profile' (run, test, platforms, web, windows)" >&2; exit 2 ;;
+    bench) packages+=("${bench_packages[@]}") ;;
+    *) echo "setup.sh: unknown profile '$profile' (run, test, platforms, web, windows, bench)" >&2; exit 2 ;;
   esac
 done
 # Node.js and npm from Debian only when the machine has none (a newer one may be installed).

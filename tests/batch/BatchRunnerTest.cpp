@@ -623,6 +623,13 @@ TEST(BatchRunner, ThreadedAndSingleThreadedOutputsAreTheSame) {
     ASSERT_GE(progress.size(), 5u);
     EXPECT_EQ(progress.back(), 20001u);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    // Any number of workers claims the rows in its own order; the output keeps the input's.
+    settings.useWorkerThread = true;
+    for (const unsigned workers : {1u, 3u}) {
+        settings.workerThreads = workers;
+        const RunResult many = RunWith(input, settings);
+        EXPECT_TRUE(many.output == single.output) << workers << " workers";
+    }
 }
 
 // --help lists the bounds from the texts of the table the notes check against: each text must be

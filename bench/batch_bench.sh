@@ -26,15 +26,19 @@ input="$work/patients.csv"
 # The two worked-example rows first, so the output can be checked; then a fixed pseudo-random
 # sequence (Park-Miller, exact in awk's doubles, the same under every awk), with about 3% of cells
 # left empty and the sex written in each accepted spelling.
-LC_ALL=C awk -v rows="$rows" '
+# The worked example's inputs and added cells (tests/data/examples.csv).
+source tests/data/examples.sh
+male_row=$(example_cells worked-male age cysc)
+female_row=$(example_cells worked-female age cysc)
+LC_ALL=C awk -v rows="$rows" -v male="$male_row" -v female="$female_row" '
 function next_random() { seed = (seed * 16807) % 2147483647; return seed / 2147483647 }
 function maybe_empty(text) { return next_random() < 0.03 ? "" : text }
 BEGIN {
     seed = 20240601
     split("1,2,M,F,male,female,男性,女性", sexes, ",")
     print "id,age,sex,height,weight,cr,cysc"
-    print "1,60,1,170,65,0.9,0.8"
-    print "2,60,2,170,65,0.9,0.8"
+    print "1," male
+    print "2," female
     for (id = 3; id <= rows; id++) {
         age = maybe_empty(int(18 + next_random() * 80))
         sex = maybe_empty(sexes[1 + int(next_random() * 8)])
@@ -49,8 +53,8 @@ BEGIN {
 # The same table as Japanese Excel saves a plain "CSV": code page 932, CRLF.
 iconv -f UTF-8 -t CP932 "$input" | sed 's/$/\r/' > "$work/patients-cp932.csv"
 
-expected_male='1,60,1,170,65,0.9,0.8,80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,95.9,80.9,82.0,G2,,,,,'
-expected_female='2,60,2,170,65,0.9,0.8,68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,88.6,68.5,69.5,G2,,,,,'
+expected_male="1,$male_row,$(example_batch_results worked-male)"
+expected_female="2,$female_row,$(example_batch_results worked-female)"
 
 median_of() { sort -g | awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
 

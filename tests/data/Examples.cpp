@@ -81,12 +81,6 @@ std::vector<std::string> Example::GuidelineResults() const {
             e["ACategory"], e["CGA"],  e["CGARisk"]};
 }
 
-std::string Example::InputRow() const {
-    std::string row = cells[Column("age")];
-    for (std::size_t i = Column("age") + 1; i <= Column("upcr"); ++i) row += "," + cells[i];
-    return row;
-}
-
 std::string Example::BatchResults() const {
     std::string cellsAfter;
     for (std::size_t i = Column("eGFR1"); i < cells.size(); ++i) cellsAfter += cells[i] + ",";

@@ -24,8 +24,6 @@ struct Example {
     std::vector<std::string> WindowResults() const;
     // The guideline section: eGFRNet4, eGFR5, eGFRNet5, GCategory5, ACategory, CGA, CGARisk.
     std::vector<std::string> GuidelineResults() const;
-    // The input cells as a CSV row, in the file's order: age,sex,height,weight,cr,cysc,uacr,upcr.
-    std::string InputRow() const;
     // What tovalix-batch adds to the row, up to the error cell: the 20 result cells, each
     // followed by a comma.
     std::string BatchResults() const;

@@ -8,6 +8,8 @@
 #include "Guideline.h"
 #include "NumberText.h"
 
+#include "Examples.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,10 +61,14 @@ void CheckResults(const char* benchmark, std::size_t sample, const tovalix::Plai
                  view.TextRef(kResultBoxes[k]), expected[k]);
 }
 
-// The worked example, male.
-const Patient kWorkedExample{{"60", "170", "65", "0.9", "0.8"}, tovalix::kSexMale};
-const ResultTexts kWorkedExampleTexts{"80.2", "2期", "1.75", "63.8", "64.7", "2期",
-                                      "1.75", "67.2", "68.1", "2期", "94.6"};
+// The worked example, male (tests/data/examples.csv).
+const tovalix::examples::Example& kWorked = tovalix::examples::Get("worked-male");
+const Patient kWorkedExample{kWorked.WindowInputs(), kWorked.Sex()};
+const ResultTexts kWorkedExampleTexts = [] {
+    ResultTexts texts;
+    std::ranges::copy(kWorked.WindowResults(), texts.begin());
+    return texts;
+}();
 
 void BM_CalculateWorkedExample(benchmark::State& state) {
     tovalix::TRenalAssessment assessment;

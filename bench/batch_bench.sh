@@ -25,12 +25,16 @@ input="$work/patients.csv"
 
 # The worked example first, then generated patients (bench/patients_table.sh).
 bench/patients_table.sh "$rows" > "$input"
+# The worked example's inputs and added cells (tests/data/examples.csv).
+source tests/data/examples.sh
+male_row=$(example_cells worked-male age cysc)
+female_row=$(example_cells worked-female age cysc)
 
 # The same table as Japanese Excel saves a plain "CSV": code page 932, CRLF.
 iconv -f UTF-8 -t CP932 "$input" | sed 's/$/\r/' > "$work/patients-cp932.csv"
 
-expected_male='1,60,1,170,65,0.9,0.8,80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,95.9,80.9,82.0,G2,,,,,'
-expected_female='2,60,2,170,65,0.9,0.8,68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,88.6,68.5,69.5,G2,,,,,'
+expected_male="1,$male_row,$(example_batch_results worked-male)"
+expected_female="2,$female_row,$(example_batch_results worked-female)"
 
 median_of() { sort -g | awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
 

@@ -58,8 +58,10 @@ for ((run = 1; run <= runs; run++)); do
 done
 
 # A fast wrong answer must not count: the worked example (rows 1 and 2) must be right in both.
-expected_male='1,60,1,170,65,0.9,0.8,80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,95.9,80.9,82.0,G2,,,,,'
-expected_female='2,60,2,170,65,0.9,0.8,68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,88.6,68.5,69.5,G2,,,,,'
+# The worked example's expected row (tests/data/examples.csv).
+source tests/data/examples.sh
+expected_male="1,$(example_cells worked-male age cysc),$(example_batch_results worked-male)"
+expected_female="2,$(example_cells worked-female age cysc),$(example_batch_results worked-female)"
 check() {
     local name=$1 file=$2
     [ "$(wc -l < "$file")" -eq $((rows + 1)) ] || { echo "FAIL: $name: output row count" >&2; exit 1; }

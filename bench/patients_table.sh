@@ -7,19 +7,25 @@
 # fixed pseudo-random sequence (Park-Miller, exact in awk's doubles, the same under every awk),
 # with about 3% of cells left empty and the sex written in each accepted spelling.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 rows=${1:-1000000}
 [[ $rows =~ ^[0-9]+$ ]] || { echo "ROWS must be a whole number: $rows" >&2; exit 2; }
 
-LC_ALL=C awk -v rows="$rows" '
+# The worked example's inputs (tests/data/examples.csv).
+source tests/data/examples.sh
+male_row=$(example_cells worked-male age cysc)
+female_row=$(example_cells worked-female age cysc)
+
+LC_ALL=C awk -v rows="$rows" -v male="$male_row" -v female="$female_row" '
 function next_random() { seed = (seed * 16807) % 2147483647; return seed / 2147483647 }
 function maybe_empty(text) { return next_random() < 0.03 ? "" : text }
 BEGIN {
     seed = 20240601
     split("1,2,M,F,male,female,男性,女性", sexes, ",")
     print "id,age,sex,height,weight,cr,cysc"
-    print "1,60,1,170,65,0.9,0.8"
-    print "2,60,2,170,65,0.9,0.8"
+    print "1," male
+    print "2," female
     for (id = 3; id <= rows; id++) {
         age = maybe_empty(int(18 + next_random() * 80))
         sex = maybe_empty(sexes[1 + int(next_random() * 8)])

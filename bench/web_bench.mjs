@@ -11,6 +11,10 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { pageUrl } from '../tests/web/browser.mjs';
 import { engineNames, missing, startEngine } from '../tests/web/engines.mjs';
+import { example } from '../tests/data/examples.mjs';
+
+// The worked example (male), whose texts a timed Calculate must give.
+const worked = example('worked-male');
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const dir = mkdtempSync(join(tmpdir(), 'tovalix-bench-'));
@@ -69,8 +73,7 @@ async function bench(name) {
       phaseNames.map((p) => `${p.slice(8)} ${median(phases.map((m) => m[p] ?? NaN)).toFixed(0)} ms`).join(', '));
 
     const tab = await engine.open();
-    const calc = await tab.eval(() => {
-      const texts = ['60', '170', '65', '0.9', '0.8'];
+    const calc = await tab.eval((texts) => {
       const first = tovalix.calculateTexts(texts, 1).results.join(' ');
       for (let i = 0; i < 2000; ++i) tovalix.calculateTexts(texts, 1);
       const runs = [];
@@ -85,8 +88,8 @@ async function bench(name) {
       for (let i = 0; i < 2000; ++i) button.click();
       runs.sort((a, b) => a - b);
       return { median: runs[3], click: (performance.now() - t0) * 1000 / 2000, first };
-    });
-    if (calc.first !== '80.2 2期 1.75 63.8 64.7 2期 1.75 67.2 68.1 2期 94.6') throw new Error(`wrong texts: ${calc.first}`);
+    }, worked.inputs);
+    if (calc.first !== worked.results.join(' ')) throw new Error(`wrong texts: ${calc.first}`);
     console.log(`${name}: one Calculate in the page: median ${calc.median.toFixed(2)} µs; whole button press ${calc.click.toFixed(1)} µs`);
 
     // 100,000 rows: from the file chosen to the download handed to the browser, timed in the

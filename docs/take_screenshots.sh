@@ -15,15 +15,18 @@ app=$!
 session_pids+=("$app")
 main=$(wait_for_window '^Tovalix - ')
 focus_window "$main"
-# Age 60, male, height 170, weight 65, Cr 0.9, Cys-C 0.8, typed with Enter between them.
-for keys in "type 60" "key Return Down Down Return" "type 170" "key Return" "type 65" \
-            "key Return" "type 0.9" "key Return" "type 0.8" "key Return Return"; do
+# The worked example (tests/data/examples.csv), male, typed with Enter between the boxes.
+source "$repo/tests/data/examples.sh"
+IFS=, read -r age _ height weight cr cysc _ < <(example_input_row worked-male)
+mapfile -t results < <(example_window_results worked-male)
+for keys in "type $age" "key Return Down Down Return" "type $height" "key Return" "type $weight" \
+            "key Return" "type $cr" "key Return" "type $cysc" "key Return Return"; do
   read -r -a words <<<"$keys"
   xdotool "${words[0]}" --delay 1 "${words[@]:1}"
 done
 # Copying a result waits until the program has worked through every key before it.
 xdotool key --delay 1 Tab Tab Tab Tab Tab Tab Tab Tab
-[ "$(copy_focused_text)" = "80.2" ] || { echo "unexpected result" >&2; exit 1; }
+[ "$(copy_focused_text)" = "${results[0]}" ] || { echo "unexpected result" >&2; exit 1; }
 xdotool key --delay 1 shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
 import -window "$main" "$repo/docs/main-window.png"
 

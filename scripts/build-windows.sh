@@ -9,11 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${TOVALIX_WINDOWS_BUILD_DIR:-build-windows}
-args=(-G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
-      -DTOVALIX_BUILD_BENCH=OFF -DTOVALIX_BUILD_TESTS="${TOVALIX_WINDOWS_TESTS:-OFF}"
-      -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine-run.sh")
-[ "${CI:-}" = "true" ] && args+=(-DTOVALIX_WERROR=ON)
-cmake -S . -B "$dir" "${args[@]}" >/dev/null
+preset=windows
+[ "${CI:-}" = "true" ] && preset=ci-windows  # warnings as errors
+cmake --preset "$preset" -B "$dir" -DTOVALIX_BUILD_TESTS="${TOVALIX_WINDOWS_TESTS:-OFF}" >/dev/null
 cmake --build "$dir" -j"${TOVALIX_JOBS:-$(nproc)}"
 
 # The programs at the top of the build directory, where the README says they are, without their

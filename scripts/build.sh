@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $TOVALIX_BUILD_DIR), Release by default.
+# Configures (preset release) and builds into build/ (or $TOVALIX_BUILD_DIR), Release by default;
+# further arguments go to the configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${TOVALIX_BUILD_DIR:-build}
-cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+cmake --preset release -B "$dir" "$@" >/dev/null
 cmake --build "$dir"

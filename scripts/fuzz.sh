@@ -12,9 +12,7 @@ dir=build-fuzz
 targets=(number_reading result_text calculate csv_reader
          number_reading_software result_text_software calculate_software)
 
-cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTOVALIX_BUILD_FUZZ=ON -DTOVALIX_BUILD_GUI=OFF -DTOVALIX_BUILD_TESTS=OFF \
-    -DTOVALIX_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build "$dir" --target "${targets[@]/#/tovalix_fuzz_}"
 
 results=$(mktemp -d)

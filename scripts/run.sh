@@ -6,7 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh run
 dir=${TOVALIX_RUN_BUILD_DIR:-build-run}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTOVALIX_BUILD_TESTS=OFF -DTOVALIX_BUILD_BENCH=OFF >/dev/null
+cmake --preset run -B "$dir" >/dev/null
 cmake --build "$dir" --target Tovalix
 exec "$dir/app/Tovalix" "$@"

@@ -5,18 +5,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${TOVALIX_ASAN_DIR:-build-asan}
-
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON  # CI builds treat warnings as errors
-cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTOVALIX_WERROR=$werror \
-    -DTOVALIX_SANITIZE=address,undefined -DTOVALIX_BUILD_FUZZ=ON -DTOVALIX_BUILD_BENCH=OFF \
-    -DTOVALIX_FUZZ_SECONDS="${TOVALIX_FUZZ_SECONDS:-15}"
+preset=asan
+[ "${CI:-}" = "true" ] && preset=ci-asan  # CI builds treat warnings as errors
+cmake --preset "$preset" -B "$dir" -DTOVALIX_FUZZ_SECONDS="${TOVALIX_FUZZ_SECONDS:-15}"
 cmake --build "$dir"
 
-# Leaks inside Qt's and the system's libraries are theirs; the suppressions name only those.
-# strict_string_checks stays off: xkbcommon (on X11) legitimately strndup()s unterminated buffers.
-export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
-export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+# The test preset asan sets the sanitizers' options (Qt's and the system's own leaks suppressed,
+# see there). A test preset always tests its own folder, so another folder gets the same options
+# here: keep the two alike.
+if [ "$dir" = build-asan ]; then
+  ctest --preset asan -j"$(nproc)"
+else
+  export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
+  export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+fi

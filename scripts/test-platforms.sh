@@ -12,25 +12,19 @@ cd "$(dirname "$0")/.."
 
 platforms=${TOVALIX_PLATFORMS:-"software aarch64 wasm"}
 jobs=$(nproc)
-common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVALIX_BUILD_GUI=OFF -DTOVALIX_BUILD_BENCH=OFF)
-[ "${CI:-}" = "true" ] && common+=(-DTOVALIX_WERROR=ON)
 export NODE_PATH=/usr/share/nodejs  # emcc's own tools run on node and need Debian's modules
 
-configure() {
-    local platform=$1 dir=build-$1
+# The configure preset of a platform (or of the native reference): on CI its variant with warnings
+# as errors. Each builds into build-<name>/.
+preset() {
+    if [ "${CI:-}" = "true" ]; then echo "ci-$1"; else echo "$1"; fi
+}
+for platform in $platforms; do
     case "$platform" in
-        software) cmake -S . -B "$dir" "${common[@]}" -DTOVALIX_ARITHMETIC=software ;;
-        aarch64) cmake -S . -B "$dir" "${common[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake ;;
-        wasm)
-            # One .js file per program with the module inlined, so node runs it from any folder;
-            # NODERAWFS gives the programs the real files of the machine.
-            # emcmake's default runner passes node a flag that node 18 and later refuse.
-            emcmake cmake -S . -B "$dir" "${common[@]}" -DCMAKE_CXX_FLAGS="-fexceptions" \
-                -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" \
-                -DCMAKE_EXE_LINKER_FLAGS="-fexceptions -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 -sSINGLE_FILE=1" ;;
+        software | aarch64 | wasm) ;;
         *) echo "unknown platform $platform" >&2; exit 2 ;;
     esac
-}
+done
 
 # The command that runs a target's tovalix-batch.
 batch_command() {
@@ -42,8 +36,8 @@ batch_command() {
 }
 
 # The native reference.
-cmake -S . -B build-native "${common[@]}" >/dev/null
-cmake --build build-native --target tovalix-batch
+cmake --preset "$(preset native)" >/dev/null
+cmake --build --preset native
 
 table=$(mktemp -d)
 trap 'rm -rf "$table"' EXIT
@@ -53,9 +47,10 @@ trap 'rm -rf "$table"' EXIT
 failed=0
 for platform in $platforms; do
     echo "=== $platform ==="
-    configure "$platform" >"$table/configure-$platform.log" 2>&1 || { cat "$table/configure-$platform.log"; exit 1; }
-    cmake --build "build-$platform"
-    ctest --test-dir "build-$platform" --output-on-failure -j"$jobs" || failed=1
+    cmake --preset "$(preset "$platform")" >"$table/configure-$platform.log" 2>&1 ||
+        { cat "$table/configure-$platform.log"; exit 1; }
+    cmake --build --preset "$platform"
+    ctest --preset "$platform" -j"$jobs" || failed=1
 
     read -r -a run <<<"$(batch_command "$platform")"
     for input in samples/*.csv "$table/generated.csv"; do

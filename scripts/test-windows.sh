@@ -26,14 +26,13 @@ wineserver -p
 scripts/wine-run.sh wineboot </dev/null >/dev/null 2>&1
 
 failed=0
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-windows --output-on-failure -j"$(nproc)" || failed=1
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j"$(nproc)" || failed=1
 
 # ---- tovalix-batch.exe and the Linux program, byte for byte
-common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVALIX_BUILD_GUI=OFF -DTOVALIX_BUILD_BENCH=OFF)
-[ "${CI:-}" = "true" ] && common+=(-DTOVALIX_WERROR=ON)
-cmake -S . -B build-native "${common[@]}" >/dev/null
-cmake --build build-native --target tovalix-batch
+native=native
+[ "${CI:-}" = "true" ] && native=ci-native  # warnings as errors
+cmake --preset "$native" >/dev/null
+cmake --build --preset native
 linux=build-native/batch/tovalix-batch
 windows=(scripts/wine-run.sh build-windows/tovalix-batch.exe)
 

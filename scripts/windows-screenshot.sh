@@ -16,7 +16,13 @@ session_pids+=($!)
 desktop=$(wait_for_window '^Tovalix - Wine' 120)
 focus_window "$desktop"
 main=$(wait_for_window '^Tovalix - 推定' 60) || true
-xdotool key --delay 40 6 0 Return Down Down Return 1 7 0 Return 6 5 Return 0 period 9 Return 0 period 8 Return Return
+# The worked example (tests/data/examples.csv), male, key by key with Enter between the boxes.
+source tests/data/examples.sh
+IFS=, read -r age _ height weight cr cysc _ < <(example_input_row worked-male)
+key_names() { sed 's/./& /g; s/\./period/g' <<<"$1"; }
+# shellcheck disable=SC2046  # one key name a word
+xdotool key --delay 40 $(key_names "$age") Return Down Down Return $(key_names "$height") Return \
+  $(key_names "$weight") Return $(key_names "$cr") Return $(key_names "$cysc") Return Return
 sleep 2  # the keys and the repaint have nothing to wait on from outside
 import -window "$desktop" docs/windows-main-window.png
 echo "wrote docs/windows-main-window.png"

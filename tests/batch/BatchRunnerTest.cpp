@@ -5,6 +5,8 @@
 
 #include "Actions.h"
 
+#include "Examples.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,12 +43,15 @@ constexpr std::string_view kResultHeader =
     "error,warning";
 constexpr std::string_view kNoResults = ",,,,,,,,,,,,,,,,,,,,";  // the 20 result cells, empty
 
-// Age 60, height 170, weight 65, Cr 0.9, Cys-C 0.8.
+// The worked example (tests/data): age 60, height 170, weight 65, Cr 0.9, Cys-C 0.8.
 // Without urine ratios, so without A, CGA and risk.
-constexpr std::string_view kMaleResults =
-    "80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,95.9,80.9,82.0,G2,,,,";
-constexpr std::string_view kFemaleResults =
-    "68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,88.6,68.5,69.5,G2,,,,";
+const std::string kMaleResults = examples::Get("worked-male").BatchResults();
+const std::string kFemaleResults = examples::Get("worked-female").BatchResults();
+
+// Results without urine ratios given the A category, CGA and risk grade `a` instead.
+std::string WithA(const std::string& results, std::string_view a) {
+    return results.substr(0, results.size() - std::string_view(",,,").size()) + std::string(a);
+}
 
 std::string Header(std::string_view inputColumns) {
     return std::string(inputColumns) + "," + std::string(kResultHeader) + "\n";
@@ -345,7 +350,7 @@ TEST(BatchRunner, LongInputCrossesEveryBufferInOrder) {
         ++id;
         const std::string expected = std::to_string(id) + (id % 2 ? ",60,1" : ",60,2") +
                                      ",170,65,0.9,0.8," +
-                                     std::string(id % 2 ? kMaleResults : kFemaleResults) + ",";
+                                     (id % 2 ? kMaleResults : kFemaleResults) + ",";
         ASSERT_EQ(line, expected);
     }
     EXPECT_EQ(id, kRows);
@@ -413,14 +418,10 @@ TEST(BatchRunner, GuidelineColumnsFromTheUrineRatios) {
     const std::string_view header = "age,sex,height,weight,cr,cysc,尿アルブミン/Cr比(mg/gCr),UPCR(g/gCr)";
     EXPECT_EQ(result.output,
               Header(header) +
-                  Row("60,1,170,65,0.9,0.8,45,", "80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,"
-                      "95.9,80.9,82.0,G2,A2,G2A2,中等度リスク（黄）,") +
-                  Row("60,1,170,65,0.9,0.8,,0.5", "80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,"
-                      "95.9,80.9,82.0,G2,A3,G2A3,高リスク（オレンジ）,") +
-                  Row("60,1,170,65,0.9,0.8,10,0.6", "80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,"
-                      "95.9,80.9,82.0,G2,A1,G2A1,低リスク（緑）,") +
-                  Row("60,2,170,65,0.9,0.8,300,", "68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,"
-                      "88.6,68.5,69.5,G2,A3,G2A3,高リスク（オレンジ）,") +
+                  Row("60,1,170,65,0.9,0.8,45,", examples::Get("worked-male-uacr45").BatchResults()) +
+                  Row("60,1,170,65,0.9,0.8,,0.5", WithA(kMaleResults, "A3,G2A3,高リスク（オレンジ）,")) +
+                  Row("60,1,170,65,0.9,0.8,10,0.6", WithA(kMaleResults, "A1,G2A1,低リスク（緑）,")) +
+                  Row("60,2,170,65,0.9,0.8,300,", WithA(kFemaleResults, "A3,G2A3,高リスク（オレンジ）,")) +
                   Row("60,1,,,0.9,,,0.2", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,A2,G2A2,中等度リスク（黄）,") +
                   Row("60,1,,,,0.8,,0.2", ",,,,,,,,,94.6,,,G1,,,,,A2,G1A2,中等度リスク（黄）,") +
                   Row("60,,170,65,0.9,0.8,45,", ",,1.75,,,,,,,,,,,,,,,A2,,,"));
@@ -515,14 +516,17 @@ TEST(BatchRunner, Cp932InputComesBackInCp932WithItsLineEnds) {
         "60,\x8F\x97,170,65,0.9,0.8\r\n";
     const RunResult result = RunOn(cp932);
     EXPECT_EQ(result.exitCode, 0) << result.diagnostics;
-    const std::string stage2 = "2\x8A\xFA", stage3 = "3\x8A\xFA";  // 2期, 3期
+    // The results' one character beyond ASCII, 期, is 0x8AFA in code page 932.
+    const auto inCp932 = [](std::string text) {
+        for (std::size_t at; (at = text.find("期")) != std::string::npos;)
+            text.replace(at, std::string_view("期").size(), "\x8A\xFA");
+        return text;
+    };
     EXPECT_EQ(result.output,
               "\x94\x4E\x97\xEE,\x90\xAB\x95\xCA,\x90\x67\x92\xB7,\x91\xCC\x8F\x64,Cr,Cys-C," +
                   std::string(kResultHeader) + "\r\n" +
-                  "60,\x92\x6A\x90\xAB,170,65,0.9,0.8,80.2," + stage2 + ",1.75,63.8,64.7," + stage2 +
-                  ",67.2,68.1," + stage2 + ",94.6,G2,G2,G1,95.9,80.9,82.0,G2,,,,,\r\n" +
-                  "60,\x8F\x97,170,65,0.9,0.8,68.2," + stage2 + ",1.75,47.3,48.0," + stage3 +
-                  ",49.7,50.4," + stage3 + ",87.4,G3a,G3a,G2,88.6,68.5,69.5,G2,,,,,\r\n");
+                  "60,\x92\x6A\x90\xAB,170,65,0.9,0.8," + inCp932(kMaleResults) + ",\r\n" +
+                  "60,\x8F\x97,170,65,0.9,0.8," + inCp932(kFemaleResults) + ",\r\n");
     EXPECT_NE(result.diagnostics.find("cp932、改行 CRLF"), std::string::npos) << result.diagnostics;
 }
 
@@ -593,8 +597,7 @@ TEST(BatchRunner, TemplateIsTheInputHeaders) {
                          "尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr)\r\n");
     // Read back, every header is found: the worked example with a uACR of 45.
     const RunResult back = RunOn(out.str() + "60,男,170,65,0.9,0.8,45,\r\n");
-    EXPECT_NE(back.output.find("80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,"
-                               "95.9,80.9,82.0,G2,A2,G2A2,中等度リスク（黄）,,\r\n"),
+    EXPECT_NE(back.output.find(examples::Get("worked-male-uacr45").BatchResults() + ",\r\n"),
               std::string::npos)
         << back.output;
     EXPECT_EQ(back.diagnostics.find("見つからない"), std::string::npos);

@@ -37,8 +37,10 @@ expect_in() {  # expect_in FILE TEXT
     grep -qF -- "$2" "$1" || fail "$(basename "$1") lacks '$2': $(cat "$1")"
 }
 
-male='80.2,2期,1.75,63.8,64.7,2期,67.2,68.1,2期,94.6,G2,G2,G1,95.9,80.9,82.0,G2,,,,,'
-female='68.2,2期,1.75,47.3,48.0,3期,49.7,50.4,3期,87.4,G3a,G3a,G2,88.6,68.5,69.5,G2,,,,,'
+# The worked example's added cells (tests/data/examples.csv).
+source "$(dirname "$0")/../data/examples.sh"
+male=$(example_batch_results worked-male) || exit 1
+female=$(example_batch_results worked-female) || exit 1
 header='eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,GCategory2,GCategory3,GCategory4,eGFRNet4,eGFR5,eGFRNet5,GCategory5,ACategory,CGA,CGARisk,error,warning'
 good=',,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,'  # age 60, male, Cr 0.9 only
 
@@ -58,6 +60,16 @@ expect_line "$work/out" 3 "60,F,170,65,0.9,0.8,$female"
 grep -q $'\r' "$work/out" && fail "example: LF input gave CR line ends"
 expect_in "$work/err" "example.csv: utf-8、改行 LF。列: age←「age」(1列目)"
 cp "$work/out" "$work/from_file"
+
+# Every example of tests/data, urine ratios included, row for row.
+examples=(worked-male worked-female worked-male-uacr45 published-female-70)
+{ echo age,sex,height,weight,cr,cysc,uacr,upcr
+  for name in "${examples[@]}"; do example_input_row "$name"; done; } > "$work/examples.csv"
+run 0 "$work/examples.csv"
+for i in "${!examples[@]}"; do
+    expect_line "$work/out" $((i + 2)) "$(example_input_row "${examples[i]}"),$(example_batch_results "${examples[i]}")"
+done
+
 cp "$work/example.csv" "$work/stdin"
 run 0 -
 cmp -s "$work/out" "$work/from_file" || fail "'-' reads standard input differently from the file"
@@ -177,7 +189,7 @@ run 0 --encoding=cp932 --output-encoding=utf-8-bom --crlf "$work/excel-sjis.csv"
 run 1 --encoding utf-8 "$work/excel-sjis.csv"
 expect_in "$work/err" "1行目: utf-8 として読めないバイト 0x94 があります"
 run 0 --output-encoding cp932 "$work/excel-utf8.csv"
-iconv -f CP932 -t UTF-8 "$work/out" | grep -qF '1,60,男性,170,65,0.9,0.8,"病棟 3, ベッド 7",80.2,2期' ||
+iconv -f CP932 -t UTF-8 "$work/out" | grep -qF "1,60,男性,170,65,0.9,0.8,\"病棟 3, ベッド 7\",$male" ||
     fail "--output-encoding cp932 on the UTF-8 file"
 [ "$(head -c 3 "$work/out" | od -An -tx1 | tr -d ' ')" = efbbbf ] && fail "cp932 output with a byte order mark"
 
@@ -211,7 +223,7 @@ run 0 --template --output-encoding cp932 --lf
 # The template, filled in and read back, finds every column.
 { cat "$work/out"; printf '60,\x92\x6A,170,65,0.9,0.8,45,\n'; } > "$work/filled.csv"
 run 0 "$work/filled.csv"
-iconv -f CP932 -t UTF-8 "$work/out" | grep -qF "${male%,,,,,},A2,G2A2,中等度リスク（黄）,," || fail "filled template: $(iconv -f CP932 -t UTF-8 "$work/out")"
+iconv -f CP932 -t UTF-8 "$work/out" | grep -qF "$(example_batch_results worked-male-uacr45)" || fail "filled template: $(iconv -f CP932 -t UTF-8 "$work/out")"
 
 # --help, the manual page and the README name the same options.
 run 0 --help

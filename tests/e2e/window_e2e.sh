@@ -31,8 +31,13 @@ check() {  # what, expected, actual
 
 result_boxes=(Edit_eGFR1 Edit_Byouki1 Edit_BSA2 Edit_eGFR2 Edit_eGFRNet2 Edit_Byouki2
               Edit_BSA3 Edit_eGFR3 Edit_eGFRNet3 Edit_Byouki3 Edit_eGFR4)
-male=(80.2 2期 1.75 63.8 64.7 2期 1.75 67.2 68.1 2期 94.6)
-female=(68.2 2期 1.75 47.3 48.0 3期 1.75 49.7 50.4 3期 87.4)
+# The worked example (tests/data/examples.csv): its inputs and the texts of both sexes.
+source "$(dirname "$0")/../data/examples.sh"
+mapfile -t male < <(example_window_results worked-male)
+mapfile -t female < <(example_window_results worked-female)
+IFS=, read -r age _ height weight cr cysc _ < <(example_input_row worked-male)
+[ "${#male[@]}" -eq 11 ] && [ "${#female[@]}" -eq 11 ] && [ -n "$cysc" ] ||
+  { echo "FAIL  tests/data/examples.csv unreadable"; exit 1; }
 
 enter() { xdotool key --delay 1 "$@"; }
 type_text() { xdotool type --delay 1 "$1"; }
@@ -61,11 +66,11 @@ focus_window "$main"
 
 # The worked example with the Enter key alone. The sex list starts with nothing selected: Down
 # selects the empty entry, Down again 男性. Enter on Cys-C reaches the button, the next one calculates.
-type_text 60; enter Return Down Down Return
-type_text 170; enter Return
-type_text 65; enter Return
-type_text 0.9; enter Return
-type_text 0.8; enter Return Return
+type_text "$age"; enter Return Down Down Return
+type_text "$height"; enter Return
+type_text "$weight"; enter Return
+type_text "$cr"; enter Return
+type_text "$cysc"; enter Return Return
 check_results male "${male[@]}"
 
 # Every value stays; Down selects 女性, Enter walks on through the inputs to the button and presses it.
@@ -83,7 +88,7 @@ enter Return
 wait_for_no_window '^Tovalix$' || fail "the error box stayed open"
 focus_window "$main"
 enter Tab Tab
-check "result after the fault" "68.2" "$(copy_focused_text)"
+check "result after the fault" "${female[0]}" "$(copy_focused_text)"
 
 # Help > About from the keyboard; Enter closes it with its default button.
 enter alt+h a

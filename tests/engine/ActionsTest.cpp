@@ -3,6 +3,8 @@
 
 #include "FloatFault.h"
 
+#include "Examples.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -45,12 +47,12 @@ protected:
 using Texts = std::vector<std::string>;
 const Texts kNoResults(11);
 
-// The complete worked example, in both sexes and with both separators.
+// The complete worked example in both sexes and the published example (tests/data), with both
+// separators.
 struct WorkedExampleCase {
     const char* name;
-    int sex;
+    const char* example;
     char32_t separator;
-    Texts results;  // the eleven result boxes in window order
 };
 
 class WorkedExampleTest : public ActionsTest,
@@ -58,31 +60,29 @@ class WorkedExampleTest : public ActionsTest,
 
 TEST_P(WorkedExampleTest, GivesTheseTexts) {
     const WorkedExampleCase& c = GetParam();
+    const examples::Example& example = examples::Get(c.example);
     const bool comma = c.separator == U',';
-    const int otherSex = c.sex == kSexMale ? kSexFemale : kSexMale;
+    std::array<std::string, 5> in = example.WindowInputs();
+    if (comma)
+        for (std::string& text : in) text = examples::WithComma(text);
+    const int sex = example.Sex();
+    const int otherSex = sex == kSexMale ? kSexFemale : kSexMale;
     // A press with the other sex first, so that every text must be written by this press.
-    Type({"60", "170", "65", comma ? "0,9" : "0.9", comma ? "0,8" : "0.8", otherSex});
+    Type({in[0].c_str(), in[1].c_str(), in[2].c_str(), in[3].c_str(), in[4].c_str(), otherSex});
     Calculate(assessment, view, c.separator);
-    view.SetSexIndex(c.sex);
+    view.SetSexIndex(sex);
     Calculate(assessment, view, c.separator);
-    EXPECT_EQ(Results(), c.results);
+    EXPECT_EQ(Results(), comma ? examples::WithComma(example.WindowResults()) : example.WindowResults());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WorkedExampleTest,
-    testing::Values(
-        WorkedExampleCase{"Male", kSexMale, U'.',
-                          {"80.2", "2期", "1.75", "63.8", "64.7", "2期", "1.75", "67.2", "68.1", "2期",
-                           "94.6"}},
-        WorkedExampleCase{"Female", kSexFemale, U'.',
-                          {"68.2", "2期", "1.75", "47.3", "48.0", "3期", "1.75", "49.7", "50.4", "3期",
-                           "87.4"}},
-        WorkedExampleCase{"MaleWithComma", kSexMale, U',',
-                          {"80,2", "2期", "1,75", "63,8", "64,7", "2期", "1,75", "67,2", "68,1", "2期",
-                           "94,6"}},
-        WorkedExampleCase{"FemaleWithComma", kSexFemale, U',',
-                          {"68,2", "2期", "1,75", "47,3", "48,0", "3期", "1,75", "49,7", "50,4", "3期",
-                           "87,4"}}),
+    testing::Values(WorkedExampleCase{"Male", "worked-male", U'.'},
+                    WorkedExampleCase{"Female", "worked-female", U'.'},
+                    WorkedExampleCase{"MaleWithComma", "worked-male", U','},
+                    WorkedExampleCase{"FemaleWithComma", "worked-female", U','},
+                    WorkedExampleCase{"PublishedWoman70", "published-female-70", U'.'},
+                    WorkedExampleCase{"PublishedWoman70WithComma", "published-female-70", U','}),
     [](const testing::TestParamInfo<WorkedExampleCase>& info) {
         return std::string(info.param.name);
     });

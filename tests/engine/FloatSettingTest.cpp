@@ -5,9 +5,13 @@
 #include "NumberText.h"
 #include "RenalAssessment.h"
 
+#include "Examples.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace tovalix {
 namespace {
@@ -42,15 +46,13 @@ TEST(FloatSetting, FirstReadingUnderAForeignSettingSetsUpTheLimitRight) {
 }
 
 TEST(FloatSetting, ReadingAndCalculateGiveTheSameUnderEverySetting) {
+    const examples::Example& worked = examples::Get("worked-male");
+    const std::array<std::string, 5> inputs = worked.WindowInputs();
     for (const unsigned short word : kForeignWords) {
         SCOPED_TRACE(word);
         PlainView view;
-        view.SetText(EditBox::Edit_Age, "60");
-        view.SetText(EditBox::Edit_Height, "170");
-        view.SetText(EditBox::Edit_Weight, "65");
-        view.SetText(EditBox::Edit_Cr, "0.9");
-        view.SetText(EditBox::Edit_CysC, "0.8");
-        view.SetSexIndex(kSexMale);
+        for (std::size_t i = 0; i < inputs.size(); ++i) view.SetText(kInputBoxes[i], inputs[i]);
+        view.SetSexIndex(worked.Sex());
         TRenalAssessment assessment;
         SetControlWord(word);
         const ReadResult<double> third = ReadDecimal("0.3333333333333333333", U'.');
@@ -59,13 +61,9 @@ TEST(FloatSetting, ReadingAndCalculateGiveTheSameUnderEverySetting) {
         SetControlWord(0x037F);
         EXPECT_EQ(after, word);
         EXPECT_EQ(third.value, 1.0 / 3);
-        EXPECT_EQ(view.Text(EditBox::Edit_eGFR1), "80.2");
-        EXPECT_EQ(view.Text(EditBox::Edit_BSA2), "1.75");
-        EXPECT_EQ(view.Text(EditBox::Edit_eGFR2), "63.8");
-        EXPECT_EQ(view.Text(EditBox::Edit_eGFRNet2), "64.7");
-        EXPECT_EQ(view.Text(EditBox::Edit_eGFR3), "67.2");
-        EXPECT_EQ(view.Text(EditBox::Edit_eGFRNet3), "68.1");
-        EXPECT_EQ(view.Text(EditBox::Edit_eGFR4), "94.6");
+        std::vector<std::string> results;
+        for (const EditBox box : kResultBoxes) results.push_back(view.Text(box));
+        EXPECT_EQ(results, worked.WindowResults());
     }
 }
 

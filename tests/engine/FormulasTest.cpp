@@ -5,6 +5,8 @@
 
 #include "TestNames.h"
 
+#include "Examples.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -140,16 +142,24 @@ TEST_F(FormulasTest, CreatinineEquationsUseTheirOwnFemaleFactors) {
     EXPECT_FALSE(male.FFleGFRNet3);
 }
 
+// The worked example's inputs (tests/data) as numbers.
+TRenalAssessment WorkedExample(const char* name) {
+    const examples::Example& e = examples::Get(name);
+    return Inputs(e.Sex(), std::stod(e["age"]), std::stod(e["height"]), std::stod(e["weight"]),
+                  std::stod(e["cr"]), std::stod(e["cysc"]));
+}
+
 TEST_F(FormulasTest, WorkedExampleValues) {
-    auto a = Inputs(1, 60, 170, 65, 0.9, 0.8);
+    auto a = WorkedExample("worked-male");
+    const double age = a.FAge, cysc = a.FCysC;
     CalcAll(a);
-    EXPECT_NEAR(a.FBSA, std::pow(65.0, 0.425) * std::pow(170.0, 0.725) * 0.007184, 1e-14);
+    EXPECT_NEAR(a.FBSA, std::pow(a.FWeight, 0.425) * std::pow(a.FHeight, 0.725) * 0.007184, 1e-14);
     EXPECT_EQ(a.FeGFRNet2, D(arith::Mul(arith::Div(arith::FromDouble(a.FBSA), X(173, -2)),
                                         arith::FromDouble(a.FeGFR2))));
-    EXPECT_NEAR(a.FeGFR4, 104 * std::pow(0.8, -1.019) * std::pow(0.996, 60) - 8, 1e-12);
-    auto f = Inputs(2, 60, 170, 65, 0.9, 0.8);
+    EXPECT_NEAR(a.FeGFR4, 104 * std::pow(cysc, -1.019) * std::pow(0.996, age) - 8, 1e-12);
+    auto f = WorkedExample("worked-female");
     CalcAll(f);
-    EXPECT_NEAR(f.FeGFR4, 104 * std::pow(0.8, -1.019) * std::pow(0.996, 60) * 0.929 - 8, 1e-12);
+    EXPECT_NEAR(f.FeGFR4, 104 * std::pow(cysc, -1.019) * std::pow(0.996, age) * 0.929 - 8, 1e-12);
 }
 
 // The powers of the age are tabulated for ages 1 to 150: inside and beyond the table the results

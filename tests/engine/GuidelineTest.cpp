@@ -5,6 +5,8 @@
 #include "Actions.h"
 #include "FloatFault.h"
 
+#include "Examples.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -78,18 +80,30 @@ protected:
 
 constexpr std::array<const char*, 5> kWorked = {"60", "170", "65", "0.9", "0.8"};
 
-TEST_F(GuidelineTest, WorkedExample) {
-    const GuidelineTexts t = Press(kWorked, kSexMale, "45", "");
-    EXPECT_EQ(All(t), (std::vector<std::string>{"95.9", "80.9", "82.0", "G2", "A2", "G2A2",
-                                                "中等度リスク（黄）"}));
-    EXPECT_EQ(t.riskKey, "moderate");
-    // The window's texts are those of the window alone.
-    EXPECT_EQ(view.Text(B::Edit_eGFR3), "67.2");
-    EXPECT_EQ(view.Text(B::Edit_eGFR4), "94.6");
+// The worked example with and without a uACR, and the published example (tests/data).
+TEST_F(GuidelineTest, Examples) {
+    for (const char* name : {"worked-male-uacr45", "worked-male", "published-female-70"}) {
+        SCOPED_TRACE(name);
+        const examples::Example& e = examples::Get(name);
+        const std::array<std::string, 5> in = e.WindowInputs();
+        const std::array<const char*, 5> texts = {in[0].c_str(), in[1].c_str(), in[2].c_str(),
+                                                  in[3].c_str(), in[4].c_str()};
+        const GuidelineTexts t = Press(texts, e.Sex(), e["uacr"].c_str(), e["upcr"].c_str());
+        EXPECT_EQ(All(t), e.GuidelineResults());
+        // The window's texts are those of the window alone.
+        std::vector<std::string> window;
+        for (const B box : kResultBoxes) window.push_back(view.Text(box));
+        EXPECT_EQ(window, e.WindowResults());
 
-    const GuidelineTexts comma = Press({"60", "170", "65", "0,9", "0,8"}, kSexMale, "45,0", "", U',');
-    EXPECT_EQ(All(comma), (std::vector<std::string>{"95,9", "80,9", "82,0", "G2", "A2", "G2A2",
-                                                    "中等度リスク（黄）"}));
+        std::array<std::string, 5> commaIn;
+        for (std::size_t i = 0; i < in.size(); ++i) commaIn[i] = examples::WithComma(in[i]);
+        const GuidelineTexts comma =
+            Press({commaIn[0].c_str(), commaIn[1].c_str(), commaIn[2].c_str(), commaIn[3].c_str(),
+                   commaIn[4].c_str()},
+                  e.Sex(), examples::WithComma(e["uacr"]).c_str(), examples::WithComma(e["upcr"]).c_str(), U',');
+        EXPECT_EQ(All(comma), examples::WithComma(e.GuidelineResults()));
+    }
+    EXPECT_EQ(Press(kWorked, kSexMale, "45", "").riskKey, "moderate");
 }
 
 // The ratios are read as the window reads its numbers, so a typed boundary is the boundary.

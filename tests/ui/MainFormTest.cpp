@@ -262,15 +262,16 @@ private slots:
 
     // A whole assessment typed with the Enter key alone, then a second one over the first.
     void enterChain() {
-        Type(u"60"_s);
+        const QStringList worked = WorkedExampleInputs();  // age, height, weight, Cr, Cys-C
+        Type(worked[0]);
         Press(Qt::Key_Return);
         QCOMPARE(FocusName(), u"ComboBox_Sex"_s);
-        QCOMPARE(Control<QLineEdit>("Edit_Age")->text(), u"60"_s);
+        QCOMPARE(Control<QLineEdit>("Edit_Age")->text(), worked[0]);
         Press(Qt::Key_Down);
         Press(Qt::Key_Down);
         QCOMPARE(Control<QComboBox>("ComboBox_Sex")->currentIndex(), 1);
         Press(Qt::Key_Return);
-        const QStringList inputs = {u"170"_s, u"65"_s, u"0.9"_s, u"0.8"_s};
+        const QStringList inputs = worked.mid(1);
         const QStringList next = {u"Edit_Weight"_s, u"Edit_Cr"_s, u"Edit_CysC"_s, u"Button_Hantei"_s};
         for (qsizetype i = 0; i < inputs.size(); ++i) {
             Type(inputs[i]);
@@ -282,7 +283,7 @@ private slots:
         Press(Qt::Key_Return);
         QCOMPARE(ResultTexts(), kMaleResults);
         QCOMPARE(FocusName(), u"Edit_Age"_s);
-        QCOMPARE(Control<QLineEdit>("Edit_Age")->selectedText(), u"60"_s);
+        QCOMPARE(Control<QLineEdit>("Edit_Age")->selectedText(), worked[0]);
 
         // Each box along the chain offers its whole text, so typing replaces it; keypad Enter
         // and Shift+Enter move on as well.
@@ -292,7 +293,7 @@ private slots:
         Press(Qt::Key_Down);
         Press(Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(FocusName(), u"Edit_Height"_s);
-        QCOMPARE(Control<QLineEdit>("Edit_Height")->selectedText(), u"170"_s);
+        QCOMPARE(Control<QLineEdit>("Edit_Height")->selectedText(), worked[1]);
         for (int i = 0; i < 5; ++i)
             Press(Qt::Key_Return);
         QCOMPARE(FocusName(), u"Edit_Age"_s);
@@ -327,7 +328,7 @@ private slots:
         QTest::mouseClick(Control<QPushButton>("Button_Hantei"), Qt::LeftButton);
         QCOMPARE(ResultTexts(), results);
         QCOMPARE(FocusName(), u"Edit_Age"_s);
-        QCOMPARE(Control<QLineEdit>("Edit_Age")->selectedText(), u"60"_s);
+        QCOMPARE(Control<QLineEdit>("Edit_Age")->selectedText(), WorkedExampleInputs()[0]);
     }
 
     // Numbers are typed and shown with the locale's decimal separator (run also under a comma locale).
@@ -364,11 +365,11 @@ private slots:
         Control<QLineEdit>("Edit_eGFR1")->setFocus(Qt::TabFocusReason);
         Type(u"9"_s);
         Press(Qt::Key_Delete);
-        QCOMPARE(Control<QLineEdit>("Edit_eGFR1")->text(), u"80.2"_s);
+        QCOMPARE(Control<QLineEdit>("Edit_eGFR1")->text(), kMaleResults[0]);
         QGuiApplication::clipboard()->clear();
         Press(Qt::Key_A, Qt::ControlModifier);
         Press(Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text(), u"80.2"_s);
+        QCOMPARE(QGuiApplication::clipboard()->text(), kMaleResults[0]);
     }
 
     // Creatinine 0 divides by zero: each press shows the same stop box and changes nothing,
@@ -406,7 +407,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(form_.get()));
             QCOMPARE(FocusName(), u"Button_Hantei"_s);
         }
-        Control<QLineEdit>("Edit_Cr")->setText(u"0.9"_s);
+        Control<QLineEdit>("Edit_Cr")->setText(WorkedExampleInputs()[3]);
         Control<QComboBox>("ComboBox_Sex")->setCurrentIndex(2);
         QTest::mouseClick(calculate, Qt::LeftButton);
         QCOMPARE(ResultTexts(), kFemaleResults);

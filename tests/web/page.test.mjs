@@ -12,6 +12,7 @@ import { inflateSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { pagePath, root } from './browser.mjs';
 import { engineNames, missing, startEngine } from './engines.mjs';
+import { example } from '../data/examples.mjs';
 
 const resultIds = ['Edit_eGFR1', 'Edit_Byouki1', 'Edit_BSA2', 'Edit_eGFR2', 'Edit_eGFRNet2',
   'Edit_Byouki2', 'Edit_BSA3', 'Edit_eGFR3', 'Edit_eGFRNet3', 'Edit_Byouki3', 'Edit_eGFR4'];
@@ -25,23 +26,21 @@ const tabOrder = ['Edit_Age', 'ComboBox_Sex', 'Edit_Height', 'Edit_Weight', 'Edi
 // The window's design, as the generator that builds the page reads it.
 const design = JSON.parse(execFileSync('python3', [join(root, 'scripts', 'ui_table.py'), '--json', '-',
   join(root, 'ui', 'MainFormUnit.ui')], { encoding: 'utf8' })).TMainForm;
-// Age 60, height 170, weight 65, Cr 0.9, Cys-C 0.8.
-const worked = {
-  male: ['80.2', '2期', '1.75', '63.8', '64.7', '2期', '1.75', '67.2', '68.1', '2期', '94.6'],
-  female: ['68.2', '2期', '1.75', '47.3', '48.0', '3期', '1.75', '49.7', '50.4', '3期', '87.4'],
-};
-// A woman of 70, 155 cm, 50 kg, Cr 1.0, Cys-C 1.2, worked by hand from the published equations:
-// (140 − 70) × 50 / 72 × 0.85 = 41.3; 0.741 × 175 × 70^−0.203 × 0.742 = 40.6; BSA 1.47;
-// 194 × 70^−0.287 × 0.739 = 42.4; 104 × 1.2^−1.019 × 0.996^70 × 0.929 − 8 = 52.6.
-const second = { inputs: ['70', '155', '50', '1.0', '1.2'], sex: 2,
-  results: ['41.3', '3期', '1.47', '40.6', '34.4', '3期', '1.47', '42.4', '35.9', '3期', '52.6'] };
+// The worked example and the published one (tests/data/examples.csv): the inputs (age 60,
+// height 170, weight 65, Cr 0.9, Cys-C 0.8) and the result texts of both sexes.
+const workedMale = example('worked-male');
+const workedUacr = example('worked-male-uacr45');
+const worked = { inputs: workedMale.inputs, male: workedMale.results, female: example('worked-female').results };
+// A woman of 70, worked by hand from the published equations.
+const second = example('published-female-70');
 const noResults = resultIds.map(() => '');
-// The worked example's guideline indicators (man), without and with uACR 45; the risk grade's
+// The worked example's guideline indicators (man), without and with its uACR; the risk grade's
 // heat-map colour as the page draws it beside the text.
 const workedGuideline = {
-  none: { texts: ['95.9', '80.9', '82.0', 'G2', '', '', ''], risk: '', colour: 'rgb(122, 122, 122)' },
-  uacr45: { texts: ['95.9', '80.9', '82.0', 'G2', 'A2', 'G2A2', '中等度リスク（黄）'], risk: 'moderate', colour: 'rgb(242, 210, 12)' },
+  none: { texts: workedMale.guideline, risk: '', colour: 'rgb(122, 122, 122)' },
+  uacr45: { texts: workedUacr.guideline, risk: 'moderate', colour: 'rgb(242, 210, 12)' },
 };
+const setUacr = (tab, text) => tab.eval((t) => { document.getElementById('Edit_UACR').value = t; }, text);
 const noGuideline = { texts: guidelineIds.map(() => ''), risk: '', colour: 'rgb(122, 122, 122)' };
 
 const results = (tab) => tab.eval((ids) => ids.map((id) => document.getElementById(id).value), resultIds);
@@ -195,39 +194,40 @@ for (const name of only ? [only] : engineNames) {
       assert.equal(await sexIndex(tab), -1, 'no sex chosen at start');
       assert.deepEqual(await results(tab), noResults);
 
-      await typeAndEnter(tab, '60');
+      const [age, height, weight, cr, cysc] = worked.inputs;
+      await typeAndEnter(tab, age);
       assert.equal((await focused(tab)).id, 'ComboBox_Sex');
       await tab.press('ArrowDown');  // the empty entry
       await tab.press('ArrowDown');  // 男性
       await tab.press('Enter');
       assert.equal(await sexIndex(tab), 1);
-      for (const text of ['170', '65', '0.9']) await typeAndEnter(tab, text);
-      await typeAndEnter(tab, '0.8');
+      for (const text of [height, weight, cr]) await typeAndEnter(tab, text);
+      await typeAndEnter(tab, cysc);
       assert.equal((await focused(tab)).id, 'Button_Hantei');
       assert.deepEqual(await results(tab), noResults, 'Enter in Cys-C only moves to the button');
       assert.deepEqual(await guideline(tab), noGuideline);
       await tab.press('Enter');
       assert.deepEqual(await results(tab), worked.male);
       assert.deepEqual(await guideline(tab), workedGuideline.none);
-      assert.deepEqual(await focused(tab), { id: 'Edit_Age', selected: [0, 2] }, 'back in the age box, text selected');
+      assert.deepEqual(await focused(tab), { id: 'Edit_Age', selected: [0, age.length] }, 'back in the age box, text selected');
 
       // The fifth section's inputs have an Enter chain of their own, ending on the button.
       await tab.eval(() => document.getElementById('Edit_UACR').focus());
-      await typeAndEnter(tab, '45');
+      await typeAndEnter(tab, workedUacr.cell('uacr'));
       assert.equal((await focused(tab)).id, 'Edit_UPCR');
       await tab.press('Enter');
       assert.equal((await focused(tab)).id, 'Button_Hantei');
       await tab.press('Enter');
       assert.deepEqual(await results(tab), worked.male);
       assert.deepEqual(await guideline(tab), workedGuideline.uacr45);
-      assert.deepEqual(await focused(tab), { id: 'Edit_Age', selected: [0, 2] });
+      assert.deepEqual(await focused(tab), { id: 'Edit_Age', selected: [0, age.length] });
 
       // The Enter chain selects each box's text, so the same keys replace the last patient; the
       // window's chain goes from Cys-C to the button, past the fifth section.
-      await typeAndEnter(tab, '60');
+      await typeAndEnter(tab, age);
       await tab.press('ArrowDown');  // 女性
       await tab.press('Enter');
-      for (const [text, next] of [['170', 'Edit_Weight'], ['65', 'Edit_Cr'], ['0.9', 'Edit_CysC'], ['0.8', 'Button_Hantei']]) {
+      for (const [text, next] of [[height, 'Edit_Weight'], [weight, 'Edit_Cr'], [cr, 'Edit_CysC'], [cysc, 'Button_Hantei']]) {
         await typeAndEnter(tab, text);
         assert.equal((await focused(tab)).id, next);
       }
@@ -236,7 +236,7 @@ for (const name of only ? [only] : engineNames) {
       // (68.2 + 87.4) / 2 in the unrounded estimates: G2, and uACR 45 stays.
       assert.deepEqual((await guideline(tab)).texts.slice(3), ['G2', 'A2', 'G2A2', '中等度リスク（黄）']);
       assert.deepEqual(await tab.eval((ids) => ids.map((id) => document.getElementById(id).value), inputIds),
-        ['60', '170', '65', '0.9', '0.8'], 'inputs stay as typed');
+        worked.inputs, 'inputs stay as typed');
       await tab.close();
     });
 
@@ -247,7 +247,7 @@ for (const name of only ? [only] : engineNames) {
         await tab.type(second.inputs[i]);
       }
       // The sex list opens the system's own picker on a touch screen, which no driver reaches.
-      await tab.eval(() => { document.getElementById('ComboBox_Sex').selectedIndex = 2; });
+      await tab.eval((sex) => { document.getElementById('ComboBox_Sex').selectedIndex = sex; }, second.sex);
       await tab.tap('#Button_Hantei');
       assert.deepEqual(await results(tab), second.results);
       const view = () => tab.eval(() => ({
@@ -301,7 +301,7 @@ for (const name of only ? [only] : engineNames) {
 
     test('a fault shows the modal stop dialog and keeps every result', async () => {
       const tab = await engine.open();
-      await fill(tab, ['60', '170', '65', '0.9', '0.8'], 1);
+      await fill(tab, worked.inputs, 1);
       await tab.click('#Button_Hantei');
       await tab.eval(() => { document.getElementById('Edit_Cr').value = '0'; });
       for (let press = 0; press < 2; ++press) {  // faults in a row leave the page working
@@ -332,7 +332,7 @@ for (const name of only ? [only] : engineNames) {
       // Only the guideline indicators fault (the uncorrected eGFRcys of a body surface of some
       // 57,000 m² overflows): the window's results of this press stand, the seven boxes empty.
       await fill(tab, ['0', '1e6', '1e6', '', '1e-300'], 1);
-      await tab.eval(() => { document.getElementById('Edit_UACR').value = '45'; });
+      await setUacr(tab, workedUacr.cell('uacr'));
       await tab.eval(() => document.getElementById('Button_Hantei').focus());
       await tab.press('Enter');
       assert.deepEqual(await tab.eval(() => [document.getElementById('FaultDialog').open, document.getElementById('FaultText').textContent]),
@@ -465,8 +465,8 @@ for (const name of only ? [only] : engineNames) {
 
     test('printing: one A4 page with the date and the fifth section, no buttons or CSV section', async (t) => {
       const tab = await engine.open();
-      await fill(tab, ['60', '170', '65', '0.9', '0.8'], 1);
-      await tab.eval(() => { document.getElementById('Edit_UACR').value = '45'; });
+      await fill(tab, worked.inputs, 1);
+      await setUacr(tab, workedUacr.cell('uacr'));
       await tab.click('#Button_Hantei');
       const pdf = await tab.pdf();
       if (!pdf) {
@@ -497,7 +497,7 @@ for (const name of only ? [only] : engineNames) {
       await fill(tab, ['60', '', '', '0.9', ''], 0);
       await tab.click('#Button_Hantei');
       assert.deepEqual(await scan(), []);
-      await fill(tab, ['60', '170', '65', '0.9', '0.8'], 1);
+      await fill(tab, worked.inputs, 1);
       await tab.eval(() => { document.getElementById('Edit_UACR').value = '450'; });
       await tab.click('#Button_Hantei');
       assert.equal((await guideline(tab)).risk, 'high', 'the fifth section filled, its colour shown');
@@ -510,7 +510,7 @@ for (const name of only ? [only] : engineNames) {
 
     test('served over http from a static server: the same page, calculator and CSV', async () => {
       const tab = await engine.open({ url: httpUrl });
-      await fill(tab, ['60', '170', '65', '0.9', '0.8'], 2);
+      await fill(tab, worked.inputs, 2);
       await tab.click('#Button_Hantei');
       assert.deepEqual(await results(tab), worked.female);
       await catchDownloads(tab);
@@ -527,11 +527,12 @@ describe('chromium only', { skip: (only && only !== 'chromium' && 'another engin
     try {
       const { openPage } = await import('./browser.mjs');
       const page = await openPage(engine.browser, { lang: 'de-DE' });
-      await page.evaluate(() => {
-        for (const [id, v] of [['Edit_Age', '60'], ['Edit_Height', '170'], ['Edit_Weight', '65'], ['Edit_Cr', '0,9'], ['Edit_CysC', '0.8']])
-          document.getElementById(id).value = v;
+      // The worked example with Cr typed with the comma.
+      const [age, height, weight, cr, cysc] = worked.inputs;
+      await page.evaluate((values) => {
+        for (const [id, v] of values) document.getElementById(id).value = v;
         document.getElementById('ComboBox_Sex').selectedIndex = 1;
-      });
+      }, [['Edit_Age', age], ['Edit_Height', height], ['Edit_Weight', weight], ['Edit_Cr', cr.replace('.', ',')], ['Edit_CysC', cysc]]);
       await page.click('#Button_Hantei');
       // Cys-C typed with a point is unreadable under the comma.
       assert.deepEqual(await page.$$eval(resultIds.map((id) => '#' + id).join(','), (b) => b.map((x) => x.value)),

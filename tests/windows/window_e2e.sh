@@ -9,8 +9,13 @@ source "$(dirname "$0")/window_session.sh"
 
 result_boxes=(Edit_eGFR1 Edit_Byouki1 Edit_BSA2 Edit_eGFR2 Edit_eGFRNet2 Edit_Byouki2
               Edit_BSA3 Edit_eGFR3 Edit_eGFRNet3 Edit_Byouki3 Edit_eGFR4)
-male=(80.2 2期 1.75 63.8 64.7 2期 1.75 67.2 68.1 2期 94.6)
-female=(68.2 2期 1.75 47.3 48.0 3期 1.75 49.7 50.4 3期 87.4)
+# The worked example (tests/data/examples.csv): its inputs and the texts of both sexes.
+source "$(dirname "$0")/../data/examples.sh"
+mapfile -t male < <(example_window_results worked-male)
+mapfile -t female < <(example_window_results worked-female)
+IFS=, read -r age _ height weight cr cysc _ < <(example_input_row worked-male)
+[ "${#male[@]}" -eq 11 ] && [ "${#female[@]}" -eq 11 ] && [ -n "$cysc" ] ||
+  { echo "FAIL: tests/data/examples.csv unreadable"; exit 1; }
 
 keys() { xdotool key --delay 30 "$@"; }
 type_text() { xdotool type --delay 30 "$1"; }
@@ -67,13 +72,13 @@ check "focus at start" Edit_Age "$(wait_focus TMainForm Edit_Age)"
 
 # The worked example with the Enter key alone. The sex list starts with nothing selected: Down
 # selects the empty entry, Down again 男性.
-type_text 60; keys Return
+type_text "$age"; keys Return
 check "Enter in the age box" ComboBox_Sex "$(wait_focus TMainForm ComboBox_Sex)"
 keys Down Down Return
-type_text 170; keys Return
-type_text 65; keys Return
-type_text 0.9; keys Return
-type_text 0.8; keys Return
+type_text "$height"; keys Return
+type_text "$weight"; keys Return
+type_text "$cr"; keys Return
+type_text "$cysc"; keys Return
 check "Enter in the Cys-C box" Button_Hantei "$(wait_focus TMainForm Button_Hantei)"
 check "nothing calculated before the button" "" "$(box_text Edit_eGFR1)"
 keys Return
@@ -84,9 +89,9 @@ check "focus after Calculate" Edit_Age "$(wait_focus TMainForm Edit_Age)"
 # refuses typing.
 keys Tab Tab Tab Tab Tab Tab Tab Tab
 check "Tab to the first result box" Edit_eGFR1 "$(wait_focus TMainForm Edit_eGFR1)"
-check "copy from a result box" 80.2 "$(copy_focused)"
+check "copy from a result box" "${male[0]}" "$(copy_focused)"
 type_text 9
-check "typing into a result box" 80.2 "$(box_text Edit_eGFR1)"
+check "typing into a result box" "${male[0]}" "$(box_text Edit_eGFR1)"
 
 # Every value stays; Down selects 女性, Enter walks on through the inputs to the button and presses it.
 keys shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab

@@ -1,6 +1,8 @@
 // The window tests' shared helpers.
 #include "WindowTestSupport.h"
 
+#include "Examples.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,14 +27,20 @@ tovalix::TApplication& Application() {
 
 void ReportThroughApplication(const std::exception& error) { Application().ShowException(error); }
 
-QStringList WorkedExampleInputs() { return {u"60"_s, u"170"_s, u"65"_s, u"0.9"_s, u"0.8"_s}; }
+// The worked example of tests/data/examples.csv.
+QStringList WorkedExampleInputs() {
+    QStringList texts;
+    for (const std::string& text : tovalix::examples::Get("worked-male").WindowInputs())
+        texts << QString::fromStdString(text);
+    return texts;
+}
 
 QStringList WorkedExampleResults(int sex) {
-    if (sex == 2)
-        return {u"68.2"_s, u"2期"_s, u"1.75"_s, u"47.3"_s, u"48.0"_s, u"3期"_s,
-                u"1.75"_s, u"49.7"_s, u"50.4"_s, u"3期"_s, u"87.4"_s};
-    return {u"80.2"_s, u"2期"_s, u"1.75"_s, u"63.8"_s, u"64.7"_s, u"2期"_s,
-            u"1.75"_s, u"67.2"_s, u"68.1"_s, u"2期"_s, u"94.6"_s};
+    QStringList texts;
+    for (const std::string& text :
+         tovalix::examples::Get(sex == 2 ? "worked-female" : "worked-male").WindowResults())
+        texts << QString::fromStdString(text);
+    return texts;
 }
 
 namespace detail {

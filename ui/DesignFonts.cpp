@@ -1,7 +1,6 @@
-// Font substitution for the design face, and the design's font sheets as plain fonts.
+// Font substitution for the design face, and the designs' fonts.
 #include "DesignFonts.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
@@ -9,9 +8,8 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
-
-#include <utility>
 
 namespace tovalix {
 
@@ -22,32 +20,24 @@ void MapDesignFonts() {
         QFont::insertSubstitution(designFace, QStringLiteral("IPAGothic"));
 }
 
-void FontsFromStyleSheets(QWidget& root) {
+void FontsFromDesign(QWidget& root) {
     static const QRegularExpression fontOnly(QStringLiteral(R"re(^font: (\d+)px "([^"]+)";$)re"));
-    if (!qApp->styleSheet().isEmpty())
-        return;
     QList<QWidget*> widgets = root.findChildren<QWidget*>();
     widgets.prepend(&root);
-    QList<std::pair<QWidget*, QFont>> fonts;
     for (QWidget* widget : widgets) {
-        if (widget->styleSheet().isEmpty())
+        const QString sheet = widget->property("designFont").toString();
+        if (sheet.isEmpty())
             continue;
-        const QRegularExpressionMatch match = fontOnly.match(widget->styleSheet());
-        // All or nothing: a sheet that stays would reach the widgets below it anyway.
-        if (!match.hasMatch())
-            return;
+        const QRegularExpressionMatch match = fontOnly.match(sheet);
+        if (!match.hasMatch()) {
+            // A design that says more than a font needs the sheet itself.
+            widget->setStyleSheet(sheet);
+            continue;
+        }
         QFont font(match.captured(2));
         font.setPixelSize(match.captured(1).toInt());
-        fonts.emplace_back(widget, font);
-    }
-    for (const auto& [widget, font] : fonts)
-        widget->setStyleSheet(QString());
-    // No sheet reaches these widgets now, but the mark a sheet left on a widget not yet polished
-    // stays, and a marked widget takes no font from its parent.
-    for (QWidget* widget : widgets)
-        widget->setAttribute(Qt::WA_StyleSheet, false);
-    for (const auto& [widget, font] : fonts)
         widget->setFont(font);
+    }
 }
 
 void PassFontToPopups(QObject& watched, const QEvent& event) {

@@ -11,12 +11,11 @@ namespace tovalix {
 // the controls' texts fit their designed sizes. Safe to call more than once.
 void MapDesignFonts();
 
-// The designs give fonts as style sheets that say nothing else (`font: 13px "ＭＳ ゴシック";`).
-// This sets each such sheet in `root` and its children as the widget's own font and drops the
-// sheet: the text comes out the same, but a widget with a sheet anywhere above it is polished
-// through the sheet machinery, which made the main window start a third slower. Sheets that say
-// more are left as they are.
-void FontsFromStyleSheets(QWidget& root);
+// The designs give their fonts as style sheets that say nothing else (`font: 13px "ＭＳ ゴシック";`);
+// the build keeps them in the dynamic property designFont instead (ui/CMakeLists.txt). This sets
+// each as the font of its widget in `root`'s tree, which its children then inherit, as they
+// would the sheet's. A sheet that says more is set as a sheet.
+void FontsFromDesign(QWidget& root);
 
 // A sheet's font also reached the popup windows a widget makes (an edit box's context menu, a
 // combo box's list), which do not inherit the fonts of their parents. Pass a watched widget's

@@ -6,7 +6,7 @@
 #include "DesignFonts.h"
 #include "NumberText.h"
 #include "WidgetAssessmentView.h"
-#include "ui_MainFormUnit.h"
+#include "ui_MainFormUnitBuild.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -57,7 +57,7 @@ TMainForm::TMainForm(ErrorReporter reportError, QWidget* parent)
       reportError_(std::move(reportError)) {
     MapDesignFonts();
     ui_->setupUi(this);
-    FontsFromStyleSheets(*this);
+    FontsFromDesign(*this);
     resize(kClientWidth, kClientHeight + menuBar()->heightForWidth(kClientWidth));
 
     view_ = std::make_unique<WidgetAssessmentView>(*ui_->ClientArea, *ui_->ComboBox_Sex);

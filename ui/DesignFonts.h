@@ -17,9 +17,9 @@ void MapDesignFonts();
 // would the sheet's. A sheet that says more is set as a sheet.
 void FontsFromDesign(QWidget& root);
 
-// A sheet's font also reached the popup windows a widget makes (an edit box's context menu, a
-// combo box's list), which do not inherit the fonts of their parents. Pass a watched widget's
-// events here to give such popups the widget's font as they are polished, before they are sized.
+// A design's font sheet also reaches the popup windows a widget makes (an edit box's context
+// menu), which do not inherit their parents' fonts. Pass a watched widget's events here to give
+// such popups the widget's font as they are polished, before they are sized.
 void PassFontToPopups(QObject& watched, const QEvent& event);
 
 }  // namespace tovalix

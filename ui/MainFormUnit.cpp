@@ -73,7 +73,7 @@ TMainForm::TMainForm(ErrorReporter reportError, QWidget* parent)
         {ui_->Edit_CysC, &TMainForm::Edit_CysCKeyPress},
     }};
     // Key presses reach the Enter chain, focus arrivals the select-on-focus rule and new context
-    // menus and popup lists their box's font through here.
+    // menus their box's font through here.
     ui_->ComboBox_Sex->installEventFilter(this);
     for (QLineEdit* edit : ui_->ClientArea->findChildren<QLineEdit*>())
         edit->installEventFilter(this);

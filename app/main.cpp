@@ -1,6 +1,5 @@
-// Entry point: the two windows, the message loop. The engine sets up its own floating-point
-// setting whenever it reads or calculates.
-#include "About.h"
+// Entry point: the main window (it makes the About dialog when first asked), the message loop.
+// The engine sets up its own floating-point setting whenever it reads or calculates.
 #include "Application.h"
 #include "MainFormUnit.h"
 #include "RuntimeDirectory.h"
@@ -13,8 +12,6 @@ int main(int argc, char* argv[]) {
     try {
         tovalix::TMainForm mainForm(
             [&application](const std::exception& error) { application.ShowException(error); });
-        tovalix::TAboutBox aboutBox(&mainForm);
-        mainForm.SetAboutBox(aboutBox);
         mainForm.show();
         application.exec();
     } catch (const std::exception& error) {

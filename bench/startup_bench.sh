@@ -1,34 +1,35 @@
 #!/usr/bin/env bash
-# Start-up of the window: time from launch until the main window is mapped on a private Xvfb
-# (median of several runs), and the peak resident memory of each run.
+# Start-up of the window: time from launch until the main window is mapped on a private Xvfb,
+# against an empty Qt window showing one Japanese label (tovalix_empty_window, built with the
+# benchmarks) started the same way in the same run, the two alternating. Prints the medians,
+# the peak resident memory of each and the ratio of the medians.
 # Usage: bench/startup_bench.sh [path to Tovalix (default build/app/Tovalix)] [runs (default 10)]
-# Targets: median under 300 ms, peak under 60 MB.
+#                               [path to the empty window (default: the same build's)]
+# Targets: median under 300 ms and within 1.2 times the empty window's, peak under 60 MB.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 exe=${1:-$repo/build/app/Tovalix}
 runs=${2:-10}
+empty=${3:-$(dirname "$exe")/../bench/tovalix_empty_window}
 [ -x "$exe" ] || { echo "no executable at $exe; build first (scripts/build.sh)" >&2; exit 1; }
-export LC_ALL=C.UTF-8 LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
+[ -x "$empty" ] || { echo "no empty window at $empty; build the benchmarks first" >&2; exit 1; }
 source "$repo/tests/e2e/xvfb_session.sh"
 start_xvfb
+# The same environment for both, with a runtime directory of their own, so that neither makes one.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$session_dir/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
-# A first start fills the font and shader caches, as any earlier run on a desktop would have.
-"$exe" 2>/dev/null &
-session_pids+=($!)
-wait_for_window '^Tovalix - ' >/dev/null
-kill "${session_pids[-1]}"; wait "${session_pids[-1]}" 2>/dev/null || true
-unset 'session_pids[-1]'
-
-millis=()
-peaks=()
-for ((run = 1; run <= runs; run++)); do
+# Starts $1, waits until a window named like $2 is mapped, lets the first paint finish, and
+# prints the milliseconds to the mapping and the peak resident memory in kB.
+start_once() {  # exe, window name pattern
+  local start mapped app peak_kb
   start=$(date +%s%N)
-  "$exe" 2>/dev/null &
+  "$1" 2>/dev/null &
   app=$!
   session_pids+=("$app")
-  until xdotool search --onlyvisible --name '^Tovalix - ' >/dev/null 2>&1; do
-    kill -0 "$app" 2>/dev/null || { echo "Tovalix ended before its window appeared" >&2; exit 1; }
+  until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do
+    kill -0 "$app" 2>/dev/null || { echo "$1 ended before its window appeared" >&2; exit 1; }
     sleep 0.005
   done
   mapped=$(date +%s%N)
@@ -37,21 +38,42 @@ for ((run = 1; run <= runs; run++)); do
   peak_kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$app/status")
   kill "$app"; wait "$app" 2>/dev/null || true
   unset 'session_pids[-1]'
-  millis+=($(((mapped - start) / 1000000)))
-  peaks+=("$peak_kb")
-  printf 'run %2d: window mapped after %4d ms, peak RSS %6.1f MB\n' "$run" "${millis[-1]}" \
-    "$(awk -v kb="$peak_kb" 'BEGIN {print kb / 1024}')"
+  wait_for_no_window "$2" 10 >&2 || true
+  echo "$(((mapped - start) / 1000000)) $peak_kb"
+}
+
+tovalix_title='^Tovalix - '
+empty_title='^Empty window$'
+# A first start of each fills the font and shader caches, as any earlier run on a desktop would.
+start_once "$exe" "$tovalix_title" >/dev/null
+start_once "$empty" "$empty_title" >/dev/null
+
+tovalix_ms=() tovalix_kb=() empty_ms=() empty_kb=()
+for ((run = 1; run <= runs; run++)); do
+  read -r ms kb < <(start_once "$exe" "$tovalix_title")
+  tovalix_ms+=("$ms") tovalix_kb+=("$kb")
+  read -r ms kb < <(start_once "$empty" "$empty_title")
+  empty_ms+=("$ms") empty_kb+=("$kb")
+  printf 'run %2d: Tovalix %4d ms, %5.1f MB; empty window %4d ms, %5.1f MB\n' "$run" \
+    "${tovalix_ms[-1]}" "$(awk -v kb="${tovalix_kb[-1]}" 'BEGIN {print kb / 1024}')" \
+    "${empty_ms[-1]}" "$(awk -v kb="${empty_kb[-1]}" 'BEGIN {print kb / 1024}')"
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 max() { printf '%s\n' "$@" | sort -n | tail -n 1; }
 min() { printf '%s\n' "$@" | sort -n | head -n 1; }
+mb() { awk -v kb="$1" 'BEGIN {printf "%.1f", kb / 1024}'; }
 
-median_ms=$(median "${millis[@]}")
-peak_mb=$(awk -v kb="$(max "${peaks[@]}")" 'BEGIN {print kb / 1024}')
+t=$(median "${tovalix_ms[@]}")
+e=$(median "${empty_ms[@]}")
+ratio=$(awk -v t="$t" -v e="$e" 'BEGIN {printf "%.2f", t / e}')
+peak_mb=$(mb "$(max "${tovalix_kb[@]}")")
 echo
-printf 'start-up: median %s ms (min %s, max %s) over %d runs; target under 300 ms: %s\n' \
-  "$median_ms" "$(min "${millis[@]}")" "$(max "${millis[@]}")" "$runs" \
-  "$(awk -v m="$median_ms" 'BEGIN {print (m < 300) ? "met" : "MISSED"}')"
-printf 'peak RSS: %.1f MB (largest run); target under 60 MB: %s\n' "$peak_mb" \
+printf 'Tovalix:      median %s ms (min %s, max %s), peak RSS %s MB (largest of %d runs)\n' \
+  "$t" "$(min "${tovalix_ms[@]}")" "$(max "${tovalix_ms[@]}")" "$peak_mb" "$runs"
+printf 'empty window: median %s ms (min %s, max %s), peak RSS %s MB\n' \
+  "$e" "$(min "${empty_ms[@]}")" "$(max "${empty_ms[@]}")" "$(mb "$(max "${empty_kb[@]}")")"
+printf 'ratio %s; targets: within 1.2 times %s, under 300 ms %s, under 60 MB %s\n' "$ratio" \
+  "$(awk -v r="$ratio" 'BEGIN {print (r <= 1.2) ? "met" : "MISSED"}')" \
+  "$(awk -v m="$t" 'BEGIN {print (m < 300) ? "met" : "MISSED"}')" \
   "$(awk -v p="$peak_mb" 'BEGIN {print (p < 60) ? "met" : "MISSED"}')"

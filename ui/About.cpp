@@ -2,7 +2,7 @@
 #include "About.h"
 
 #include "DesignFonts.h"
-#include "ui_About.h"
+#include "ui_AboutBuild.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -17,6 +17,7 @@ TAboutBox::TAboutBox(QWidget* mainWindow)
     : QDialog(mainWindow), ui_(std::make_unique<Ui::TAboutBox>()) {
     MapDesignFonts();
     ui_->setupUi(this);
+    FontsFromDesign(*this);
     // The design's number is a placeholder; the build's own is the one to show.
     ui_->Version->setText(QStringLiteral("Version " TOVALIX_VERSION));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

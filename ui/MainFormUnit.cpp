@@ -6,7 +6,7 @@
 #include "DesignFonts.h"
 #include "NumberText.h"
 #include "WidgetAssessmentView.h"
-#include "ui_MainFormUnit.h"
+#include "ui_MainFormUnitBuild.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -57,6 +57,7 @@ TMainForm::TMainForm(ErrorReporter reportError, QWidget* parent)
       reportError_(std::move(reportError)) {
     MapDesignFonts();
     ui_->setupUi(this);
+    FontsFromDesign(*this);
     resize(kClientWidth, kClientHeight + menuBar()->heightForWidth(kClientWidth));
 
     view_ = std::make_unique<WidgetAssessmentView>(*ui_->ClientArea, *ui_->ComboBox_Sex);
@@ -71,7 +72,8 @@ TMainForm::TMainForm(ErrorReporter reportError, QWidget* parent)
         {ui_->Edit_Cr, &TMainForm::Edit_CrKeyPress},
         {ui_->Edit_CysC, &TMainForm::Edit_CysCKeyPress},
     }};
-    // Key presses reach the Enter chain and focus arrivals the select-on-focus rule through here.
+    // Key presses reach the Enter chain, focus arrivals the select-on-focus rule and new context
+    // menus their box's font through here.
     ui_->ComboBox_Sex->installEventFilter(this);
     for (QLineEdit* edit : ui_->ClientArea->findChildren<QLineEdit*>())
         edit->installEventFilter(this);
@@ -102,8 +104,10 @@ void TMainForm::Button_ClearClick() { Clear(assessment_, *view_); }
 void TMainForm::Exit1Click() { close(); }
 
 void TMainForm::About1Click() {
+    // Made when first asked for, not with the window, which then comes up sooner; it belongs to
+    // this window from then on.
     if (aboutBox_ == nullptr)
-        return;
+        aboutBox_ = new TAboutBox(this);
     aboutBox_->exec();
     // Back to this window, as on window systems that do not hand the keyboard back themselves.
     activateWindow();
@@ -136,6 +140,7 @@ bool TMainForm::Edit_CysCKeyPress(const QKeyEvent& key) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    PassFontToPopups(*watched, *event);
     if (event->type() == QEvent::KeyPress) {
         for (const KeyPressRoute& route : keyPressRoutes_) {
             if (watched == route.control)

@@ -32,7 +32,7 @@ public:
     explicit TMainForm(ErrorReporter reportError, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // The dialog Help > About shows; it is created after this window, so it is attached later.
+    // The dialog Help > About shows; without one attached, the first showing makes its own.
     void SetAboutBox(TAboutBox& aboutBox) { aboutBox_ = &aboutBox; }
 
 protected:

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
@@ -370,6 +371,28 @@ private slots:
         Press(Qt::Key_A, Qt::ControlModifier);
         Press(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), kMaleResults[0]);
+    }
+
+    // A box's context menu is a window of its own, which inherits no font: it must still come in
+    // the box's design font, as the design's font sheet gives it.
+    void contextMenuInTheBoxFont_data() {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("input (editing menu)") << u"Edit_Age"_s;
+        QTest::newRow("result (read-only menu)") << u"Edit_eGFR1"_s;
+    }
+
+    void contextMenuInTheBoxFont() {
+        QFETCH(QString, box);
+        auto* edit = Control<QLineEdit>(qPrintable(box));
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, edit->rect().center(),
+                                  edit->mapToGlobal(edit->rect().center()));
+        QApplication::sendEvent(edit, &request);
+        QWidget* menu = QApplication::activePopupWidget();
+        QVERIFY(menu != nullptr);
+        const QFont font = menu->font();
+        menu->close();
+        QCOMPARE(font.family(), u"ＭＳ ゴシック"_s);
+        QCOMPARE(font.pixelSize(), 13);
     }
 
     // Creatinine 0 divides by zero: each press shows the same stop box and changes nothing,

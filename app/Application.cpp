@@ -22,11 +22,11 @@ TApplication::TApplication(int& argc, char** argv)
     // all and handing them to the window system (some 360 KB) cost about 4 ms before the first
     // window could appear, a tenth of the start-up, so that happens once the message loop runs,
     // just after the window is mapped; every window then gets the icon, as when it is set here.
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [] {
         QIcon icon;
         for (const QFileInfo& file : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files))
             icon.addFile(file.filePath());
-        setWindowIcon(icon);
+        QApplication::setWindowIcon(icon);
     });
     // Ties the windows to the installed desktop entry, whose icon and name launchers then show.
     setDesktopFileName(QStringLiteral("io.tovalix.Tovalix"));

@@ -58,7 +58,9 @@ std::string Wrapped(std::string_view indent, std::string_view text) {
             if (blankBefore)
                 line.pop_back();
             out += line + "\n";
-            line = indent;
+            // Cleared and appended, not assigned: GCC 12 for aarch64 warns of an impossible overlap.
+            line.clear();
+            line += indent;
         }
         line += piece;
         lineEmpty = false;

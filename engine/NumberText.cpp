@@ -332,7 +332,7 @@ void Scientific(bool negative, Digits18 d, const Utf8Char& separator, ResultText
     int count = 18;
     while (digits % 10 == 0) { digits /= 10; --count; }
     if (negative) Append(out, "-");
-    char buf[24];
+    char buf[24] = {};  // zeroed: aarch64 GCC sees a path where to_chars writes nothing
     const auto r = std::to_chars(buf, buf + sizeof buf, digits);
     Append(out, {buf, 1});
     if (count > 1) {

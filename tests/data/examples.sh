@@ -40,3 +40,13 @@ example_window_results() {
   printf '%s\n' "$egfr1" "$byouki1" "$bsa" "$egfr2" "$net2" "$byouki2" "$bsa" "$egfr3" "$net3" \
     "$byouki3" "$egfr4"
 }
+
+# worked_example_for_window: for the window tests, sets the arrays male and female (the eleven
+# result boxes of each sex) and age, height, weight, cr, cysc (the worked example's inputs).
+worked_example_for_window() {
+  mapfile -t male < <(example_window_results worked-male)
+  mapfile -t female < <(example_window_results worked-female)
+  IFS=, read -r age _ height weight cr cysc _ < <(example_input_row worked-male)
+  [ "${#male[@]}" -eq 11 ] && [ "${#female[@]}" -eq 11 ] && [ -n "$cysc" ] ||
+    { echo "FAIL: tests/data/examples.csv unreadable"; return 1; }
+}

@@ -33,11 +33,7 @@ result_boxes=(Edit_eGFR1 Edit_Byouki1 Edit_BSA2 Edit_eGFR2 Edit_eGFRNet2 Edit_By
               Edit_BSA3 Edit_eGFR3 Edit_eGFRNet3 Edit_Byouki3 Edit_eGFR4)
 # The worked example (tests/data/examples.csv): its inputs and the texts of both sexes.
 source "$(dirname "$0")/../data/examples.sh"
-mapfile -t male < <(example_window_results worked-male)
-mapfile -t female < <(example_window_results worked-female)
-IFS=, read -r age _ height weight cr cysc _ < <(example_input_row worked-male)
-[ "${#male[@]}" -eq 11 ] && [ "${#female[@]}" -eq 11 ] && [ -n "$cysc" ] ||
-  { echo "FAIL  tests/data/examples.csv unreadable"; exit 1; }
+worked_example_for_window || exit 1
 
 enter() { xdotool key --delay 1 "$@"; }
 type_text() { xdotool type --delay 1 "$1"; }

@@ -1,4 +1,4 @@
-// The row function: one record to its added cells.
+// The row function: one record to its output row.
 #include "BatchRow.h"
 
 #include "Messages.h"
@@ -98,22 +98,6 @@ void CalculateRowInto(const CsvRecordView& record, const ColumnMap& columns,
 }
 
 }  // namespace
-
-RowResults CalculateRow(const CsvRecord& record, const ColumnMap& columns,
-                        char32_t decimalSeparator) {
-    Cells cells;
-    PlainView view;
-    CalculateRowInto(record.View(), columns, decimalSeparator, view, cells);
-    RowResults row;
-    if (cells.calculated)
-        for (std::size_t i = 0; i < kResultColumns.size(); ++i)
-            row.results[i] = view.TakeText(kResultColumns[i].box);
-    row.categories = cells.categories;
-    row.guideline = std::move(cells.guideline);
-    row.error = std::move(cells.error);
-    row.warning = std::move(cells.warning);
-    return row;
-}
 
 void RowFormatter::Append(const CsvRecordView& record, RowBuffer& out) {
     ClearCells(cells_);

@@ -1,7 +1,8 @@
-// One row of the batch run: a record in, the cells the program adds out.
+// One row of the batch run: a record in, its output row out.
 //
-// The row function depends on nothing but its arguments, so rows can be calculated on any thread
-// and in any order; the pipeline (BatchRunner.cpp) only decides where and when.
+// A row's output depends on nothing but the row and the formatter's settings, so rows can be
+// calculated on any thread and in any order; the pipeline (BatchRunner.cpp) only decides where
+// and when.
 #pragma once
 
 #include "Columns.h"
@@ -17,26 +18,14 @@
 
 namespace tovalix::batch {
 
-// The added cells of one row, in the order of the output columns. A row that was not calculated
-// (an unusable row, a fault in Calculate, a row of empty cells) has every result cell empty; a
-// fault in the guideline indicators keeps the window's results and says so in `error`.
-struct RowResults {
-    std::array<std::string, kResultColumns.size()> results;
-    std::array<std::string_view, kGCategoryColumns.size()> categories;
-    GuidelineTexts guideline;
-    std::string error;
-    std::string warning;
-};
-
-// Reads the row's cells once (the engine's reading rules), notes what looks wrong, selects the
-// sex, and runs Calculate and the guideline indicators on a fresh assessment, as a user typing
-// the row into the window would.
-RowResults CalculateRow(const CsvRecord& record, const ColumnMap& columns,
-                        char32_t decimalSeparator);
-
-// The same for many rows on one thread, each written straight out as its output row (the input
-// cells, then the added ones, then the line end) into a buffer: the view and the result texts
-// are kept from row to row, so that a row allocates nothing.
+// The row function, for many rows on one thread. Append reads the row's cells once (the engine's
+// reading rules), notes what looks wrong, selects the sex, and runs Calculate and the guideline
+// indicators on a fresh assessment, as a user typing the row into the window would; it then
+// writes the output row (the input cells, then the added ones, then the line end) straight into
+// a buffer. A row that was not calculated (an unusable row, a fault in Calculate, a row of empty
+// cells) has every result cell empty; a fault in the guideline indicators keeps the window's
+// results and says so in the error cell. The view and the result texts are kept from row to
+// row, so that a row allocates nothing, but no row's cells depend on the row before.
 class RowFormatter {
 public:
     RowFormatter(const ColumnMap& columns, char32_t decimalSeparator, LineEnd lineEnd)

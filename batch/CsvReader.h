@@ -76,10 +76,7 @@ public:
     const std::vector<std::size_t>& FieldEnds() const { return fieldEnds_; }
 
     std::size_t FieldCount() const { return fieldEnds_.size(); }
-    std::string_view Field(std::size_t index) const {
-        const std::size_t begin = index == 0 ? 0 : fieldEnds_[index - 1];
-        return std::string_view(text_).substr(begin, fieldEnds_[index] - begin);
-    }
+    std::string_view Field(std::size_t index) const { return View().Field(index); }
     // The physical line (from 1) on which the record starts.
     std::uint64_t Line() const { return line_; }
     QuoteUse Quotes() const { return quotes_; }

@@ -127,8 +127,6 @@ public:
     void ActivateControl(EditBox box) override { active_ = box; }
 
     const std::string& TextRef(EditBox box) const { return texts_[Index(box)]; }
-    // The box's text, leaving the box empty or unspecified: for a caller done with the view.
-    std::string TakeText(EditBox box) { return std::move(texts_[Index(box)]); }
     EditBox ActiveControl() const { return active_; }
 
 private:

@@ -35,9 +35,11 @@ bool IsEnterCharacter(const QKeyEvent& key) {
 // The chain is the design's: each box names the next in its dynamic property enterNext, which
 // the Windows window and the web page read from the same file.
 bool MoveFocusOnEnter(const QKeyEvent& key, const QWidget& from) {
+    if (!IsEnterCharacter(key))
+        return false;  // every other key: no look-up of the chain
     const QString next = from.property("enterNext").toString();
     QWidget* target = next.isEmpty() ? nullptr : from.window()->findChild<QWidget*>(next);
-    if (target == nullptr || !IsEnterCharacter(key))
+    if (target == nullptr)
         return false;
     target->setFocus(Qt::OtherFocusReason);
     return true;

@@ -1,4 +1,4 @@
-// The row function: one record to its output row.
+// The row function: one row's cells to its added cells, and the CSV run's output row.
 #include "BatchRow.h"
 
 #include "Messages.h"
@@ -6,7 +6,8 @@
 
 #include "FloatFault.h"
 #include "NumberText.h"
-#include "RenalAssessment.h"
+
+#include <limits>
 
 namespace tovalix::batch {
 
@@ -18,107 +19,197 @@ ReadResult<double> RatioOf(std::string_view cell, char32_t decimalSeparator) {
     return cell.empty() ? ReadResult<double>{} : ReadRatioText(cell, decimalSeparator);
 }
 
-using Cells = RowFormatter::Cells;
+// A result of the window as stored: the value, and whether the window shows it.
+struct Stored {
+    bool shown;
+    double value;
+};
 
-// Every added cell empty: a row starts so.
-void ClearCells(Cells& row) {
-    row.calculated = false;
-    row.categories = {};
-    for (std::string& text : row.guideline.texts)
-        text.clear();
-    row.guideline.riskKey = {};
-    row.error.clear();
-    row.warning.clear();
+Stored StoredResult(const TRenalAssessment& a, EditBox box) {
+    switch (box) {
+    case EditBox::Edit_eGFR1: return {a.FFleGFR1, a.FeGFR1};
+    case EditBox::Edit_Byouki1: return {a.FFlByouki1, static_cast<double>(a.FByouki1)};
+    case EditBox::Edit_BSA2:
+    case EditBox::Edit_BSA3: return {a.FFlBSA, a.FBSA};
+    case EditBox::Edit_eGFR2: return {a.FFleGFR2, a.FeGFR2};
+    case EditBox::Edit_eGFRNet2: return {a.FFleGFRNet2, a.FeGFRNet2};
+    case EditBox::Edit_Byouki2: return {a.FFlByouki2, static_cast<double>(a.FByouki2)};
+    case EditBox::Edit_eGFR3: return {a.FFleGFR3, a.FeGFR3};
+    case EditBox::Edit_eGFRNet3: return {a.FFleGFRNet3, a.FeGFRNet3};
+    case EditBox::Edit_Byouki3: return {a.FFlByouki3, static_cast<double>(a.FByouki3)};
+    case EditBox::Edit_eGFR4: return {a.FFleGFR4, a.FeGFR4};
+    default: break;  // the input boxes hold no result
+    }
+    return {false, 0};
 }
 
-// Fills `row` (cleared) and, when it is calculated, the result boxes of `view` for `record`.
-// `view` may come from the row before: Calculate writes every result box read from it.
-void CalculateRowInto(const CsvRecordView& record, const ColumnMap& columns,
-                      char32_t decimalSeparator, PlainView& view, Cells& row) {
-    if (record.Quotes() == QuoteUse::QuoteInUnquotedField) {
-        row.error = QuoteInUnquotedFieldMessage(record.Line());
-        return;
+Stored StoredGuideline(const TGuidelineAssessment& g, GuidelineResult result) {
+    switch (result) {
+    case GuidelineResult::eGFRNet4: return {g.FFleGFRNet4, g.FeGFRNet4};
+    case GuidelineResult::eGFR5: return {g.FFleGFR5, g.FeGFR5};
+    case GuidelineResult::eGFRNet5: return {g.FFleGFRNet5, g.FeGFRNet5};
+    default: break;  // the categories are codes, not values
     }
-    if (record.Quotes() == QuoteUse::TextAfterClosingQuote) {
-        row.error = TextAfterClosingQuoteMessage(record.Line());
-        return;
-    }
-    if (record.IsEmptyLine())
-        return;  // a row of empty cells: nothing to calculate, nothing to say
-    if (record.FieldCount() != columns.columnCount) {
-        row.error = ColumnCountMessage(record.Line(), columns.columnCount, record.FieldCount());
-        return;
-    }
-
-    std::array<std::string_view, kInputColumns.size()> cells;
-    for (std::size_t input = 0; input < kInputColumns.size(); ++input) {
-        const std::size_t column = columns.columnOfInput[input];
-        cells[input] = column == kNoColumn ? std::string_view() : record.Field(column);
-    }
-    // Each number is read once, by the engine, for the notes and the calculation alike.
-    const CellReadings readings{
-        ReadInputTexts(cells[kAgeColumn], cells[kHeightColumn], cells[kWeightColumn],
-                       cells[kCrColumn], cells[kCysCColumn], decimalSeparator),
-        RatioOf(cells[kUacrColumn], decimalSeparator),
-        RatioOf(cells[kUpcrColumn], decimalSeparator),
-    };
-    AppendInputNotes(cells, readings, decimalSeparator, row.warning);
-    const std::optional<int> sexIndex = SexIndexFromCell(cells[kSexColumn]);
-    if (!sexIndex) {
-        row.error = UnreadableSexMessage(record.Line(), QuotedForMessage(cells[kSexColumn]),
-                                         SexSpellingsOf(kSexEmpty), SexSpellingsOf(kSexMale),
-                                         SexSpellingsOf(kSexFemale));
-        return;
-    }
-
-    TRenalAssessment assessment;  // each row starts from a fresh assessment
-    try {
-        Calculate(assessment, readings.inputs, *sexIndex, view, decimalSeparator);
-    } catch (const EFloatFault& fault) {
-        row.error = WithFinalPeriod(fault.what());
-        return;
-    }
-    row.calculated = true;
-    if (assessment.FFleGFR2)
-        row.categories[0] = GCategoryText(Calc_GCategory(assessment.FeGFR2));
-    if (assessment.FFleGFR3)
-        row.categories[1] = GCategoryText(Calc_GCategory(assessment.FeGFR3));
-    if (assessment.FFleGFR4)
-        row.categories[2] = GCategoryText(Calc_GCategory(assessment.FeGFR4));
-    AppendResultNotes(assessment, row.warning);
-    // A fault here keeps the window's results, which are complete: only the guideline cells stay
-    // empty, and `error` says why.
-    TGuidelineAssessment guideline;
-    try {
-        row.guideline = CalculateGuideline(assessment, guideline, readings.uacr, readings.upcr,
-                                           decimalSeparator);
-    } catch (const EFloatFault& fault) {
-        row.error = GuidelineFaultMessage(WithFinalPeriod(fault.what()));
-    }
+    return {false, 0};
 }
+
+int GuidelineCode(const TGuidelineAssessment& g, GuidelineResult result) {
+    constexpr int kALevels = 3;
+    switch (result) {
+    case GuidelineResult::GCategory5: return g.FFlGCategory5 ? static_cast<int>(g.FGCategory5) : -1;
+    case GuidelineResult::ACategory: return g.FFlACategory ? static_cast<int>(g.FACategory) : -1;
+    case GuidelineResult::CGA:
+        return g.FFlCGA ? static_cast<int>(g.FCGAGCategory) * kALevels + static_cast<int>(g.FACategory)
+                        : -1;
+    case GuidelineResult::CGARisk: return g.FFlCGA ? static_cast<int>(g.FCGARisk) : -1;
+    default: break;
+    }
+    return -1;
+}
+
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
+void RowAssessor::Skip(std::string_view error) {
+    calculated_ = false;
+    guideline_.Reset();
+    for (std::string& text : guidelineTexts_.texts)
+        text.clear();
+    guidelineTexts_.riskKey = {};
+    error_.assign(error);
+    warning_.clear();
+}
+
+void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::string_view leadingNote) {
+    Skip();
+    warning_.assign(leadingNote);
+    // Each number is read once, by the engine, for the notes and the calculation alike.
+    const CellReadings readings{
+        ReadInputTexts(cells[kAgeColumn], cells[kHeightColumn], cells[kWeightColumn],
+                       cells[kCrColumn], cells[kCysCColumn], decimalSeparator_),
+        RatioOf(cells[kUacrColumn], decimalSeparator_),
+        RatioOf(cells[kUpcrColumn], decimalSeparator_),
+    };
+    AppendInputNotes(cells, readings, decimalSeparator_, warning_);
+    const std::optional<int> sexIndex = SexIndexFromCell(cells[kSexColumn]);
+    if (!sexIndex) {
+        error_ = UnreadableSexMessage(line, QuotedForMessage(cells[kSexColumn]),
+                                      SexSpellingsOf(kSexEmpty), SexSpellingsOf(kSexMale),
+                                      SexSpellingsOf(kSexFemale));
+        return;
+    }
+
+    assessment_.Reset();  // each row starts from a fresh assessment
+    try {
+        Calculate(assessment_, readings.inputs, *sexIndex, view_, decimalSeparator_);
+    } catch (const EFloatFault& fault) {
+        error_ = WithFinalPeriod(fault.what());
+        return;
+    }
+    calculated_ = true;
+    AppendResultNotes(assessment_, warning_);
+    // A fault here keeps the window's results, which are complete: only the guideline cells stay
+    // empty, and `error` says why.
+    try {
+        guidelineTexts_ = CalculateGuideline(assessment_, guideline_, readings.uacr, readings.upcr,
+                                             decimalSeparator_);
+    } catch (const EFloatFault& fault) {
+        guideline_.Reset();
+        error_ = GuidelineFaultMessage(WithFinalPeriod(fault.what()));
+    }
+}
+
+std::string_view RowAssessor::Text(const AddedColumn& column) const {
+    switch (column.source) {
+    case AddedSource::WindowResult:
+        return calculated_ ? std::string_view(view_.TextRef(column.box)) : std::string_view();
+    case AddedSource::GCategory: {
+        const Stored estimate = StoredResult(assessment_, column.box);
+        return calculated_ && estimate.shown ? GCategoryText(Calc_GCategory(estimate.value))
+                                             : std::string_view();
+    }
+    case AddedSource::Guideline: return guidelineTexts_.Text(column.guideline);
+    case AddedSource::Error: return error_;
+    case AddedSource::Warning: return warning_;
+    }
+    return {};
+}
+
+double RowAssessor::Value(const AddedColumn& column) const {
+    if (column.source == AddedSource::WindowResult) {
+        const Stored stored = StoredResult(assessment_, column.box);
+        return calculated_ && stored.shown ? stored.value : kNoValue;
+    }
+    if (column.source == AddedSource::Guideline) {
+        const Stored stored = StoredGuideline(guideline_, column.guideline);
+        return stored.shown ? stored.value : kNoValue;
+    }
+    return kNoValue;
+}
+
+int RowAssessor::Code(const AddedColumn& column) const {
+    switch (column.source) {
+    case AddedSource::WindowResult: {
+        // The stages: stage n is level n - 1.
+        const Stored stored = StoredResult(assessment_, column.box);
+        return calculated_ && stored.shown && column.kind == AddedKind::Stage
+                   ? static_cast<int>(stored.value) - 1
+                   : -1;
+    }
+    case AddedSource::GCategory: {
+        const Stored estimate = StoredResult(assessment_, column.box);
+        return calculated_ && estimate.shown ? static_cast<int>(Calc_GCategory(estimate.value)) : -1;
+    }
+    case AddedSource::Guideline: return GuidelineCode(guideline_, column.guideline);
+    case AddedSource::Error:
+    case AddedSource::Warning: break;
+    }
+    return -1;
+}
+
+void RowFormatter::AssessRecord(const CsvRecordView& record) {
+    if (record.Quotes() == QuoteUse::QuoteInUnquotedField)
+        return assessor_.Skip(QuoteInUnquotedFieldMessage(record.Line()));
+    if (record.Quotes() == QuoteUse::TextAfterClosingQuote)
+        return assessor_.Skip(TextAfterClosingQuoteMessage(record.Line()));
+    if (record.IsEmptyLine())
+        return assessor_.Skip();  // a row of empty cells: nothing to calculate, nothing to say
+    // A row with more cells than the header could have a comma inside a cell shifting every
+    // value after it. One with fewer (the optional trailing cells left out, as a person typing
+    // under the template does) reads the missing ones as empty and says so. Without a header
+    // (pipe mode) the cells after the named ones are the caller's and are passed through.
+    const std::size_t fieldCount = record.FieldCount();
+    if (fieldCount > columns_.columnCount && !columns_.headerless)
+        return assessor_.Skip(ColumnCountMessage(record.Line(), columns_.columnCount, fieldCount));
+    std::string note;
+    if (fieldCount < columns_.columnCount)
+        note = ShortRowNote(columns_.columnCount - fieldCount);
+
+    InputCells cells;
+    for (std::size_t input = 0; input < kInputColumns.size(); ++input) {
+        const std::size_t column = columns_.columnOfInput[input];
+        cells[input] = column < fieldCount ? record.Field(column) : std::string_view();
+    }
+    assessor_.Assess(cells, record.Line(), note);
+}
+
 void RowFormatter::Append(const CsvRecordView& record, RowBuffer& out) {
-    ClearCells(cells_);
-    CalculateRowInto(record, columns_, decimalSeparator_, view_, cells_);
+    AssessRecord(record);
 
     const bool emptyLine = record.IsEmptyLine();
     const std::size_t fieldCount = record.FieldCount();
+    // The input cells written: the header's columns, or without a header every cell of the row.
+    const std::size_t inputCells =
+        columns_.headerless && !emptyLine ? std::max(fieldCount, columns_.columnCount) : columns_.columnCount;
     // Calls `f` with every added cell of the output row, in order.
     const auto forEachAddedCell = [&](auto&& f) {
-        for (const ResultColumn& column : kResultColumns)
-            f(cells_.calculated ? std::string_view(view_.TextRef(column.box)) : std::string_view());
-        for (const std::string_view text : cells_.categories)
-            f(text);
-        for (const std::string& text : cells_.guideline.texts)
-            f(text);
-        f(cells_.error);
-        f(cells_.warning);
+        for (const AddedColumn& column : kAddedColumns)
+            f(assessor_.Text(column));
     };
     // Calls `f` with every cell of the output row, in order.
     const auto forEachCell = [&](auto&& f) {
-        for (std::size_t field = 0; field < columns_.columnCount; ++field)
+        for (std::size_t field = 0; field < inputCells; ++field)
             f(!emptyLine && field < fieldCount ? record.Field(field) : std::string_view());
         forEachAddedCell(f);
     };
@@ -128,7 +219,7 @@ void RowFormatter::Append(const CsvRecordView& record, RowBuffer& out) {
     // its row does not need twice its size.
     constexpr std::size_t kShortCell = 4096;
     const std::size_t inputBytes = record.Bytes();  // the input cells written come from these
-    std::size_t room = lineEnd_.size() + 2 * inputBytes + 3 * columns_.columnCount;
+    std::size_t room = lineEnd_.size() + 2 * inputBytes + 3 * inputCells;
     bool shortCells = inputBytes <= kShortCell;
     forEachAddedCell([&](std::string_view cell) {
         room += 2 * cell.size() + 3;

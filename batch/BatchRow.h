@@ -1,8 +1,9 @@
-// One row of the batch run: a record in, its output row out.
+// One row of patients: its input cells in, its added cells out.
 //
-// A row's output depends on nothing but the row and the formatter's settings, so rows can be
-// calculated on any thread and in any order; the pipeline (BatchRunner.cpp) only decides where
-// and when.
+// RowAssessor is the one row function of every front end that takes a table (the CSV run, the
+// table entry point of Table.h, the page's CSV): a row's added cells depend on nothing but its
+// input cells, its line and the decimal separator, so rows can be assessed on any thread and in
+// any order; the pipelines (BatchRunner.cpp, Table.cpp) only decide where and when.
 #pragma once
 
 #include "Columns.h"
@@ -11,43 +12,70 @@
 
 #include "Actions.h"
 #include "Guideline.h"
+#include "RenalAssessment.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tovalix::batch {
 
-// The row function, for many rows on one thread. Append reads the row's cells once (the engine's
-// reading rules), notes what looks wrong, selects the sex, and runs Calculate and the guideline
-// indicators on a fresh assessment, as a user typing the row into the window would; it then
-// writes the output row (the input cells, then the added ones, then the line end) straight into
-// a buffer. A row that was not calculated (an unusable row, a fault in Calculate, a row of empty
-// cells) has every result cell empty; a fault in the guideline indicators keeps the window's
-// results and says so in the error cell. The view and the result texts are kept from row to
-// row, so that a row allocates nothing, but no row's cells depend on the row before.
+// A row's input cells in the order of kInputColumns; empty where the table has no such column.
+using InputCells = std::array<std::string_view, kInputColumns.size()>;
+
+// Reads a row's cells once (the engine's reading rules), notes what looks wrong, selects the
+// sex, and runs Calculate and the guideline indicators on a fresh assessment, as a user typing
+// the row into the window would. A row that is not calculated (an unreadable sex, a fault in
+// Calculate, a row the table cannot give) has every added cell empty but `error` and `warning`;
+// a fault in the guideline indicators keeps the window's results and says so in `error`. The
+// texts are kept from row to row so that a row allocates nothing, but no row's cells depend on
+// the row before.
+class RowAssessor {
+public:
+    explicit RowAssessor(char32_t decimalSeparator) : decimalSeparator_(decimalSeparator) {}
+
+    // Assesses a row; `line` names it in messages, `leadingNote` (may be empty) starts its
+    // warning cell.
+    void Assess(const InputCells& cells, std::uint64_t line, std::string_view leadingNote = {});
+    // A row that is not assessed: every added cell empty but `error`, which may be empty too.
+    void Skip(std::string_view error = {});
+
+    // The added cell of `column` (an entry of kAddedColumns) for the last row.
+    std::string_view Text(const AddedColumn& column) const;
+    // The stored value behind a Number column, NaN where the cell is empty.
+    double Value(const AddedColumn& column) const;
+    // The level of a category column (its index in LevelsOf), -1 where the cell is empty.
+    int Code(const AddedColumn& column) const;
+
+private:
+    char32_t decimalSeparator_;
+    PlainView view_;
+    TRenalAssessment assessment_;
+    TGuidelineAssessment guideline_;
+    GuidelineTexts guidelineTexts_;
+    bool calculated_ = false;  // the view and the assessment hold the row's results
+    std::string error_;
+    std::string warning_;
+};
+
+// The CSV run's row function, for many rows on one thread: Append takes the row's cells by the
+// header's column map, has them assessed, and writes the output row (the input cells, then the
+// added ones, then the line end) straight into a buffer.
 class RowFormatter {
 public:
     RowFormatter(const ColumnMap& columns, char32_t decimalSeparator, LineEnd lineEnd)
-        : columns_(columns), decimalSeparator_(decimalSeparator), lineEnd_(LineEndText(lineEnd)) {}
+        : columns_(columns), assessor_(decimalSeparator), lineEnd_(LineEndText(lineEnd)) {}
 
     void Append(const CsvRecordView& record, RowBuffer& out);
 
-    // The added cells but the window's results, which a calculated row has in the view.
-    struct Cells {
-        bool calculated = false;  // the view holds the row's results
-        std::array<std::string_view, kGCategoryColumns.size()> categories;
-        GuidelineTexts guideline;
-        std::string error;
-        std::string warning;
-    };
-
 private:
+    // Assesses the record, or says why it cannot be.
+    void AssessRecord(const CsvRecordView& record);
+
     const ColumnMap& columns_;
-    char32_t decimalSeparator_;
+    RowAssessor assessor_;
     std::string_view lineEnd_;
-    PlainView view_;
-    Cells cells_;
 };
 
 }  // namespace tovalix::batch

@@ -1,5 +1,6 @@
 // The batch pipeline: chunks in, decoded and split into records, the header mapped (Columns.h),
-// rows calculated in batches by the row function (BatchRow.h) and written out in input order.
+// rows calculated in batches by the row function (BatchRow.h) on the ring's threads
+// (WorkerRing.h) and written out in input order.
 #include "BatchRunner.h"
 
 #include "BatchRow.h"
@@ -9,26 +10,13 @@
 #include "Encoding.h"
 #include "Messages.h"
 #include "RowNotes.h"
+#include "WorkerRing.h"
 
-#include "Guideline.h"
-
-#include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <vector>
-
-#ifndef TOVALIX_BATCH_THREADS
-#define TOVALIX_BATCH_THREADS 0
-#endif
-#if TOVALIX_BATCH_THREADS
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#endif
 
 namespace tovalix::batch {
 
@@ -82,12 +70,18 @@ OutputFormat ResolveOutput(const BatchSettings& settings, const OutputFormat& in
 
 class BatchRun {
 public:
-    BatchRun(ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings)
-        : output_(output), diagnostics_(diagnostics), settings_(settings) {}
+    BatchRun(ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings,
+             const std::optional<ColumnMap>& headerless)
+        : output_(output), diagnostics_(diagnostics), settings_(settings), headerless_(headerless),
+          ring_(WorkerRing::WorkerCount(settings.useWorkerThread, settings.workerThreads), kClaimRows,
+                [this](std::size_t slot, std::size_t begin, std::size_t end, std::size_t thread) {
+                    CalculateClaim(batches_[slot], begin, end, Formatter(thread));
+                },
+                [this](std::size_t slot) { WriteBatch(batches_[slot]); }) {}
 
     // The workers read the batches, the column map and the settings: they are joined before any
     // of them goes, whichever way the run ends.
-    ~BatchRun() { StopWorkers(); }
+    ~BatchRun() { ring_.Stop(); }
 
     int Run(ByteSource& input) {
         const auto chunk = std::make_unique<char[]>(kReadChunkSize);
@@ -174,8 +168,10 @@ private:
                 return false;
             }
             if (!writer_) {
-                if (!ReadHeader(record))
+                if (!(headerless_ ? StartWithoutHeader(record) : ReadHeader(record)))
                     return false;
+                if (headerless_)
+                    QueueRow(record);
             } else {
                 QueueRow(record);
             }
@@ -193,31 +189,40 @@ private:
         }
         columns_ = mapping.columns;
 
-        const bool inputMark = decoder_->ByteOrderMark();
-        LineEnd inputLineEnd = LineEnd::Lf;
-        if (header.End() == RecordEnd::CrLf)
-            inputLineEnd = LineEnd::CrLf;
-        else if (header.End() == RecordEnd::Cr)
-            inputLineEnd = LineEnd::Cr;
-        const OutputFormat format =
-            ResolveOutput(settings_, {decoderEncoding_, inputMark, inputLineEnd});
+        StartWriter(header);
+        for (std::size_t field = 0; field < columns_.columnCount; ++field)
+            writer_->Cell(header.Field(field));
+        for (const AddedColumn& column : kAddedColumns)
+            writer_->Cell(column.name);
+        writer_->EndRow();
+
+        ReportMapping(header, decoder_->ByteOrderMark(),
+                      header.End() == RecordEnd::None ? "" : LineEndName(InputLineEnd(header)));
+        return true;
+    }
+
+    // Pipe mode: the columns are named by position, every record is a row, nothing is reported.
+    bool StartWithoutHeader(const CsvRecord& first) {
+        columns_ = *headerless_;
+        StartWriter(first);
+        return true;
+    }
+
+    static LineEnd InputLineEnd(const CsvRecord& record) {
+        if (record.End() == RecordEnd::CrLf)
+            return LineEnd::CrLf;
+        if (record.End() == RecordEnd::Cr)
+            return LineEnd::Cr;
+        return LineEnd::Lf;
+    }
+
+    // The writer, in the output format the settings give for what the first record showed.
+    void StartWriter(const CsvRecord& first) {
+        const OutputFormat format = ResolveOutput(
+            settings_, {decoderEncoding_, decoder_->ByteOrderMark(), InputLineEnd(first)});
         writer_ = std::make_unique<CsvWriter>(output_, format.encoding, format.lineEnd,
                                               format.byteOrderMark);
         outputLineEnd_ = format.lineEnd;
-        for (std::size_t field = 0; field < columns_.columnCount; ++field)
-            writer_->Cell(header.Field(field));
-        for (const ResultColumn& column : kResultColumns)
-            writer_->Cell(column.name);
-        for (const std::string_view name : kGCategoryColumns)
-            writer_->Cell(name);
-        for (const GuidelineResultEntry& entry : kGuidelineResults)
-            writer_->Cell(entry.name);
-        writer_->Cell(kErrorColumn);
-        writer_->Cell(kWarningColumn);
-        writer_->EndRow();
-
-        ReportMapping(header, inputMark, header.End() == RecordEnd::None ? "" : LineEndName(inputLineEnd));
-        return true;
     }
 
     // One line on standard error: what was read and which header cell each input came from.
@@ -229,17 +234,11 @@ private:
         diagnostics_.Write(line);
     }
 
-    // Rows are calculated in batches by a few worker threads that live as long as the run,
-    // while this thread reads the next batches and writes the finished ones in input order. A
-    // ring of kBatches batches of bounded rows and bytes is all the rows ever held: when it is
-    // full, this thread helps with the oldest batch and writes it. A worker that is held up
-    // (the machine is shared) only holds up its own claim of rows, not the reading and the
-    // other batches. Without threads, this thread calculates each batch when the ring is full
-    // and at the end.
-    //
-    // A batch keeps its records in one buffer (bytes and field ends one after the other), and
-    // each claim of rows is formatted by the thread that calculates it into an output buffer of
-    // its own: the buffers are written out one after the other, so the order is the input's.
+    // Rows are calculated in batches on the ring's threads while this thread reads the next
+    // batches and writes the finished ones in input order. A batch keeps its records in one
+    // buffer (bytes and field ends one after the other), and each claim of rows is formatted by
+    // the thread that calculates it into an output buffer of its own: the buffers are written out
+    // one after the other, so the order is the input's.
     struct QueuedRow {
         std::size_t textBegin;
         std::size_t fieldBegin;
@@ -249,21 +248,13 @@ private:
         bool emptyLine;
     };
 
-    // A batch not handed over answers every claim with no rows.
-    static constexpr std::size_t kNotHandedOver = std::numeric_limits<std::size_t>::max() / 2;
-
     struct RowBatch {
         std::string text;
         std::vector<std::size_t> fieldEnds;
         std::vector<QueuedRow> rows;
         std::array<RowBuffer, (kBatchRows + kClaimRows - 1) / kClaimRows> outputs;
-        std::atomic<std::size_t> nextToCalculate{kNotHandedOver};  // claimed kClaimRows at a time
-        std::atomic<std::size_t> count{0};       // rows handed over
-        std::atomic<std::size_t> calculated{0};  // rows calculated and formatted
-        std::atomic<std::size_t> sequence{0};    // the order it was handed over in
 
         std::size_t Bytes() const { return text.size() + fieldEnds.size(); }
-        bool Done() const { return calculated.load(std::memory_order_acquire) == count.load(std::memory_order_relaxed); }
         // Empties the batch; memory a huge record made grow is given back.
         void Clear() {
             text.clear();
@@ -277,9 +268,8 @@ private:
                 output.Trim(kBatchBytes / 4);
         }
     };
-    static constexpr std::size_t kBatches = 4;
 
-    RowBatch& Filling() { return batches_[handedOver_ % kBatches]; }
+    RowBatch& Filling() { return batches_[ring_.Filling()]; }
 
     void QueueRow(const CsvRecord& record) {
         RowBatch& batch = Filling();
@@ -293,185 +283,52 @@ private:
             HandOverBatch();
     }
 
-    bool Threaded() const { return TOVALIX_BATCH_THREADS && settings_.useWorkerThread; }
-
-    // Worker threads beside this one: as the settings say, else one fewer than the cores (this
-    // thread helps when it has nothing else to do), at least one.
-    std::size_t WorkerCount() const {
-#if TOVALIX_BATCH_THREADS
-        if (!Threaded())
-            return 0;
-        if (settings_.workerThreads > 0)
-            return settings_.workerThreads;
-        const unsigned cores = std::thread::hardware_concurrency();
-        return cores > 2 ? cores - 1 : 1;
-#else
-        return 0;
-#endif
-    }
-
-    // Hands the filled batch to the workers, then writes every batch that is done; when the
-    // ring is full, or the batch holds huge records (so that two of them and their outputs are
-    // never held at once), first finishes the oldest.
+    // Hands the filled batch to the ring; a batch of huge records is finished at once, so that
+    // two of them and their outputs are never held together.
     void HandOverBatch() {
         RowBatch& batch = Filling();
-        if (!batch.rows.empty()) {
-            const bool huge = batch.Bytes() >= kBatchBytes;
-            batch.calculated.store(0, std::memory_order_relaxed);
-            batch.count.store(batch.rows.size(), std::memory_order_relaxed);
-            batch.sequence.store(handedOver_, std::memory_order_relaxed);
-            batch.nextToCalculate.store(0, std::memory_order_release);
-            ++handedOver_;
-            StartOrWakeWorkers();
-            if (huge)
-                FinishAll();
-            else if (handedOver_ - written_ == kBatches)
-                FinishOldest();
-        }
-        WriteDoneBatches();
+        ring_.HandOver(batch.rows.size(), batch.Bytes() >= kBatchBytes);
     }
 
     // Calculates and writes every row queued so far.
     void FinishQueuedRows() {
         HandOverBatch();
-        FinishAll();
+        ring_.FinishAll();
     }
 
-    void FinishAll() {
-        while (written_ < handedOver_)
-            FinishOldest();
+    // One formatter for each of the ring's threads, made on first use by the thread itself.
+    RowFormatter& Formatter(std::size_t thread) {
+        std::unique_ptr<RowFormatter>& formatter = formatters_[thread];
+        if (!formatter)
+            formatter = std::make_unique<RowFormatter>(columns_, settings_.decimalSeparator, outputLineEnd_);
+        return *formatter;
     }
 
-    // Helps with the oldest batch until it is done, and writes it.
-    void FinishOldest() {
-        RowBatch& oldest = batches_[written_ % kBatches];
-        CalculateShare(oldest, MainFormatter());
-#if TOVALIX_BATCH_THREADS
-        if (!oldest.Done()) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            batchDone_.wait(lock, [&oldest] { return oldest.Done(); });
+    void CalculateClaim(RowBatch& batch, std::size_t begin, std::size_t end, RowFormatter& formatter) {
+        RowBuffer& out = batch.outputs[begin / kClaimRows];
+        out.Clear();
+        for (std::size_t i = begin; i < end; ++i) {
+            const QueuedRow& row = batch.rows[i];
+            formatter.Append(CsvRecordView(batch.text.data() + row.textBegin,
+                                           batch.fieldEnds.data() + row.fieldBegin, row.fieldCount,
+                                           row.line, row.quotes, row.emptyLine),
+                             out);
         }
-#endif
-        WriteDoneBatches();
     }
 
-    void WriteDoneBatches() {
-        while (written_ < handedOver_) {
-            RowBatch& batch = batches_[written_ % kBatches];
-            if (!batch.Done())
-                return;
-            batch.nextToCalculate.store(kNotHandedOver, std::memory_order_relaxed);
-            const std::size_t claims = (batch.rows.size() + kClaimRows - 1) / kClaimRows;
-            for (std::size_t claim = 0; claim < claims; ++claim)
-                writer_->Rows(batch.outputs[claim].View());
-            rowsDone_ += batch.rows.size();
-            batch.Clear();
-            ++written_;
-            ReportProgress();
-        }
+    void WriteBatch(RowBatch& batch) {
+        const std::size_t claims = (batch.rows.size() + kClaimRows - 1) / kClaimRows;
+        for (std::size_t claim = 0; claim < claims; ++claim)
+            writer_->Rows(batch.outputs[claim].View());
+        rowsDone_ += batch.rows.size();
+        batch.Clear();
+        ReportProgress();
     }
 
     void ReportProgress() const {
         if (settings_.onProgress)
             settings_.onProgress(rowsDone_);
     }
-
-    RowFormatter& MainFormatter() {
-        if (!mainFormatter_)
-            mainFormatter_ = std::make_unique<RowFormatter>(columns_, settings_.decimalSeparator,
-                                                            outputLineEnd_);
-        return *mainFormatter_;
-    }
-
-    // Calculates claims of `batch` until none is left; true when it calculated any.
-    bool CalculateShare(RowBatch& batch, RowFormatter& formatter) {
-        bool any = false;
-        for (;;) {
-            const std::size_t begin = batch.nextToCalculate.fetch_add(kClaimRows, std::memory_order_acq_rel);
-            const std::size_t count = batch.count.load(std::memory_order_relaxed);
-            if (begin >= count)
-                return any;
-            any = true;
-            const std::size_t end = std::min(begin + kClaimRows, count);
-            RowBuffer& out = batch.outputs[begin / kClaimRows];
-            out.Clear();
-            for (std::size_t i = begin; i < end; ++i) {
-                const QueuedRow& row = batch.rows[i];
-                formatter.Append(CsvRecordView(batch.text.data() + row.textBegin,
-                                               batch.fieldEnds.data() + row.fieldBegin,
-                                               row.fieldCount, row.line, row.quotes, row.emptyLine),
-                                 out);
-            }
-            if (batch.calculated.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) ==
-                count) {
-#if TOVALIX_BATCH_THREADS
-                // Under the lock, so that a thread about to wait sees it or is woken.
-                const std::lock_guard<std::mutex> lock(mutex_);
-                batchDone_.notify_all();
-#endif
-            }
-        }
-    }
-
-#if TOVALIX_BATCH_THREADS
-    void StartOrWakeWorkers() {
-        if (workerCount_ == 0)
-            return;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            ++generation_;
-        }
-        if (workers_.empty()) {
-            // Calculate sets the floating-point setting it needs on whatever thread runs it.
-            for (std::size_t i = 0; i < workerCount_; ++i)
-                workers_.emplace_back([this] { WorkerLoop(); });
-        } else {
-            workAvailable_.notify_all();
-        }
-    }
-
-    // A worker: whenever batches are handed over, calculates claims of them, oldest first.
-    void WorkerLoop() {
-        RowFormatter formatter(columns_, settings_.decimalSeparator, outputLineEnd_);
-        std::uint64_t seen = 0;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                workAvailable_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-                if (stopping_)
-                    return;
-                seen = generation_;
-            }
-            // The oldest batch with rows left first, as it is the next to be written.
-            for (;;) {
-                RowBatch* oldest = nullptr;
-                for (RowBatch& batch : batches_)
-                    if (batch.nextToCalculate.load(std::memory_order_acquire) <
-                            batch.count.load(std::memory_order_relaxed) &&
-                        (oldest == nullptr || batch.sequence.load(std::memory_order_relaxed) <
-                                                  oldest->sequence.load(std::memory_order_relaxed)))
-                        oldest = &batch;
-                if (oldest == nullptr)
-                    break;
-                CalculateShare(*oldest, formatter);
-            }
-        }
-    }
-
-    void StopWorkers() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        workAvailable_.notify_all();
-        for (std::thread& worker : workers_)
-            worker.join();
-        workers_.clear();
-    }
-#else
-    void StartOrWakeWorkers() {}
-    void StopWorkers() {}
-#endif
 
     void Fail(std::string message) { failure_ = std::move(message); }
 
@@ -481,7 +338,7 @@ private:
             FinishQueuedRows();
             writer_->Flush();
         }
-        StopWorkers();
+        ring_.Stop();
         ReportProgress();
         std::string message(kProgramPrefix);
         if (writer_ && writer_->Failed())
@@ -501,21 +358,13 @@ private:
     TextEncoding decoderEncoding_ = TextEncoding::Utf8;
     std::string decoded_;
     CsvReader reader_;
-    std::unique_ptr<CsvWriter> writer_;  // made when the header has been read
-    std::array<RowBatch, kBatches> batches_;
-    std::size_t handedOver_ = 0;  // batches handed over so far; the next is filled
-    std::size_t written_ = 0;     // batches written so far
-    std::unique_ptr<RowFormatter> mainFormatter_;
-#if TOVALIX_BATCH_THREADS
-    std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable workAvailable_;  // a batch was handed over, or the run ends
-    std::condition_variable batchDone_;      // a batch was calculated
-    std::uint64_t generation_ = 0;           // batches handed over, as the workers see them
-    bool stopping_ = false;
-#endif
-    std::size_t workerCount_ = WorkerCount();
+    std::unique_ptr<CsvWriter> writer_;  // made when the header (or the first row) has been read
     LineEnd outputLineEnd_ = LineEnd::Lf;
+    std::array<RowBatch, WorkerRing::kSlots> batches_;
+    std::vector<std::unique_ptr<RowFormatter>> formatters_ =
+        std::vector<std::unique_ptr<RowFormatter>>(WorkerRing::WorkerCount(settings_.useWorkerThread, settings_.workerThreads) + 1);
+    const std::optional<ColumnMap>& headerless_;
+    WorkerRing ring_;
     ColumnMap columns_;
     std::size_t rowsDone_ = 0;
     std::string failure_;
@@ -523,11 +372,21 @@ private:
 
 }  // namespace
 
-bool BatchThreadsBuiltIn() { return TOVALIX_BATCH_THREADS != 0; }
+bool BatchThreadsBuiltIn() { return WorkerRing::ThreadsBuiltIn(); }
 
 int RunBatch(ByteSource& input, ByteSink& output, ByteSink& diagnostics,
              const BatchSettings& settings) {
-    return BatchRun(output, diagnostics, settings).Run(input);
+    std::optional<ColumnMap> headerless;
+    if (settings.noHeader) {
+        const HeaderMapping mapping = MapColumnList(settings.columnList);
+        if (!mapping.problem.empty()) {
+            diagnostics.Write(std::string(kProgramPrefix) + mapping.problem + "\n");
+            diagnostics.Flush();
+            return 1;
+        }
+        headerless = mapping.columns;
+    }
+    return BatchRun(output, diagnostics, settings, headerless).Run(input);
 }
 
 int WriteTemplate(ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings) {

@@ -37,6 +37,12 @@ struct BatchSettings {
     // How many: 0 for one fewer than the machine's cores, at least one (the reading thread helps
     // with the calculation whenever it would otherwise wait).
     unsigned workerThreads = 0;
+    // Pipe mode: the input has no header row and every line is a row whose cells hold, by
+    // position, the inputs named in `columnList` ("age,sex,height,weight,cr,cysc"; any header name
+    // of an input; an empty name passes a column over). Cells beyond them are passed through. The
+    // output has no header row either, and nothing is reported on success.
+    bool noHeader = false;
+    std::string columnList;
     // Called with the number of rows written so far, every few thousand rows and once at the
     // end (that last call may repeat the number of the one before). On the calling thread.
     std::function<void(std::size_t rowsDone)> onProgress;
@@ -45,7 +51,8 @@ struct BatchSettings {
 // Whether this build can calculate on a second thread.
 bool BatchThreadsBuiltIn();
 
-// Reads the whole input and writes one output row per input record. Returns the exit code:
+// Reads the whole input and writes one output row per input record (after the header row, unless
+// `noHeader`). Returns the exit code:
 // 0 when the input was read to its end (rows with errors and arithmetic faults included),
 // 1 when it could not be (a read error, bytes of no known encoding, an unterminated quote, an
 // unusable header, a write error), after writing every row before that point and a message to

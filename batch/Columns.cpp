@@ -135,6 +135,42 @@ HeaderMapping MapHeader(const CsvRecord& header) {
     return mapping;
 }
 
+HeaderMapping MapColumnList(std::string_view list) {
+    HeaderMapping mapping;
+    mapping.columns.columnOfInput.fill(kNoColumn);
+    mapping.columns.headerless = true;
+    std::size_t position = 0;
+    bool any = false;
+    for (std::size_t start = 0;; ++position) {
+        const std::size_t comma = list.find(',', start);
+        const std::string_view name =
+            TrimText(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (!name.empty()) {
+            const std::optional<std::size_t> input = InputColumnOfHeader(name);
+            if (!input) {
+                mapping.problem = UnknownColumnListNameMessage(QuotedForMessage(name), LookedForNames());
+                return mapping;
+            }
+            if (mapping.columns.columnOfInput[*input] != kNoColumn) {
+                mapping.problem = DuplicateColumnListNameMessage(kInputColumns[*input].key,
+                                                                 kInputColumns[*input].label);
+                return mapping;
+            }
+            mapping.columns.columnOfInput[*input] = position;
+            any = true;
+        }
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    if (!any) {
+        mapping.problem = UnknownColumnListNameMessage("", LookedForNames());
+        return mapping;
+    }
+    mapping.columns.columnCount = position + 1;
+    return mapping;
+}
+
 std::string MappingReport(const CsvRecord& header, const ColumnMap& columns) {
     std::string line;
     std::string missing;
@@ -199,14 +235,47 @@ std::string SexSpellingsOf(int index) {
 
 std::string AddedColumnsLine() {
     std::string line;
-    for (const ResultColumn& column : kResultColumns)
-        line.append(column.name).append(",");
-    for (const std::string_view name : kGCategoryColumns)
-        line.append(name).append(",");
-    for (const GuidelineResultEntry& entry : kGuidelineResults)
-        line.append(entry.name).append(",");
-    line.append(kErrorColumn).append(",").append(kWarningColumn);
+    for (const AddedColumn& column : kAddedColumns) {
+        if (!line.empty())
+            line += ',';
+        line += column.name;
+    }
     return line;
+}
+
+std::vector<std::string> LevelsOf(AddedKind kind) {
+    constexpr std::array kG = {GfrCategory::G1, GfrCategory::G2, GfrCategory::G3a,
+                               GfrCategory::G3b, GfrCategory::G4, GfrCategory::G5};
+    constexpr std::array kA = {AlbuminuriaCategory::A1, AlbuminuriaCategory::A2,
+                               AlbuminuriaCategory::A3};
+    std::vector<std::string> levels;
+    switch (kind) {
+    case AddedKind::Stage:
+        for (std::int32_t stage = 1; stage <= 5; ++stage)
+            levels.emplace_back(StageText(stage));
+        break;
+    case AddedKind::GCategory:
+        for (const GfrCategory g : kG)
+            levels.emplace_back(GCategoryText(g));
+        break;
+    case AddedKind::ACategory:
+        for (const AlbuminuriaCategory a : kA)
+            levels.emplace_back(ACategoryText(a));
+        break;
+    case AddedKind::CGA:
+        for (const GfrCategory g : kG)
+            for (const AlbuminuriaCategory a : kA)
+                levels.push_back(std::string(GCategoryText(g)) + std::string(ACategoryText(a)));
+        break;
+    case AddedKind::Risk:
+        for (const CgaRisk risk : {CgaRisk::Low, CgaRisk::ModeratelyIncreased, CgaRisk::High,
+                                   CgaRisk::VeryHigh})
+            levels.emplace_back(CgaRiskText(risk));
+        break;
+    case AddedKind::Number:
+    case AddedKind::Text: break;
+    }
+    return levels;
 }
 
 }  // namespace tovalix::batch

@@ -6,47 +6,51 @@
 #include "CsvReader.h"
 
 #include "Actions.h"
+#include "Guideline.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovalix::batch {
 
-// One input column: the names a header cell may give it (compared after FoldHeaderName), the
-// name messages use, and the box its cells are typed into.
+// One input column: the names a header cell may give it (compared after FoldHeaderName) and the
+// name messages use.
 struct InputColumn {
     std::string_view key;                    // the English name, first of the accepted names
     std::array<std::string_view, 4> names;   // every accepted name as written; empty ones unused
     std::string_view label;                  // how messages name it, as the window labels it
     std::string_view templateName;           // the header --template writes
-    std::optional<EditBox> box;              // none for the sex, which selects a list entry, and
-                                             // for the urine ratios, which the window lacks
     bool optional = false;  // read only by the guideline indicators: not named when missing
 };
 
 inline constexpr std::array<InputColumn, 8> kInputColumns = {{
-    {"age", {"age", "年齢"}, "年齢", "年齢", EditBox::Edit_Age},
-    {"sex", {"sex", "性別"}, "性別", "性別", std::nullopt},
-    {"height", {"height", "身長"}, "身長", "身長(cm)", EditBox::Edit_Height},
-    {"weight", {"weight", "体重"}, "体重", "体重(kg)", EditBox::Edit_Weight},
-    {"cr", {"cr", "クレアチニン", "血清クレアチニン"}, "Cr", "Cr(mg/dl)", EditBox::Edit_Cr},
-    {"cysc", {"cysc", "Cys-C", "シスタチンC"}, "Cys-C", "Cys-C(mg/l)", EditBox::Edit_CysC},
+    {"age", {"age", "年齢"}, "年齢", "年齢"},
+    {"sex", {"sex", "性別"}, "性別", "性別"},
+    {"height", {"height", "身長"}, "身長", "身長(cm)"},
+    {"weight", {"weight", "体重"}, "体重", "体重(kg)"},
+    {"cr", {"cr", "クレアチニン", "血清クレアチニン"}, "Cr", "Cr(mg/dl)"},
+    {"cysc", {"cysc", "Cys-C", "シスタチンC"}, "Cys-C", "Cys-C(mg/l)"},
     {"uacr", {"uacr", "尿アルブミン/Cr比", "尿中アルブミン/Cr比", "尿アルブミン/クレアチニン比"},
-     "尿アルブミン/Cr比", "尿アルブミン/Cr比(mg/gCr)", std::nullopt, true},
+     "尿アルブミン/Cr比", "尿アルブミン/Cr比(mg/gCr)", true},
     {"upcr", {"upcr", "尿蛋白/Cr比", "尿中蛋白/Cr比", "尿蛋白/クレアチニン比"}, "尿蛋白/Cr比",
-     "尿蛋白/Cr比(g/gCr)", std::nullopt, true},
+     "尿蛋白/Cr比(g/gCr)", true},
 }};
 inline constexpr std::size_t kAgeColumn = 0, kSexColumn = 1, kHeightColumn = 2, kWeightColumn = 3,
                              kCrColumn = 4, kCysCColumn = 5, kUacrColumn = 6, kUpcrColumn = 7;
 
 // Where a header found the inputs: the column of each kInputColumns entry (kNoColumn when it has
-// none) and how many columns the header has, which every row must have too.
+// none) and how many columns the header has, which no row may exceed.
 inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 struct ColumnMap {
     std::array<std::size_t, kInputColumns.size()> columnOfInput{};
     std::size_t columnCount = 0;
+    // No header (pipe mode): the columns were named by position, and cells beyond them are the
+    // caller's, passed through as they are.
+    bool headerless = false;
 };
 
 // The header row mapped to the inputs, or why it cannot be used: empty, with misused quotes,
@@ -56,6 +60,11 @@ struct HeaderMapping {
     std::string problem;  // the message, after the line's prefix; empty when the header is usable
 };
 HeaderMapping MapHeader(const CsvRecord& header);
+
+// The inputs named by position for a table without a header (--columns "age,sex,,cr"): each name
+// as a header cell would give it, an empty name for a column that holds no input. The problem
+// says which name is unknown or given twice.
+HeaderMapping MapColumnList(std::string_view list);
 
 // The report of a usable mapping, which header cell each input was taken from and which inputs
 // were not found: " age←「年齢」(2列目) ...。見つからない列: cysc（…）".
@@ -88,29 +97,66 @@ std::optional<int> SexIndexFromCell(std::string_view cell);
 // "0、1、男性、男、m、male" for the spellings of one index (kSexEmpty gives "空、0").
 std::string SexSpellingsOf(int index);
 
-// The result columns and the boxes they copy; the BSA is shown twice in the window, once here.
-struct ResultColumn {
-    std::string_view name;
-    EditBox box;
+// What fills an added column.
+enum class AddedSource : std::uint8_t {
+    WindowResult,  // the text of a result box of the window (`box`)
+    GCategory,     // the G category of the estimate the window shows in `box`
+    Guideline,     // a guideline indicator (`guideline`)
+    Error,         // why the row was not calculated, or what faulted
+    Warning,       // the notes on the row (RowNotes.h)
 };
-inline constexpr std::array<ResultColumn, 10> kResultColumns = {{
-    {"eGFR1", EditBox::Edit_eGFR1},
-    {"Byouki1", EditBox::Edit_Byouki1},
-    {"BSA", EditBox::Edit_BSA2},
-    {"eGFR2", EditBox::Edit_eGFR2},
-    {"eGFRNet2", EditBox::Edit_eGFRNet2},
-    {"Byouki2", EditBox::Edit_Byouki2},
-    {"eGFR3", EditBox::Edit_eGFR3},
-    {"eGFRNet3", EditBox::Edit_eGFRNet3},
-    {"Byouki3", EditBox::Edit_Byouki3},
-    {"eGFR4", EditBox::Edit_eGFR4},
+// What an added column holds as a value, for callers that want values rather than texts: a
+// number (the stored double), a category among ordered levels (LevelsOf), or a text.
+enum class AddedKind : std::uint8_t { Number, Stage, GCategory, ACategory, CGA, Risk, Text };
+
+struct AddedColumn {
+    std::string_view name;
+    AddedSource source;
+    AddedKind kind;
+    EditBox box = EditBox::Edit_eGFR1;                      // WindowResult and GCategory
+    GuidelineResult guideline = GuidelineResult::eGFRNet4;  // Guideline
+};
+
+// Every column the program adds to a row, in order: this table is the one place that says which
+// columns there are, in what order, and what fills each. The BSA is shown twice in the window,
+// once here.
+inline constexpr std::array<AddedColumn, 22> kAddedColumns = {{
+    {"eGFR1", AddedSource::WindowResult, AddedKind::Number, EditBox::Edit_eGFR1},
+    {"Byouki1", AddedSource::WindowResult, AddedKind::Stage, EditBox::Edit_Byouki1},
+    {"BSA", AddedSource::WindowResult, AddedKind::Number, EditBox::Edit_BSA2},
+    {"eGFR2", AddedSource::WindowResult, AddedKind::Number, EditBox::Edit_eGFR2},
+    {"eGFRNet2", AddedSource::WindowResult, AddedKind::Number, EditBox::Edit_eGFRNet2},
+    {"Byouki2", AddedSource::WindowResult, AddedKind::Stage, EditBox::Edit_Byouki2},
+    {"eGFR3", AddedSource::WindowResult, AddedKind::Number, EditBox::Edit_eGFR3},
+    {"eGFRNet3", AddedSource::WindowResult, AddedKind::Number, EditBox::Edit_eGFRNet3},
+    {"Byouki3", AddedSource::WindowResult, AddedKind::Stage, EditBox::Edit_Byouki3},
+    {"eGFR4", AddedSource::WindowResult, AddedKind::Number, EditBox::Edit_eGFR4},
+    {"GCategory2", AddedSource::GCategory, AddedKind::GCategory, EditBox::Edit_eGFR2},
+    {"GCategory3", AddedSource::GCategory, AddedKind::GCategory, EditBox::Edit_eGFR3},
+    {"GCategory4", AddedSource::GCategory, AddedKind::GCategory, EditBox::Edit_eGFR4},
+    {"eGFRNet4", AddedSource::Guideline, AddedKind::Number, {}, GuidelineResult::eGFRNet4},
+    {"eGFR5", AddedSource::Guideline, AddedKind::Number, {}, GuidelineResult::eGFR5},
+    {"eGFRNet5", AddedSource::Guideline, AddedKind::Number, {}, GuidelineResult::eGFRNet5},
+    {"GCategory5", AddedSource::Guideline, AddedKind::GCategory, {}, GuidelineResult::GCategory5},
+    {"ACategory", AddedSource::Guideline, AddedKind::ACategory, {}, GuidelineResult::ACategory},
+    {"CGA", AddedSource::Guideline, AddedKind::CGA, {}, GuidelineResult::CGA},
+    {"CGARisk", AddedSource::Guideline, AddedKind::Risk, {}, GuidelineResult::CGARisk},
+    {"error", AddedSource::Error, AddedKind::Text},
+    {"warning", AddedSource::Warning, AddedKind::Text},
 }};
-// The G categories of the estimates of sections 2, 3 and 4, after the window's results.
-inline constexpr std::array<std::string_view, 3> kGCategoryColumns = {"GCategory2", "GCategory3",
-                                                                      "GCategory4"};
-// The guideline indicators (kGuidelineResults of the engine) follow the G categories.
-inline constexpr std::string_view kErrorColumn = "error";
-inline constexpr std::string_view kWarningColumn = "warning";
+// A guideline column is named as the engine names its result.
+static_assert([] {
+    for (const AddedColumn& column : kAddedColumns)
+        if (column.source == AddedSource::Guideline &&
+            column.name != kGuidelineResults[static_cast<std::size_t>(column.guideline)].name)
+            return false;
+    return true;
+}());
+
+// The levels of a category kind, best first, as their texts: "1期" … "5期", "G1" … "G5",
+// "A1" … "A3", "G1A1" … "G5A3", the four grades. Empty for Number and Text. A category's code
+// is its index here.
+std::vector<std::string> LevelsOf(AddedKind kind);
 
 // Every column the program adds, comma-separated: "eGFR1,...,CGARisk,error,warning".
 std::string AddedColumnsLine();

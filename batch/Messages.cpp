@@ -95,6 +95,10 @@ std::string ColumnCountMessage(std::uint64_t line, std::size_t headerColumns, st
            " 列、この行 " + Number(rowColumns) + " 列）";
 }
 
+std::string ShortRowNote(std::size_t missingCells) {
+    return "見出し行より列が " + Number(missingCells) + " 個少ない行です（足りない列は空として読みました）";
+}
+
 std::string UnreadableSexMessage(std::uint64_t line, std::string_view quotedCell,
                                  std::string_view sexEmpty, std::string_view sexMale,
                                  std::string_view sexFemale) {
@@ -144,6 +148,28 @@ std::string NoInputColumnMessage(std::string_view lookedFor) {
     return "見出し行に入力の列が1つも見つかりません。探した列名: " + Text(lookedFor) +
            "（見出し行のないファイルなら、1行目に見出し行を加えてください。"
            "tovalix-batch --template で見本を書き出せます）";
+}
+
+std::string TableDuplicateColumnMessage(std::string_view firstName, std::string_view secondName,
+                                        std::string_view key, std::string_view label) {
+    return "列「" + Text(firstName) + "」と「" + Text(secondName) + "」はどちらも列 " + Text(key) +
+           "（" + Text(label) + "）です。どちらか一方にしてください";
+}
+
+std::string TableNoInputColumnMessage(std::string_view names) {
+    return "表に入力の列が1つもありません（表の列: " + Text(names) +
+           "）。列名は tovalix-batch の見出しと同じです: age、sex、height、weight、cr、cysc、uacr、upcr "
+           "または 年齢、性別、身長、体重、クレアチニン、シスタチンC など";
+}
+
+std::string UnknownColumnListNameMessage(std::string_view quotedName, std::string_view lookedFor) {
+    const std::string start = quotedName.empty() ? std::string("--columns に入力の列名がありません")
+                                                 : "--columns の「" + Text(quotedName) + "」は入力の列名ではありません";
+    return start + "。使える列名: " + Text(lookedFor);
+}
+
+std::string DuplicateColumnListNameMessage(std::string_view key, std::string_view label) {
+    return "--columns で列 " + Text(key) + "（" + Text(label) + "）が2回指定されています";
 }
 
 std::string ReadReportStart(std::string_view inputName, std::string_view encodingName,
@@ -222,7 +248,9 @@ std::string HelpText(std::string_view names, std::string_view limits, std::strin
            "  演算エラーの行や使えない行は結果が空で、error に理由が入ります (ガイドラインの\n"
            "  指標だけの演算エラーなら、その7列だけが空です)。warning には\n" +
            Wrapped("  ", "読めないセルや範囲外に見える値 (" + Text(limits) + ") の注意が入ります。") +
-           "  入力の1行につき必ず1行を出力します。文字コード、BOM と改行は入力と同じです。\n"
+           "  入力の1行につき必ず1行を出力します。見出し行より列の少ない行は、足りない列を\n"
+           "  空として読み、warning にそう書きます (列の多い行はエラーです)。\n"
+           "  文字コード、BOM と改行は入力と同じです。\n"
            "\n"
            "オプション:\n"
            "  --decimal-separator 文字   数値の小数点 (1文字)。既定はロケールの小数点\n"
@@ -231,6 +259,13 @@ std::string HelpText(std::string_view names, std::string_view limits, std::strin
            "                             出力の文字コード: utf-8、utf-8-bom、cp932\n"
            "                             (cp932 に無い文字は ? になります)\n"
            "  --crlf, --lf               出力の改行を CRLF か LF にします\n"
+           "  --no-header                見出し行のない入力 (Spark の RDD.pipe、Hadoop Streaming\n"
+           "                             など): 1行目から患者の行です。--columns が必要で、\n"
+           "                             出力にも見出し行を書かず、列の報告もしません\n"
+           "  --columns 列名,列名,...    --no-header の入力の各位置の列 (見出しと同じ列名。\n"
+           "                             空の名前はその位置を飛ばします)。それより後ろの\n"
+           "                             セルはそのまま出力に写します\n"
+           "                             例: --columns age,sex,height,weight,cr,cysc,uacr,upcr\n"
            "  --template                 入力列の見出しだけの空の表を書きます\n"
            "                             (既定は BOM 付き UTF-8、改行 CRLF: Excel でそのまま開けます)\n"
            "  --help                     この説明を表示して終わります\n"
@@ -261,6 +296,14 @@ std::string BadOutputEncodingMessage(std::string_view value) {
 
 std::string TwoInputFilesMessage(std::string_view first, std::string_view second) {
     return "入力ファイルは1つしか指定できません（「" + Text(first) + "」と「" + Text(second) + "」）";
+}
+
+std::string NoHeaderWithoutColumnsMessage() {
+    return "--no-header には --columns で各位置の列を指定してください（例: --columns age,sex,height,weight,cr,cysc）";
+}
+
+std::string ColumnsWithoutNoHeaderMessage() {
+    return "--columns は --no-header と一緒に使います（見出し行があれば列は見出しで探します）";
 }
 
 std::string TemplateWithFileMessage(std::string_view path) {

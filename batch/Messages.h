@@ -25,6 +25,8 @@ std::string HexByte(unsigned char byte);
 std::string QuoteInUnquotedFieldMessage(std::uint64_t line);
 std::string TextAfterClosingQuoteMessage(std::uint64_t line);
 std::string ColumnCountMessage(std::uint64_t line, std::size_t headerColumns, std::size_t rowColumns);
+// A row with fewer cells than the header (a note of the `warning` column, not an error).
+std::string ShortRowNote(std::size_t missingCells);
 // `quotedCell` as QuotedForMessage gives it; the spellings as SexSpellingsOf gives them.
 std::string UnreadableSexMessage(std::uint64_t line, std::string_view quotedCell,
                                  std::string_view sexEmpty, std::string_view sexMale,
@@ -49,6 +51,14 @@ std::string DuplicateColumnMessage(std::string_view firstCell, std::size_t first
                                    std::string_view secondCell, std::size_t secondColumn,
                                    std::string_view key, std::string_view label);
 std::string NoInputColumnMessage(std::string_view lookedFor);
+// A table in memory (Table.h): two columns for one input, or none for any; `names` lists the
+// table's column names.
+std::string TableDuplicateColumnMessage(std::string_view firstName, std::string_view secondName,
+                                        std::string_view key, std::string_view label);
+std::string TableNoInputColumnMessage(std::string_view names);
+// --columns: a name that is no input's (empty: the list names none), or an input named twice.
+std::string UnknownColumnListNameMessage(std::string_view quotedName, std::string_view lookedFor);
+std::string DuplicateColumnListNameMessage(std::string_view key, std::string_view label);
 
 // The report line's pieces: "tovalix-batch: NAME: utf-8 (BOM 付き)、改行 LF。列:" and then, for
 // each input found, " age←「年齢」(2列目)", and last the inputs not found.
@@ -88,6 +98,8 @@ std::string BadEncodingMessage(std::string_view value);
 std::string BadOutputEncodingMessage(std::string_view value);
 std::string TwoInputFilesMessage(std::string_view first, std::string_view second);
 std::string TemplateWithFileMessage(std::string_view path);
+std::string NoHeaderWithoutColumnsMessage();
+std::string ColumnsWithoutNoHeaderMessage();
 // errno's value: why a file could not be opened.
 std::string OpenFailureReason(int error);
 // "開けません（理由）"

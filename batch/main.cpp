@@ -119,6 +119,7 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
     std::optional<std::string> path;
     bool optionsEnded = false;
     bool writeTemplate = false;
+    std::optional<std::string> columnList;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = arguments[i];
         if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
@@ -142,6 +143,10 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
                 writeTemplate = true;
                 continue;
             }
+            if (argument == "--no-header") {
+                settings.noHeader = true;
+                continue;
+            }
             // Options with a value: "--name value" or "--name=value".
             std::string_view name = argument;
             std::optional<std::string_view> value;
@@ -149,7 +154,8 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
                 name = argument.substr(0, equals);
                 value = argument.substr(equals + 1);
             }
-            if (name != "--decimal-separator" && name != "--encoding" && name != "--output-encoding")
+            if (name != "--decimal-separator" && name != "--encoding" && name != "--output-encoding" &&
+                name != "--columns")
                 return UsageError(UnknownOptionMessage(argument));
             if (!value) {
                 if (i + 1 == argc)
@@ -161,6 +167,11 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
                 if (!separator)
                     return UsageError(BadDecimalSeparatorMessage(*value));
                 settings.decimalSeparator = *separator;
+            } else if (name == "--columns") {
+                const HeaderMapping mapping = MapColumnList(*value);
+                if (!mapping.problem.empty())
+                    return UsageError(mapping.problem);
+                columnList = std::string(*value);
             } else if (name == "--encoding") {
                 const auto encoding = InputEncodingFromOption(*value);
                 if (!encoding)
@@ -178,6 +189,12 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
             return UsageError(TwoInputFilesMessage(*path, argument));
         path = std::string(argument);
     }
+
+    // Pipe mode needs both: the positions say what a header would have said.
+    if (settings.noHeader != columnList.has_value())
+        return UsageError(settings.noHeader ? NoHeaderWithoutColumnsMessage() : ColumnsWithoutNoHeaderMessage());
+    if (columnList)
+        settings.columnList = *columnList;
 
     if (writeTemplate) {
         if (path)

@@ -7,6 +7,7 @@
 #   setup.sh platforms  the aarch64 cross compiler, qemu and emscripten
 #   setup.sh web        emscripten, the three browser engines and node for the web edition and its tests
 #   setup.sh windows    the MinGW-w64 cross compiler, wine and what the window tests under it need
+#   setup.sh analysts   Python (pybind11, numpy, pandas, Dask) and R (cpp11, testthat) for the packages
 #   setup.sh bench      R with data.table, for bench/batch_vs_r.sh, and GNU time
 # Several profiles may be given at once.
 set -euo pipefail
@@ -42,6 +43,13 @@ windows_packages=(
   # The window tests: an X server, typing, the clipboard, and the face the design's one maps to.
   xvfb xauth xdotool xclip fonts-ipafont-gothic
 )
+# The Python and R packages and their tests; Debian's only, as no package index is reachable.
+analyst_packages=(
+  build-essential cmake
+  python3-dev python3-venv pybind11-dev python3-pybind11 python3-numpy python3-pandas
+  python3-pytest python3-dask python3-distributed
+  r-base-dev r-cran-cpp11 r-cran-testthat r-cran-data.table
+)
 bench_packages=(
   r-base-core r-cran-data.table  # the program tovalix-batch is timed against
   time
@@ -62,12 +70,13 @@ want_node=0
 for profile in "${profiles[@]}"; do
   case "$profile" in
     run) packages+=("${run_packages[@]}") ;;
-    test) packages+=("${test_packages[@]}" "${platform_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}"); want_node=1 ;;
+    test) packages+=("${test_packages[@]}" "${platform_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}" "${analyst_packages[@]}"); want_node=1 ;;
+    analysts) packages+=("${analyst_packages[@]}") ;;
     platforms) packages+=("${platform_packages[@]}") ;;
     web) packages+=("${web_packages[@]}"); want_node=1 ;;
     windows) packages+=("${windows_packages[@]}") ;;
     bench) packages+=("${bench_packages[@]}") ;;
-    *) echo "setup.sh: unknown profile '$profile' (run, test, platforms, web, windows, bench)" >&2; exit 2 ;;
+    *) echo "setup.sh: unknown profile '$profile' (run, test, platforms, web, windows, analysts, bench)" >&2; exit 2 ;;
   esac
 done
 # Node.js and npm from Debian only when the machine has none (a newer one may be installed).

@@ -82,7 +82,7 @@ NameMapping MapNames(std::span<const TableColumn> columns) {
         for (const TableColumn& column : columns) {
             if (!names.empty())
                 names += kListSeparator;
-            names += QuotedForMessage(column.name);
+            names += "「" + QuotedForMessage(column.name) + "」";
         }
         mapping.problem = TableNoInputColumnMessage(names);
     }

@@ -173,17 +173,20 @@ TEST(BatchRunner, UnusableRowsSayWhyAndKeepTheTableRectangular) {
         "60,1,0.9\n");
     EXPECT_EQ(result.exitCode, 0);
     constexpr std::string_view kGood = ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,";
+    constexpr std::string_view kOneCellShort =
+        "見出し行より列が 1 個少ない行です（足りない列は空として読みました）";
     EXPECT_EQ(
         result.output,
         Header("age,sex,cr") + Row("60,1,0.9", kGood) +
             Row("60,x,0.9", kNoResults,
                 "3行目: 性別「x」を読めません（空、0、1、男性、男、m、male、2、女性、女、f、female "
                 "のどれか。英字の大文字小文字と全角半角は問いません）") +
-            Row("60,1,", kNoResults, "4行目: 列の数が見出し行と違います（見出し 3 列、この行 2 列）") +
+            // Missing trailing cells are read as empty, and the row says so; extra ones are not.
+            Row("60,1,", kNoResults, "", kOneCellShort) +
             Row("60,1,0.9", kNoResults,
                 "5行目: 列の数が見出し行と違います（見出し 3 列、この行 4 列）") +
-            Row("\"multi\nline\",1,", kNoResults,
-                "6行目: 列の数が見出し行と違います（見出し 3 列、この行 2 列）") +
+            Row("\"multi\nline\",1,", kNoResults, "",
+                "\"" + std::string(kOneCellShort) + "; 年齢「multi\nline」は数値として読めません\"") +
             Row(",,", kNoResults) +  // an empty line is a row of empty cells, not an error
             Row("\"6\"\"0\",1,0.9", kNoResults,
                 "9行目: 引用符で囲まれていないセルの中に引用符があります") +
@@ -282,7 +285,10 @@ TEST(BatchRunner, CellsLargerThanEveryBufferPassThrough) {
                 Header("note,age,sex,cr,other") +
                     Row(plain + ",60,1,0.9," + quotedInCsv, ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,") +
                     Row("60,1,0.9,,", kNoResults,
-                        "3行目: 列の数が見出し行と違います（見出し 5 列、この行 3 列）"));
+                        "3行目: 性別「0.9」を読めません（空、0、1、男性、男、m、male、2、女性、女、f、"
+                        "female のどれか。英字の大文字小文字と全角半角は問いません）",
+                        "見出し行より列が 2 個少ない行です（足りない列は空として読みました）; "
+                        "年齢「1」は 18 歳未満です（式は成人用です）"));
 }
 
 // Fills the first read with rows, then fails the way a device error does.

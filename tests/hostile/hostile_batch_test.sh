@@ -121,7 +121,8 @@ big_sex_cell)
     ;;
 wide_header)
     # A 100,000-column header: the three known columns are found at its end; a row of the right
-    # width is calculated, a short one gets a row error, and both come out.
+    # width is calculated, a short one is read with its missing cells empty and says so, and
+    # both come out.
     { seq -f 'c%.0f' 1 100000 | paste -sd, | tr -d '\n'; echo ',age,sex,cr'
       printf '%.0s,' $(seq 100000); echo '60,1,0.9'; echo '60,1,0.9'; } >"$work/in"
     run 0
@@ -130,7 +131,7 @@ wide_header)
     expect_suffix 1 ",c100000,age,sex,cr,$header_results"
     expect_suffix 2 ",,60,1,0.9,$good"
     [ "$(line 2 | tr -cd , | wc -c)" -eq $((100002 + 22)) ] || fail "the full-width row lost cells"
-    case $(line 3) in "60,1,0.9,"*"3行目: 列の数が見出し行と違います"*) ;; *) fail "short row: $(line 3 | tail -c 200)" ;; esac
+    case $(line 3) in "60,1,0.9,"*",見出し行より列が 100000 個少ない行です"*) ;; *) fail "short row: $(line 3 | tail -c 200)" ;; esac
     ;;
 cr_only_line_ends)
     # Old Mac line ends: a lone CR ends a line like LF and CRLF, so every row is read, and row

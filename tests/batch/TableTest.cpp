@@ -1,0 +1,282 @@
+// The table entry point: the same cells as the CSV run for the same texts, numbers read as the
+// texts a person would type for them, values and codes on request, and the table's problems.
+#include "BatchRunner.h"
+#include "Columns.h"
+#include "Examples.h"
+#include "Table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tovalix::batch;
+
+// A table of text columns, kept with the views AssessTable reads.
+struct TextTable {
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> cells;  // by column
+    std::vector<std::vector<std::string_view>> views;
+    std::vector<TableColumn> columns;
+
+    void Freeze() {
+        views.clear();
+        columns.clear();
+        for (const auto& column : cells)
+            views.emplace_back(column.begin(), column.end());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            columns.push_back({names[i], CellKind::Text, views[i].data()});
+    }
+    std::size_t Rows() const { return cells.empty() ? 0 : cells[0].size(); }
+};
+
+// Every added cell, row by row, as the texts of a run.
+std::vector<std::vector<std::string>> TextsOf(std::span<const TableColumn> columns, std::size_t rows,
+                                              TableSettings settings = {}) {
+    std::vector<std::vector<std::string>> out;
+    const std::string problem = AssessTable(columns, rows, settings, [&](const TableChunk& chunk) {
+        EXPECT_EQ(chunk.FirstRow(), out.size());
+        for (std::size_t row = 0; row < chunk.Rows(); ++row) {
+            std::vector<std::string>& cells = out.emplace_back();
+            for (std::size_t c = 0; c < kAddedColumns.size(); ++c)
+                cells.emplace_back(chunk.Text(c, row));
+        }
+    });
+    EXPECT_EQ(problem, "");
+    return out;
+}
+
+// The CSV run's added cells for the same table written as CSV (no cell needs quoting here).
+std::vector<std::vector<std::string>> CliTextsOf(const TextTable& table) {
+    std::string csv;
+    for (std::size_t i = 0; i < table.names.size(); ++i)
+        csv += (i ? "," : "") + table.names[i];
+    csv += "\n";
+    for (std::size_t row = 0; row < table.Rows(); ++row) {
+        for (std::size_t i = 0; i < table.names.size(); ++i)
+            csv += (i ? "," : "") + table.cells[i][row];
+        csv += "\n";
+    }
+    std::istringstream in(csv);
+    std::ostringstream out, err;
+    BatchSettings settings;
+    EXPECT_EQ(RunBatch(in, out, err, settings), 0) << err.str();
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(out.str());
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cells;
+        std::size_t start = 0;
+        for (std::size_t field = 0;; ++field) {
+            const std::size_t comma = line.find(',', start);
+            if (field >= table.names.size())
+                cells.push_back(line.substr(start, comma - start));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+const std::vector<std::string> kExampleNames = {"worked-male", "worked-female", "worked-male-uacr45",
+                                                "published-female-70"};
+const std::vector<std::string> kInputNames = {"age", "sex", "height", "weight", "cr", "cysc", "uacr", "upcr"};
+
+TEST(Table, ExamplesGiveTheirCellsFromTextsAndFromNumbers) {
+    TextTable texts;
+    texts.names = kInputNames;
+    texts.cells.resize(kInputNames.size());
+    std::vector<std::vector<double>> numbers(kInputNames.size());
+    for (const std::string& name : kExampleNames) {
+        const auto& example = tovalix::examples::Get(name);
+        for (std::size_t i = 0; i < kInputNames.size(); ++i) {
+            texts.cells[i].push_back(example[kInputNames[i]]);
+            numbers[i].push_back(example[kInputNames[i]].empty() ? NAN : std::stod(example[kInputNames[i]]));
+        }
+    }
+    texts.Freeze();
+    std::vector<TableColumn> numberColumns;
+    for (std::size_t i = 0; i < kInputNames.size(); ++i)
+        numberColumns.push_back({kInputNames[i], CellKind::Float64, numbers[i].data()});
+
+    const auto fromTexts = TextsOf(texts.columns, texts.Rows());
+    const auto fromNumbers = TextsOf(numberColumns, texts.Rows());
+    ASSERT_EQ(fromTexts.size(), kExampleNames.size());
+    for (std::size_t row = 0; row < kExampleNames.size(); ++row) {
+        const auto& example = tovalix::examples::Get(kExampleNames[row]);
+        for (std::size_t c = 0; c + 2 < kAddedColumns.size(); ++c)  // all but error and warning
+            EXPECT_EQ(fromTexts[row][c], example[kAddedColumns[c].name])
+                << kExampleNames[row] << " " << kAddedColumns[c].name;
+        EXPECT_EQ(fromTexts[row], fromNumbers[row]) << kExampleNames[row];
+    }
+    EXPECT_EQ(fromTexts, CliTextsOf(texts));
+}
+
+TEST(Table, EveryKindOfCellGivesTheCellsOfItsText) {
+    // The number columns' texts as std::to_chars writes them, and oddities of every sort: missing
+    // cells, the sex's spellings, unreadable and out-of-range values, a row that faults.
+    struct Row {
+        std::string age, sex, cr, cysc;
+    };
+    const std::vector<Row> rows = {
+        {"60", "1", "0.9", "0.8"},       {"60", "Female", "0.30000000000000004", "1e-07"},
+        {"", "", "", ""},                {"75", "男性", "1.2", ""},
+        {"45", "x", "0.9", "0.8"},       {"150", "２", "25", "12"},
+        {"60", "1", "0", "0.8"},         {"-0", "f", "-0", "inf"},
+        {"60", "m", "1e+300", "0.8"},    {"18", "0", "0.5", "0.1"},
+    };
+    TextTable texts;
+    texts.names = {"年齢", "性別", "Cr(mg/dl)", "Cys-C", "note"};
+    texts.cells.resize(5);
+    std::vector<std::int32_t> ages;
+    std::vector<std::uint8_t> ageMissing;
+    std::vector<double> crs;
+    std::vector<float> cyscs;
+    for (const Row& row : rows) {
+        texts.cells[0].push_back(row.age);
+        texts.cells[1].push_back(row.sex);
+        texts.cells[2].push_back(row.cr);
+        texts.cells[3].push_back(row.cysc);
+        texts.cells[4].push_back("ignored");
+        ages.push_back(row.age.empty() ? 0 : std::stoi(row.age));
+        ageMissing.push_back(row.age.empty());
+        crs.push_back(row.cr.empty() ? NAN : std::stod(row.cr));
+        cyscs.push_back(row.cysc.empty() ? NAN : std::stof(row.cysc));
+    }
+    texts.Freeze();
+    const auto expected = CliTextsOf(texts);
+    EXPECT_EQ(TextsOf(texts.columns, texts.Rows()), expected);
+
+    // The same as numbers, each kind of column, but for "-0" as an age (an integer has no -0)
+    // and the float Cys-C 1e-07, whose float text is its own.
+    std::vector<TableColumn> mixed = texts.columns;
+    mixed[0] = {"年齢", CellKind::Int32, ages.data(), ageMissing.data()};
+    mixed[2] = {"Cr(mg/dl)", CellKind::Float64, crs.data()};
+    mixed[3] = {"Cys-C", CellKind::Float32, cyscs.data()};
+    const auto fromNumbers = TextsOf(mixed, texts.Rows());
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        if (rows[row].age != "-0")
+            EXPECT_EQ(fromNumbers[row], expected[row]) << "row " << row;
+
+    EXPECT_EQ(NumberCellText(60.0, U'.'), "60");
+    EXPECT_EQ(NumberCellText(0.1 + 0.2, U'.'), "0.30000000000000004");
+    EXPECT_EQ(NumberCellText(0.9, U','), "0,9");
+    EXPECT_EQ(NumberCellText(NAN, U'.'), "");
+}
+
+TEST(Table, ValuesAreTheStoredNumbersAndCategoriesTheirLevels) {
+    const auto& male = tovalix::examples::Get("worked-male-uacr45");
+    TextTable texts;
+    texts.names = kInputNames;
+    for (const std::string& name : kInputNames)
+        texts.cells.push_back({male[name], ""});  // the example, then a row with nothing
+    texts.Freeze();
+    TableSettings settings;
+    settings.output = TableOutput::Values;
+    std::size_t seen = 0;
+    AssessTable(texts.columns, 2, settings, [&](const TableChunk& chunk) {
+        ASSERT_EQ(chunk.Rows(), 2u);
+        seen += chunk.Rows();
+        for (std::size_t c = 0; c < kAddedColumns.size(); ++c) {
+            const AddedColumn& column = kAddedColumns[c];
+            if (column.kind == AddedKind::Text) {
+                EXPECT_EQ(chunk.Text(c, 0), "") << column.name;
+                EXPECT_EQ(chunk.Text(c, 1), "") << column.name;
+                continue;
+            }
+            const std::string& text = male[column.name];
+            switch (column.kind) {
+            case AddedKind::Number:
+                // The stored double, which the text shows rounded to one or two decimals.
+                EXPECT_NEAR(chunk.Value(c, 0), std::stod(text), 0.05) << column.name;
+                EXPECT_TRUE(std::isnan(chunk.Value(c, 1))) << column.name;
+                break;
+            default: {
+                const std::vector<std::string> levels = LevelsOf(column.kind);
+                const int code = chunk.Code(c, 0);
+                ASSERT_GE(code, 0) << column.name;
+                EXPECT_EQ(levels.at(static_cast<std::size_t>(code)), text) << column.name;
+                EXPECT_EQ(chunk.Code(c, 1), -1) << column.name;
+            }
+            }
+        }
+    });
+    EXPECT_EQ(seen, 2u);
+    EXPECT_EQ(LevelsOf(AddedKind::CGA).size(), 18u);
+    EXPECT_EQ(LevelsOf(AddedKind::Stage).front(), "1期");
+}
+
+TEST(Table, ManyRowsGiveTheSameCellsOnOneThreadAndOnSeveral) {
+    // More rows than the ring holds at once, in chunks of every size.
+    TextTable texts;
+    texts.names = {"age", "sex", "height", "weight", "cr", "cysc"};
+    texts.cells.resize(6);
+    for (int i = 0; i < 40000; ++i) {
+        texts.cells[0].push_back(std::to_string(18 + i % 80));
+        texts.cells[1].push_back(i % 7 == 0 ? "?" : std::to_string(1 + i % 2));
+        texts.cells[2].push_back(std::to_string(140 + i % 50));
+        texts.cells[3].push_back(std::to_string(40 + i % 60));
+        texts.cells[4].push_back("0." + std::to_string(5 + i % 90));
+        texts.cells[5].push_back(i % 11 == 0 ? "" : "1." + std::to_string(i % 9));
+    }
+    texts.Freeze();
+    TableSettings one;
+    one.threads = 1;
+    TableSettings three;
+    three.threads = 3;
+    const auto single = TextsOf(texts.columns, texts.Rows(), one);
+    ASSERT_EQ(single.size(), texts.Rows());
+    EXPECT_EQ(single, TextsOf(texts.columns, texts.Rows(), three));
+    EXPECT_EQ(single, CliTextsOf(texts));
+}
+
+TEST(Table, ATableThatCannotBeReadSaysWhyAndGivesNothing) {
+    const std::vector<std::string_view> cells = {"60"};
+    const std::vector<TableColumn> none = {{"id", CellKind::Text, cells.data()}};
+    const std::vector<TableColumn> twice = {{"age", CellKind::Text, cells.data()},
+                                            {"年齢", CellKind::Text, cells.data()}};
+    bool called = false;
+    const auto consume = [&](const TableChunk&) { called = true; };
+    const std::string noneProblem = AssessTable(none, 1, {}, consume);
+    EXPECT_NE(noneProblem.find("「id」"), std::string::npos) << noneProblem;
+    const std::string twiceProblem = AssessTable(twice, 1, {}, consume);
+    EXPECT_NE(twiceProblem.find("「age」と「年齢」"), std::string::npos) << twiceProblem;
+    EXPECT_FALSE(called);
+    // No rows at all is a table, with nothing to hand over.
+    EXPECT_EQ(AssessTable(std::span(twice).first(1), 0, {}, consume), "");
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+TEST(Table, TheCallersFloatingPointSettingStays) {
+    // A caller (R sums in long double) keeps its x87 setting, whatever threads ran.
+    const auto controlWord = [] {
+        unsigned short word = 0;
+        asm volatile("fnstcw %0" : "=m"(word)::"memory");
+        return word;
+    };
+    const unsigned short before = controlWord();
+    const unsigned short foreign = 0x027F;  // 53-bit precision, the faults masked
+    asm volatile("fldcw %0" ::"m"(foreign) : "memory");
+    const std::vector<std::string_view> age = {"60"}, sex = {"1"}, cr = {"0.9"};
+    const std::vector<TableColumn> columns = {{"age", CellKind::Text, age.data()},
+                                              {"sex", CellKind::Text, sex.data()},
+                                              {"cr", CellKind::Text, cr.data()}};
+    TableSettings settings;
+    settings.threads = 2;
+    const auto texts = TextsOf(columns, 1, settings);
+    const unsigned short after = controlWord();
+    asm volatile("fldcw %0" ::"m"(before) : "memory");
+    EXPECT_EQ(after, foreign);
+    EXPECT_EQ(texts.at(0).at(6), "67.2");
+}
+#endif
+
+}  // namespace

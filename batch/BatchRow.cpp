@@ -7,6 +7,7 @@
 #include "FloatFault.h"
 #include "NumberText.h"
 
+#include <cmath>
 #include <limits>
 
 namespace tovalix::batch {
@@ -73,6 +74,10 @@ constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 void RowAssessor::Skip(std::string_view error) {
     calculated_ = false;
+    course_ = VisitCourse{};
+    courseDays_.clear();
+    courseChange_.clear();
+    courseFlags_.clear();
     guideline_.Reset();
     for (std::string& text : guidelineTexts_.texts)
         text.clear();
@@ -120,6 +125,26 @@ void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::strin
     }
 }
 
+void RowAssessor::SetCourse(const VisitCourse& course) {
+    course_ = course;
+    courseDays_ = course.days == VisitCourse::kNoDays ? std::string() : std::to_string(course.days);
+    courseChange_.clear();
+    if (course.hasChange) {
+        const ResultText text = FormatFixedText(course.change, 1, Utf8Char(decimalSeparator_));
+        const std::string_view shown = text.View();
+        // The sign is shown both ways; a change that rounds to zero has none.
+        if (course.change > 0 && shown.find_first_of("123456789") != std::string_view::npos)
+            courseChange_ = "+";
+        courseChange_ += shown;
+    }
+    courseFlags_ = CourseFlagsText(course.flags);
+    if (course.notes != 0) {
+        if (!warning_.empty())
+            warning_ += "; ";
+        warning_ += CourseNotesText(course.notes);
+    }
+}
+
 std::string_view RowAssessor::Text(const AddedColumn& column) const {
     switch (column.source) {
     case AddedSource::WindowResult:
@@ -130,6 +155,9 @@ std::string_view RowAssessor::Text(const AddedColumn& column) const {
                                              : std::string_view();
     }
     case AddedSource::Guideline: return guidelineTexts_.Text(column.guideline);
+    case AddedSource::CourseDays: return courseDays_;
+    case AddedSource::CourseChange: return courseChange_;
+    case AddedSource::CourseFlags: return courseFlags_;
     case AddedSource::Error: return error_;
     case AddedSource::Warning: return warning_;
     }
@@ -145,6 +173,10 @@ double RowAssessor::Value(const AddedColumn& column) const {
         const Stored stored = StoredGuideline(guideline_, column.guideline);
         return stored.shown ? stored.value : kNoValue;
     }
+    if (column.source == AddedSource::CourseDays && course_.days != VisitCourse::kNoDays)
+        return course_.days;
+    if (column.source == AddedSource::CourseChange && course_.hasChange)
+        return course_.change;
     return kNoValue;
 }
 
@@ -162,8 +194,7 @@ int RowAssessor::Code(const AddedColumn& column) const {
         return calculated_ && estimate.shown ? static_cast<int>(Calc_GCategory(estimate.value)) : -1;
     }
     case AddedSource::Guideline: return GuidelineCode(guideline_, column.guideline);
-    case AddedSource::Error:
-    case AddedSource::Warning: break;
+    default: break;
     }
     return -1;
 }
@@ -194,8 +225,46 @@ void RowFormatter::AssessRecord(const CsvRecordView& record) {
     assessor_.Assess(cells, record.Line(), note);
 }
 
-void RowFormatter::Append(const CsvRecordView& record, RowBuffer& out) {
+Visit RowFormatter::ReadVisit(const CsvRecordView& record, std::string_view& id, std::uint8_t& notes,
+                              std::int32_t today) {
+    static constexpr const AddedColumn& kEgfrCreat = AddedColumnNamed("eGFR3");
+    static constexpr const AddedColumn& kEgfrCreatCategory = AddedColumnNamed("GCategory3");
     AssessRecord(record);
+    Visit visit;
+    id = {};
+    notes = 0;
+    if (record.IsEmptyLine())
+        return visit;  // a row of empty cells: nothing to say
+    const auto cell = [&](std::size_t input) {
+        const std::size_t column = columns_.columnOfInput[input];
+        return column < record.FieldCount() ? record.Field(column) : std::string_view();
+    };
+    id = TrimText(cell(kIdColumn));
+    const std::string_view dateCell = cell(kDateColumn);
+    const std::optional<std::int32_t> day = ReadVisitDate(dateCell);
+    if (id.empty())
+        notes |= kNoId;
+    if (TrimText(dateCell).empty())
+        notes |= kNoDate;
+    else if (!day)
+        notes |= kUnreadableDate;
+    else if (*day < DayNumber(1900, 1, 1) || *day > today + 365)
+        notes |= kDateOutOfRange;
+    visit.dated = !id.empty() && day.has_value();
+    visit.day = day.value_or(0);
+    const double egfr = assessor_.Value(kEgfrCreat);
+    if (!std::isnan(egfr)) {
+        visit.hasEgfr = true;
+        visit.egfr = egfr;
+        visit.gCategory = static_cast<std::uint8_t>(assessor_.Code(kEgfrCreatCategory));
+    }
+    return visit;
+}
+
+void RowFormatter::Append(const CsvRecordView& record, RowBuffer& out, const VisitCourse* course) {
+    AssessRecord(record);
+    if (course != nullptr)
+        assessor_.SetCourse(*course);
 
     const bool emptyLine = record.IsEmptyLine();
     const std::size_t fieldCount = record.FieldCount();
@@ -205,7 +274,8 @@ void RowFormatter::Append(const CsvRecordView& record, RowBuffer& out) {
     // Calls `f` with every added cell of the output row, in order.
     const auto forEachAddedCell = [&](auto&& f) {
         for (const AddedColumn& column : kAddedColumns)
-            f(assessor_.Text(column));
+            if (Added(column, course != nullptr))
+                f(assessor_.Text(column));
     };
     // Calls `f` with every cell of the output row, in order.
     const auto forEachCell = [&](auto&& f) {

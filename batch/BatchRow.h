@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Columns.h"
+#include "Course.h"
 #include "CsvReader.h"
 #include "CsvWriter.h"
 
@@ -40,6 +41,9 @@ public:
     void Assess(const InputCells& cells, std::uint64_t line, std::string_view leadingNote = {});
     // A row that is not assessed: every added cell empty but `error`, which may be empty too.
     void Skip(std::string_view error = {});
+    // The course of the row's visit in a table of visits (after Assess or Skip): it fills the
+    // course columns, and its notes end the warning cell.
+    void SetCourse(const VisitCourse& course);
 
     // The added cell of `column` (an entry of kAddedColumns) for the last row.
     std::string_view Text(const AddedColumn& column) const;
@@ -55,6 +59,8 @@ private:
     TGuidelineAssessment guideline_;
     GuidelineTexts guidelineTexts_;
     bool calculated_ = false;  // the view and the assessment hold the row's results
+    VisitCourse course_;
+    std::string courseDays_, courseChange_, courseFlags_;
     std::string error_;
     std::string warning_;
 };
@@ -67,7 +73,14 @@ public:
     RowFormatter(const ColumnMap& columns, char32_t decimalSeparator, LineEnd lineEnd)
         : columns_(columns), assessor_(decimalSeparator), lineEnd_(LineEndText(lineEnd)) {}
 
-    void Append(const CsvRecordView& record, RowBuffer& out);
+    // `course` is the row's visit in a table of visits, null in any other table.
+    void Append(const CsvRecordView& record, RowBuffer& out, const VisitCourse* course = nullptr);
+
+    // The first reading of a table of visits: the row's visit (its date and eGFRcreat), its
+    // trimmed id cell (a view into the record) and the notes on its id and date. Dates before
+    // 1900 or more than a year after `today` are noted, and still count.
+    Visit ReadVisit(const CsvRecordView& record, std::string_view& id, std::uint8_t& notes,
+                    std::int32_t today);
 
 private:
     // Assesses the record, or says why it cannot be.

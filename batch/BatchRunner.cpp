@@ -5,6 +5,7 @@
 
 #include "BatchRow.h"
 #include "Columns.h"
+#include "Course.h"
 #include "CsvReader.h"
 #include "CsvWriter.h"
 #include "Encoding.h"
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace tovalix::batch {
@@ -77,7 +79,8 @@ public:
                 [this](std::size_t slot, std::size_t begin, std::size_t end, std::size_t thread) {
                     CalculateClaim(batches_[slot], begin, end, Formatter(thread));
                 },
-                [this](std::size_t slot) { WriteBatch(batches_[slot]); }) {}
+                [this](std::size_t slot) { TakeBatch(batches_[slot]); }),
+          keepText_(!settings.noHeader) {}
 
     // The workers read the batches, the column map and the settings: they are joined before any
     // of them goes, whichever way the run ends.
@@ -109,8 +112,12 @@ public:
         if (!TakeRecords())
             return Stop();
         FinishQueuedRows();
+        if (phase_ == Phase::Visits && !WriteVisitRows())
+            return Stop();
         ReportProgress();
         if (writer_ && !writer_->Flush())
+            return Stop();
+        if (settings_.courseSummary != nullptr && !WriteCourseSummary())
             return Stop();
         return 0;
     }
@@ -147,6 +154,8 @@ private:
     bool Feed(std::string_view bytes, bool last) {
         decoded_.clear();
         const bool decoded = decoder_->Decode(bytes, decoded_, last);
+        if (keepText_)
+            visitText_ += decoded_;
         reader_.Feed(decoded_);
         if (!TakeRecords())
             return false;
@@ -163,6 +172,14 @@ private:
     bool TakeRecords() {
         while (reader_.Next() == CsvReader::Step::Record) {
             const CsvRecord& record = reader_.Record();
+            if (phase_ == Phase::VisitRows) {
+                // The second reading: the header again, then the rows the first one took.
+                if (skipHeader_)
+                    skipHeader_ = false;
+                else if (queuedRows_ < visits_.size())
+                    QueueRow(record);
+                continue;
+            }
             if (record.Quotes() == QuoteUse::Unterminated) {
                 Fail(UnterminatedQuoteMessage(record.Line()));
                 return false;
@@ -188,12 +205,19 @@ private:
             return false;
         }
         columns_ = mapping.columns;
+        if (IsVisitTable(columns_)) {
+            phase_ = Phase::Visits;
+        } else {
+            keepText_ = false;
+            std::string().swap(visitText_);
+        }
 
         StartWriter(header);
         for (std::size_t field = 0; field < columns_.columnCount; ++field)
             writer_->Cell(header.Field(field));
         for (const AddedColumn& column : kAddedColumns)
-            writer_->Cell(column.name);
+            if (Added(column, phase_ == Phase::Visits))
+                writer_->Cell(column.name);
         writer_->EndRow();
 
         ReportMapping(header, decoder_->ByteOrderMark(),
@@ -204,6 +228,7 @@ private:
     // Pipe mode: the columns are named by position, every record is a row, nothing is reported.
     bool StartWithoutHeader(const CsvRecord& first) {
         columns_ = *headerless_;
+        keepText_ = false;
         StartWriter(first);
         return true;
     }
@@ -223,6 +248,7 @@ private:
         writer_ = std::make_unique<CsvWriter>(output_, format.encoding, format.lineEnd,
                                               format.byteOrderMark);
         outputLineEnd_ = format.lineEnd;
+        outputFormat_ = format;
     }
 
     // One line on standard error: what was read and which header cell each input came from.
@@ -252,6 +278,12 @@ private:
         std::string text;
         std::vector<std::size_t> fieldEnds;
         std::vector<QueuedRow> rows;
+        std::size_t firstRow = 0;  // the number of its first row in the table
+        // The first reading of a table of visits: each row's visit and the notes on it, and its
+        // id cell (in `text`).
+        std::vector<Visit> visits;
+        std::vector<std::uint8_t> visitNotes;
+        std::vector<std::string_view> ids;
         std::array<RowBuffer, (kBatchRows + kClaimRows - 1) / kClaimRows> outputs;
 
         std::size_t Bytes() const { return text.size() + fieldEnds.size(); }
@@ -273,6 +305,9 @@ private:
 
     void QueueRow(const CsvRecord& record) {
         RowBatch& batch = Filling();
+        if (batch.rows.empty())
+            batch.firstRow = queuedRows_;
+        ++queuedRows_;
         const std::string_view bytes = record.Bytes();
         const std::vector<std::size_t>& ends = record.FieldEnds();
         batch.rows.push_back({batch.text.size(), batch.fieldEnds.size(), ends.size(), record.Line(),
@@ -287,6 +322,11 @@ private:
     // two of them and their outputs are never held together.
     void HandOverBatch() {
         RowBatch& batch = Filling();
+        if (phase_ == Phase::Visits) {
+            batch.visits.resize(batch.rows.size());
+            batch.visitNotes.resize(batch.rows.size());
+            batch.ids.resize(batch.rows.size());
+        }
         ring_.HandOver(batch.rows.size(), batch.Bytes() >= kBatchBytes);
     }
 
@@ -309,11 +349,111 @@ private:
         out.Clear();
         for (std::size_t i = begin; i < end; ++i) {
             const QueuedRow& row = batch.rows[i];
-            formatter.Append(CsvRecordView(batch.text.data() + row.textBegin,
-                                           batch.fieldEnds.data() + row.fieldBegin, row.fieldCount,
-                                           row.line, row.quotes, row.emptyLine),
-                             out);
+            const CsvRecordView record(batch.text.data() + row.textBegin,
+                                       batch.fieldEnds.data() + row.fieldBegin, row.fieldCount,
+                                       row.line, row.quotes, row.emptyLine);
+            switch (phase_) {
+            case Phase::Rows: formatter.Append(record, out); break;
+            case Phase::Visits:
+                batch.visits[i] = formatter.ReadVisit(record, batch.ids[i], batch.visitNotes[i], today_);
+                break;
+            case Phase::VisitRows: formatter.Append(record, out, &courses_[batch.firstRow + i]); break;
+            }
         }
+    }
+
+    void TakeBatch(RowBatch& batch) {
+        if (phase_ == Phase::Visits)
+            TakeVisits(batch);
+        else
+            WriteBatch(batch);
+    }
+
+    // The first reading of a table of visits: each visit gets its patient's number, in order of
+    // first appearance, and nothing is written yet.
+    void TakeVisits(RowBatch& batch) {
+        for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+            Visit& visit = batch.visits[i];
+            if (visit.dated) {
+                const auto [entry, added] =
+                    patientOf_.try_emplace(std::string(batch.ids[i]), static_cast<std::uint32_t>(patientIds_.size()));
+                if (added)
+                    patientIds_.push_back(entry->first);
+                visit.patient = entry->second;
+            }
+            visits_.push_back(visit);
+            VisitCourse course;
+            course.notes = batch.visitNotes[i];
+            courses_.push_back(course);
+        }
+        batch.visits.clear();
+        batch.visitNotes.clear();
+        batch.ids.clear();
+        batch.Clear();
+    }
+
+    // Sets every visit against its patient's others, then reads the kept text again and writes
+    // each row with its course: the rows the first reading took, no more.
+    bool WriteVisitRows() {
+        patientCourses_ = CalculateCourses(visits_, static_cast<std::uint32_t>(patientIds_.size()), courses_);
+        phase_ = Phase::VisitRows;
+        reader_ = CsvReader();
+        queuedRows_ = 0;
+        skipHeader_ = true;
+        const std::string_view text = visitText_;
+        for (std::size_t at = 0; at < text.size() && queuedRows_ < visits_.size(); at += kReadChunkSize) {
+            reader_.Feed(text.substr(at, kReadChunkSize));
+            if (!TakeRecords())
+                return false;
+        }
+        reader_.EndInput();
+        if (!TakeRecords())
+            return false;
+        FinishQueuedRows();
+        std::string().swap(visitText_);
+        return !writer_->Failed();
+    }
+
+    // One row per patient, in order of first appearance, in the main output's format.
+    bool WriteCourseSummary() {
+        if (phase_ != Phase::VisitRows) {
+            Fail(std::string(kCourseSummaryWithoutVisitsMessage));
+            return false;
+        }
+        CsvWriter writer(*settings_.courseSummary, outputFormat_.encoding, outputFormat_.lineEnd,
+                         outputFormat_.byteOrderMark);
+        for (const std::string_view name : kCourseSummaryColumns)
+            writer.Cell(name);
+        writer.EndRow();
+        const Utf8Char separator(settings_.decimalSeparator);
+        const auto oneDecimal = [&](double value) { return std::string(FormatFixedText(value, 1, separator).View()); };
+        for (std::size_t patient = 0; patient < patientIds_.size(); ++patient) {
+            const PatientCourse& p = patientCourses_[patient];
+            writer.Cell(patientIds_[patient]);
+            writer.Cell(std::to_string(p.visits));
+            writer.Cell(DateText(p.firstDay));
+            writer.Cell(DateText(p.lastDay));
+            writer.Cell(std::to_string(p.lastDay - p.firstDay));
+            writer.Cell(p.hasEgfr ? oneDecimal(p.firstEgfr) : "");
+            writer.Cell(p.hasEgfr ? oneDecimal(p.lastEgfr) : "");
+            std::string change;
+            if (p.hasEgfr && p.firstEgfr > 0) {
+                change = oneDecimal(p.change);
+                if (p.change > 0 && change.find_first_of("123456789") != std::string::npos)
+                    change.insert(0, "+");
+            }
+            writer.Cell(change);
+            writer.Cell(p.slope ? oneDecimal(*p.slope) : "");
+            writer.Cell(p.hasEgfr ? GCategoryText(static_cast<GfrCategory>(p.firstG)) : "");
+            writer.Cell(p.hasEgfr ? GCategoryText(static_cast<GfrCategory>(p.lastG)) : "");
+            writer.Cell(CourseFlagsText(p.flags));
+            writer.EndRow();
+        }
+        if (!writer.Flush()) {
+            Fail(std::string(kCourseSummaryWriteFailed));
+            return false;
+        }
+        return true;
     }
 
     void WriteBatch(RowBatch& batch) {
@@ -336,6 +476,8 @@ private:
     int Stop() {
         if (writer_ && !writer_->Failed()) {
             FinishQueuedRows();
+            if (phase_ == Phase::Visits)
+                WriteVisitRows();
             writer_->Flush();
         }
         ring_.Stop();
@@ -364,7 +506,23 @@ private:
     std::vector<std::unique_ptr<RowFormatter>> formatters_ =
         std::vector<std::unique_ptr<RowFormatter>>(WorkerRing::WorkerCount(settings_.useWorkerThread, settings_.workerThreads) + 1);
     const std::optional<ColumnMap>& headerless_;
+    OutputFormat outputFormat_{};
+    // A table of visits (with id and date columns) is read twice: the first reading keeps the
+    // decoded text and works out each row's visit on the ring; the course is then set out per
+    // patient, and the second reading writes the rows with it.
+    enum class Phase { Rows, Visits, VisitRows };
+    Phase phase_ = Phase::Rows;
+    std::string visitText_;  // the decoded input, while it may be a table of visits
+    std::vector<Visit> visits_;
+    std::vector<VisitCourse> courses_;
+    std::unordered_map<std::string, std::uint32_t> patientOf_;
+    std::vector<std::string> patientIds_;
+    std::vector<PatientCourse> patientCourses_;
+    std::size_t queuedRows_ = 0;  // rows queued in this reading
+    bool skipHeader_ = false;
+    std::int32_t today_ = Today();
     WorkerRing ring_;
+    bool keepText_;
     ColumnMap columns_;
     std::size_t rowsDone_ = 0;
     std::string failure_;
@@ -394,7 +552,8 @@ int WriteTemplate(ByteSink& output, ByteSink& diagnostics, const BatchSettings& 
         ResolveOutput(settings, {TextEncoding::Utf8, true, LineEnd::CrLf});
     CsvWriter writer(output, format.encoding, format.lineEnd, format.byteOrderMark);
     for (const InputColumn& column : kInputColumns)
-        writer.Cell(column.templateName);
+        if (!column.templateName.empty())
+            writer.Cell(column.templateName);
     writer.EndRow();
     if (!writer.Flush()) {
         diagnostics.Write(std::string(kProgramPrefix) + std::string(kOutputWriteFailed) + "\n");

@@ -43,6 +43,9 @@ struct BatchSettings {
     // output has no header row either, and nothing is reported on success.
     bool noHeader = false;
     std::string columnList;
+    // A table of visits (id and date columns): where to write one row per patient (the
+    // course's summary), in the output's format; none to write none.
+    ByteSink* courseSummary = nullptr;
     // Called with the number of rows written so far, every few thousand rows and once at the
     // end (that last call may repeat the number of the one before). On the calling thread.
     std::function<void(std::size_t rowsDone)> onProgress;
@@ -60,9 +63,10 @@ bool BatchThreadsBuiltIn();
 // header cell each input column was taken from, and which were not found.
 int RunBatch(ByteSource& input, ByteSink& output, ByteSink& diagnostics,
              const BatchSettings& settings);
-// The same over streams (BatchStreams.cpp), for the command line and the tests.
+// The same over streams (BatchStreams.cpp), for the command line and the tests; a
+// `courseSummary` stream takes the place of settings.courseSummary.
 int RunBatch(std::istream& input, std::ostream& output, std::ostream& diagnostics,
-             const BatchSettings& settings);
+             const BatchSettings& settings, std::ostream* courseSummary = nullptr);
 
 // Writes an empty table: the header row with the input columns (kInputColumns). The encoding and line end
 // are the settings' (by default UTF-8 with a byte order mark and CRLF, as Excel saves "CSV

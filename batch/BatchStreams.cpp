@@ -40,10 +40,15 @@ private:
 }  // namespace
 
 int RunBatch(std::istream& input, std::ostream& output, std::ostream& diagnostics,
-             const BatchSettings& settings) {
+             const BatchSettings& settings, std::ostream* courseSummary) {
     StreamSource source(input);
     StreamSink out(output), messages(diagnostics);
-    return RunBatch(source, out, messages, settings);
+    if (courseSummary == nullptr)
+        return RunBatch(source, out, messages, settings);
+    StreamSink summary(*courseSummary);
+    BatchSettings withSummary = settings;
+    withSummary.courseSummary = &summary;
+    return RunBatch(source, out, messages, withSummary);
 }
 
 int WriteTemplate(std::ostream& output, std::ostream& diagnostics, const BatchSettings& settings) {

@@ -126,8 +126,10 @@ HeaderMapping MapHeader(const CsvRecord& header) {
         }
         mapping.columns.columnOfInput[*input] = field;
     }
-    if (std::all_of(mapping.columns.columnOfInput.begin(), mapping.columns.columnOfInput.end(),
-                    [](std::size_t column) { return column == kNoColumn; })) {
+    bool any = false;
+    for (std::size_t input = 0; input < kInputColumns.size(); ++input)
+        any = any || (IsPatientInput(input) && mapping.columns.columnOfInput[input] != kNoColumn);
+    if (!any) {
         mapping.problem = NoInputColumnMessage(LookedForNames());
         return mapping;
     }
@@ -157,7 +159,7 @@ HeaderMapping MapColumnList(std::string_view list) {
                 return mapping;
             }
             mapping.columns.columnOfInput[*input] = position;
-            any = true;
+            any = any || IsPatientInput(*input);
         }
         if (comma == std::string_view::npos)
             break;
@@ -233,9 +235,11 @@ std::string SexSpellingsOf(int index) {
     return out;
 }
 
-std::string AddedColumnsLine() {
+std::string AddedColumnsLine(bool visits) {
     std::string line;
     for (const AddedColumn& column : kAddedColumns) {
+        if (!Added(column, visits))
+            continue;
         if (!line.empty())
             line += ',';
         line += column.name;

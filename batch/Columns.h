@@ -23,11 +23,11 @@ struct InputColumn {
     std::string_view key;                    // the English name, first of the accepted names
     std::array<std::string_view, 4> names;   // every accepted name as written; empty ones unused
     std::string_view label;                  // how messages name it, as the window labels it
-    std::string_view templateName;           // the header --template writes
-    bool optional = false;  // read only by the guideline indicators: not named when missing
+    std::string_view templateName;           // the header --template writes; empty: none
+    bool optional = false;  // not needed by the window's results: not named when missing
 };
 
-inline constexpr std::array<InputColumn, 8> kInputColumns = {{
+inline constexpr std::array<InputColumn, 10> kInputColumns = {{
     {"age", {"age", "年齢"}, "年齢", "年齢"},
     {"sex", {"sex", "性別"}, "性別", "性別"},
     {"height", {"height", "身長"}, "身長", "身長(cm)"},
@@ -38,9 +38,17 @@ inline constexpr std::array<InputColumn, 8> kInputColumns = {{
      "尿アルブミン/Cr比", "尿アルブミン/Cr比(mg/gCr)", true},
     {"upcr", {"upcr", "尿蛋白/Cr比", "尿中蛋白/Cr比", "尿蛋白/クレアチニン比"}, "尿蛋白/Cr比",
      "尿蛋白/Cr比(g/gCr)", true},
+    // With both, each row is a visit of a patient and the course columns are added (Course.h).
+    {"id", {"id", "患者ID", "カルテ番号"}, "患者ID", "", true},
+    {"date", {"date", "検査日", "採血日", "日付"}, "日付", "", true},
 }};
 inline constexpr std::size_t kAgeColumn = 0, kSexColumn = 1, kHeightColumn = 2, kWeightColumn = 3,
-                             kCrColumn = 4, kCysCColumn = 5, kUacrColumn = 6, kUpcrColumn = 7;
+                             kCrColumn = 4, kCysCColumn = 5, kUacrColumn = 6, kUpcrColumn = 7,
+                             kIdColumn = 8, kDateColumn = 9;
+
+// Whether a column of this input makes a header (or a table) usable: the id and the date only
+// go with the others.
+constexpr bool IsPatientInput(std::size_t input) { return input != kIdColumn && input != kDateColumn; }
 
 // Where a header found the inputs: the column of each kInputColumns entry (kNoColumn when it has
 // none) and how many columns the header has, which no row may exceed.
@@ -102,6 +110,9 @@ enum class AddedSource : std::uint8_t {
     WindowResult,  // the text of a result box of the window (`box`)
     GCategory,     // the G category of the estimate the window shows in `box`
     Guideline,     // a guideline indicator (`guideline`)
+    CourseDays,    // the course of a table of visits (Course.h)
+    CourseChange,
+    CourseFlags,
     Error,         // why the row was not calculated, or what faulted
     Warning,       // the notes on the row (RowNotes.h)
 };
@@ -115,12 +126,13 @@ struct AddedColumn {
     AddedKind kind;
     EditBox box = EditBox::Edit_eGFR1;                      // WindowResult and GCategory
     GuidelineResult guideline = GuidelineResult::eGFRNet4;  // Guideline
+    bool course = false;  // only in a table of visits (with id and date columns)
 };
 
 // Every column the program adds to a row, in order: this table is the one place that says which
 // columns there are, in what order, and what fills each. The BSA is shown twice in the window,
 // once here.
-inline constexpr std::array<AddedColumn, 22> kAddedColumns = {{
+inline constexpr std::array<AddedColumn, 25> kAddedColumns = {{
     {"eGFR1", AddedSource::WindowResult, AddedKind::Number, EditBox::Edit_eGFR1},
     {"Byouki1", AddedSource::WindowResult, AddedKind::Stage, EditBox::Edit_Byouki1},
     {"BSA", AddedSource::WindowResult, AddedKind::Number, EditBox::Edit_BSA2},
@@ -141,6 +153,9 @@ inline constexpr std::array<AddedColumn, 22> kAddedColumns = {{
     {"ACategory", AddedSource::Guideline, AddedKind::ACategory, {}, GuidelineResult::ACategory},
     {"CGA", AddedSource::Guideline, AddedKind::CGA, {}, GuidelineResult::CGA},
     {"CGARisk", AddedSource::Guideline, AddedKind::Risk, {}, GuidelineResult::CGARisk},
+    {"CourseDays", AddedSource::CourseDays, AddedKind::Number, {}, {}, true},
+    {"CourseChange", AddedSource::CourseChange, AddedKind::Number, {}, {}, true},
+    {"CourseFlags", AddedSource::CourseFlags, AddedKind::Text, {}, {}, true},
     {"error", AddedSource::Error, AddedKind::Text},
     {"warning", AddedSource::Warning, AddedKind::Text},
 }};
@@ -158,7 +173,23 @@ static_assert([] {
 // is its index here.
 std::vector<std::string> LevelsOf(AddedKind kind);
 
-// Every column the program adds, comma-separated: "eGFR1,...,CGARisk,error,warning".
-std::string AddedColumnsLine();
+// The added column of this name; a name not in the table does not compile where it is constant.
+constexpr const AddedColumn& AddedColumnNamed(std::string_view name) {
+    for (const AddedColumn& column : kAddedColumns)
+        if (column.name == name)
+            return column;
+    throw "no such added column";
+}
+
+// Whether a table has the column: the course columns only with id and date columns.
+constexpr bool Added(const AddedColumn& column, bool visits) { return visits || !column.course; }
+// Whether a header's inputs make a table of visits: both an id and a date column.
+constexpr bool IsVisitTable(const ColumnMap& columns) {
+    return columns.columnOfInput[kIdColumn] != kNoColumn && columns.columnOfInput[kDateColumn] != kNoColumn;
+}
+
+// Every column the program adds, comma-separated: "eGFR1,...,CGARisk,error,warning", with the
+// course columns before error and warning when `visits`.
+std::string AddedColumnsLine(bool visits = false);
 
 }  // namespace tovalix::batch

@@ -1,6 +1,8 @@
 // The batch tool's message texts.
 #include "Messages.h"
 
+#include "Course.h"
+
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -9,6 +11,14 @@
 namespace tovalix::batch {
 
 namespace {
+
+// "id,visits,...,flags"
+std::string CourseSummaryColumnsLine() {
+    std::string line;
+    for (const std::string_view name : kCourseSummaryColumns)
+        line.append(line.empty() ? "" : ",").append(name);
+    return line;
+}
 
 std::string Number(std::uint64_t value) {
     std::array<char, 24> digits{};
@@ -248,6 +258,11 @@ std::string HelpText(std::string_view names, std::string_view limits, std::strin
            "  演算エラーの行や使えない行は結果が空で、error に理由が入ります (ガイドラインの\n"
            "  指標だけの演算エラーなら、その7列だけが空です)。warning には\n" +
            Wrapped("  ", "読めないセルや範囲外に見える値 (" + Text(limits) + ") の注意が入ります。") +
+           "  経過: 患者IDの列と日付の列 (2024/5/1、2024-05-01、R6.5.1、令和6年5月1日 など) が\n"
+           "  あれば、各行を患者の検査1回とみなし、行の順は問わずに error の前に3列を加えます:\n"
+           "  CourseDays (その患者の最初の検査からの日数)、CourseChange (最初の eGFR3 からの\n"
+           "  変化率 %、符号付き)、CourseFlags (3か月以内に30%以上低下; 前回から20%超の変化;\n"
+           "  確実な低下; 30%低下（確認済み）; 40%低下（確認済み）)。表全体を読んでから書きます。\n"
            "  入力の1行につき必ず1行を出力します。見出し行より列の少ない行は、足りない列を\n"
            "  空として読み、warning にそう書きます (列の多い行はエラーです)。\n"
            "  文字コード、BOM と改行は入力と同じです。\n"
@@ -266,6 +281,8 @@ std::string HelpText(std::string_view names, std::string_view limits, std::strin
            "                             空の名前はその位置を飛ばします)。それより後ろの\n"
            "                             セルはそのまま出力に写します\n"
            "                             例: --columns age,sex,height,weight,cr,cysc,uacr,upcr\n"
+           "  --course-summary ファイル  経過の要約 (患者ごとに1行: " + CourseSummaryColumnsLine() + ")\n"
+           "                             をファイルに書きます。患者IDと日付の列が必要です\n"
            "  --template                 入力列の見出しだけの空の表を書きます\n"
            "                             (既定は BOM 付き UTF-8、改行 CRLF: Excel でそのまま開けます)\n"
            "  --help                     この説明を表示して終わります\n"
@@ -301,6 +318,12 @@ std::string TwoInputFilesMessage(std::string_view first, std::string_view second
 std::string NoHeaderWithoutColumnsMessage() {
     return "--no-header には --columns で各位置の列を指定してください（例: --columns age,sex,height,weight,cr,cysc）";
 }
+
+std::string CourseSummaryWithoutHeaderMessage() {
+    return "--course-summary は見出し行のある表 (患者IDと日付の列) に使います。--no-header とは一緒に使えません";
+}
+
+std::string CannotWriteMessage(std::string_view reason) { return "書き込めません（" + Text(reason) + "）"; }
 
 std::string ColumnsWithoutNoHeaderMessage() {
     return "--columns は --no-header と一緒に使います（見出し行があれば列は見出しで探します）";

@@ -18,6 +18,18 @@ inline constexpr std::string_view kStandardInputName = "標準入力";
 // "12行目: ", which starts every message about one line of the input.
 std::string LinePrefix(std::uint64_t line);
 
+// Notes of a table of visits (a patient's course).
+inline constexpr std::string_view kCourseNoIdNote = "患者IDが空のため経過に含めません";
+inline constexpr std::string_view kCourseNoDateNote = "日付が空のため経過に含めません";
+inline constexpr std::string_view kCourseUnreadableDateNote =
+    "日付を読めないため経過に含めません（2024/5/1、2024-05-01、R6.5.1、令和6年5月1日 などの形で入力してください）";
+inline constexpr std::string_view kCourseDateOutOfRangeNote = "日付が1900年より前か、今日から1年より後です";
+inline constexpr std::string_view kCourseSameDayNote = "同じ患者の同じ日の検査がほかにもあります（どれも経過に含めます）";
+
+inline constexpr std::string_view kCourseSummaryWithoutVisitsMessage =
+    "経過の要約 (--course-summary) には患者IDの列 (id、患者ID、カルテ番号) と日付の列 (date、検査日、採血日、日付) が必要です";
+inline constexpr std::string_view kCourseSummaryWriteFailed = "経過の要約に書き込めません";
+
 // "0x8F"
 std::string HexByte(unsigned char byte);
 
@@ -99,6 +111,9 @@ std::string BadOutputEncodingMessage(std::string_view value);
 std::string TwoInputFilesMessage(std::string_view first, std::string_view second);
 std::string TemplateWithFileMessage(std::string_view path);
 std::string NoHeaderWithoutColumnsMessage();
+std::string CourseSummaryWithoutHeaderMessage();
+// "書き込めません（理由）"
+std::string CannotWriteMessage(std::string_view reason);
 std::string ColumnsWithoutNoHeaderMessage();
 // errno's value: why a file could not be opened.
 std::string OpenFailureReason(int error);

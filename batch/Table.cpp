@@ -75,8 +75,8 @@ NameMapping MapNames(std::span<const TableColumn> columns) {
         mapping.columns.columnOfInput[*input] = field;
     }
     bool any = false;
-    for (const std::size_t column : mapping.columns.columnOfInput)
-        any = any || column != kNoColumn;
+    for (std::size_t input = 0; input < kInputColumns.size(); ++input)
+        any = any || (IsPatientInput(input) && mapping.columns.columnOfInput[input] != kNoColumn);
     if (!any) {
         std::string names;
         for (const TableColumn& column : columns) {
@@ -182,6 +182,8 @@ private:
             thread.assessor.Assess(cells, settings_.firstLine + row);
             for (std::size_t c = 0; c < kAddedColumns.size(); ++c) {
                 const AddedColumn& added = kAddedColumns[c];
+                if (!Added(added, false))
+                    continue;
                 TableChunk::Column& column = chunk.columns_[c];
                 if (texts || added.kind == AddedKind::Text) {
                     column.text += thread.assessor.Text(added);

@@ -35,7 +35,9 @@ struct TableColumn {
     const std::uint8_t* missing = nullptr;  // where not null: nonzero marks a missing cell
 };
 
-// What a run gives for each added column (kAddedColumns).
+// What a run gives for each added column of a table that is no table of visits (kAddedColumns
+// with Added(column, false); the course columns are not given, and id and date columns are read
+// but not used).
 enum class TableOutput {
     Texts,   // every column as the CSV cells
     Values,  // Number columns as their stored values (NaN where empty), category columns as level

@@ -9,7 +9,10 @@
 #include "NumberText.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -120,6 +123,7 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
     bool optionsEnded = false;
     bool writeTemplate = false;
     std::optional<std::string> columnList;
+    std::optional<std::string> summaryPath;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = arguments[i];
         if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
@@ -155,7 +159,7 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
                 value = argument.substr(equals + 1);
             }
             if (name != "--decimal-separator" && name != "--encoding" && name != "--output-encoding" &&
-                name != "--columns")
+                name != "--columns" && name != "--course-summary")
                 return UsageError(UnknownOptionMessage(argument));
             if (!value) {
                 if (i + 1 == argc)
@@ -167,6 +171,8 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
                 if (!separator)
                     return UsageError(BadDecimalSeparatorMessage(*value));
                 settings.decimalSeparator = *separator;
+            } else if (name == "--course-summary") {
+                summaryPath = std::string(*value);
             } else if (name == "--columns") {
                 const HeaderMapping mapping = MapColumnList(*value);
                 if (!mapping.problem.empty())
@@ -202,8 +208,25 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
         return WriteTemplate(TableOutput(), MessageOutput(), settings);
     }
 
+    // The course's summary file is opened first, so that a run is not spent on an output
+    // that cannot be written.
+    std::ofstream summary;
+    if (summaryPath) {
+        if (settings.noHeader)
+            return UsageError(CourseSummaryWithoutHeaderMessage());
+        const std::u8string utf8(summaryPath->begin(), summaryPath->end());
+        errno = 0;
+        summary.open(std::filesystem::path(utf8), std::ios::binary | std::ios::trunc);
+        if (!summary) {
+            MessageOutput() << kProgramPrefix << *summaryPath << ": "
+                            << CannotWriteMessage(OpenFailureReason(errno)) << "\n";
+            return kExitInput;
+        }
+    }
+    std::ostream* const summaryStream = summaryPath ? &summary : nullptr;
+
     if (!path || *path == "-")
-        return RunBatch(TableInput(), TableOutput(), MessageOutput(), settings);
+        return RunBatch(TableInput(), TableOutput(), MessageOutput(), settings, summaryStream);
 
     const OpenedInput file = OpenInputFile(*path);
     if (file.isDirectory) {
@@ -216,5 +239,5 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
         return kExitInput;
     }
     settings.inputName = *path;
-    return RunBatch(*file.stream, TableOutput(), MessageOutput(), settings);
+    return RunBatch(*file.stream, TableOutput(), MessageOutput(), settings, summaryStream);
 }

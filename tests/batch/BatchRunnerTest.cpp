@@ -377,7 +377,8 @@ TEST(BatchRunner, HeaderNamesAreFolded) {
         {"CysC", kCysCColumn},       {"Cys-C", kCysCColumn},         {"cys_c", kCysCColumn},
         {"ＣｙｓーＣ", std::nullopt},   {"Ｃｙｓ－Ｃ", kCysCColumn},      {"シスタチンC", kCysCColumn},
         {"シスタチンＣ(mg/L)", kCysCColumn}, {"【Cr】", std::nullopt},    {"(cr)", std::nullopt},
-        {"id", std::nullopt},        {"", std::nullopt},             {"creatinine", std::nullopt},
+        {"id", kIdColumn},           {"", std::nullopt},             {"creatinine", std::nullopt},
+        {"患者ＩＤ", kIdColumn},      {"採血日", kDateColumn},          {"Date", kDateColumn},
         {"uACR", kUacrColumn},       {"尿アルブミン/Cr比(mg/gCr)", kUacrColumn},
         {"尿アルブミン／Ｃｒ比", kUacrColumn}, {"尿中アルブミン/Cr比", kUacrColumn},
         {"U-PCR", kUpcrColumn},      {"尿蛋白/Cr比（g/gCr）", kUpcrColumn},
@@ -392,7 +393,7 @@ TEST(BatchRunner, MappingLineNamesTheCellsAndWhatIsMissing) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.diagnostics,
               "tovalix-batch: patients.csv: utf-8、改行 LF。列: age←「年齢」(2列目) sex←「性別」(3列目) "
-              "cr←「Cr(mg/dl)」(4列目)。見つからない列: height, weight, cysc"
+              "cr←「Cr(mg/dl)」(4列目) id←「ID」(1列目)。見つからない列: height, weight, cysc"
               "（これを使う結果は空になります）\n");
     EXPECT_EQ(result.output, Header("ID,年齢,性別,Cr(mg/dl)") +
                                  Row("1,60,男,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,"));

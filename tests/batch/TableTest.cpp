@@ -44,7 +44,8 @@ std::vector<std::vector<std::string>> TextsOf(std::span<const TableColumn> colum
         for (std::size_t row = 0; row < chunk.Rows(); ++row) {
             std::vector<std::string>& cells = out.emplace_back();
             for (std::size_t c = 0; c < kAddedColumns.size(); ++c)
-                cells.emplace_back(chunk.Text(c, row));
+                if (Added(kAddedColumns[c], false))
+                    cells.emplace_back(chunk.Text(c, row));
         }
     });
     EXPECT_EQ(problem, "");
@@ -112,7 +113,7 @@ TEST(Table, ExamplesGiveTheirCellsFromTextsAndFromNumbers) {
     ASSERT_EQ(fromTexts.size(), kExampleNames.size());
     for (std::size_t row = 0; row < kExampleNames.size(); ++row) {
         const auto& example = tovalix::examples::Get(kExampleNames[row]);
-        for (std::size_t c = 0; c + 2 < kAddedColumns.size(); ++c)  // all but error and warning
+        for (std::size_t c = 0; c + 2 < fromTexts[row].size(); ++c)  // all but error and warning
             EXPECT_EQ(fromTexts[row][c], example[kAddedColumns[c].name])
                 << kExampleNames[row] << " " << kAddedColumns[c].name;
         EXPECT_EQ(fromTexts[row], fromNumbers[row]) << kExampleNames[row];
@@ -187,6 +188,8 @@ TEST(Table, ValuesAreTheStoredNumbersAndCategoriesTheirLevels) {
         seen += chunk.Rows();
         for (std::size_t c = 0; c < kAddedColumns.size(); ++c) {
             const AddedColumn& column = kAddedColumns[c];
+            if (!Added(column, false))
+                continue;
             if (column.kind == AddedKind::Text) {
                 EXPECT_EQ(chunk.Text(c, 0), "") << column.name;
                 EXPECT_EQ(chunk.Text(c, 1), "") << column.name;

@@ -1,0 +1,111 @@
+// A patient's course over time: a table with a patient identifier and a date is a table of
+// visits, and each visit is set against the patient's earlier ones.
+//
+// The rules and where they come from:
+//   CourseDays     days since the patient's first dated visit
+//   CourseChange   % change of eGFRcreat (eGFR3, the Japanese equation) from the first visit
+//                  that has one, one decimal, with its sign
+//   CourseFlags    in this order, joined by "; ":
+//     3か月以内に30%以上低下   a fall of 30 % or more from a visit at most 92 days before
+//                              (referral criteria of the Japanese Society of Nephrology: prompt
+//                              referral)
+//     前回から20%超の変化      a change of more than 20 % since the previous visit (KDIGO 2024,
+//                              beyond the variability of the test)
+//     確実な低下               a fall in G category together with a fall of 25 % or more from the
+//                              first visit (KDIGO 2012, a certain drop)
+//     30%低下（確認済み）      a decline of 30 % from the first visit that this visit confirms:
+//     40%低下（確認済み）      this visit and the one before are both that far down
+//   slope          ordinary least squares of eGFRcreat against time in years (365.25 days), only
+//                  with 3 visits or more over 90 days or more
+//   急速な低下     a slope below -5.0 ml/min/1.73 m² a year (KDIGO 2012); exactly -5.0 is not
+// Percentages are compared unrounded. Visits of one day keep their order in the table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovalix::batch {
+
+// A date as a day number (days since 1970-01-01), read as Japanese spreadsheets write dates:
+// 2024/5/1, 2024-05-01, 2024/05/01, 2024.5.1, 2024年5月1日, R6.5.1, 令和6年5月1日 (元年 too),
+// H31.4.30, 平成31年4月30日; full-width digits and blanks at the ends allowed. Nothing for anything
+// else, or a day that does not exist (2023/2/29, R1.4.30).
+std::optional<std::int32_t> ReadVisitDate(std::string_view text);
+// The day number of a calendar date, and back as "2024-05-01".
+std::int32_t DayNumber(int year, unsigned month, unsigned day);
+std::string DateText(std::int32_t dayNumber);
+// Today's day number, from the system clock, unless TOVALIX_TODAY (YYYY-MM-DD) says otherwise.
+std::int32_t Today();
+
+// The columns of --course-summary: one row per patient.
+inline constexpr std::string_view kCourseSummaryColumns[] = {
+    "id", "visits", "first_date", "last_date", "span_days", "eGFR3_first", "eGFR3_last",
+    "change", "slope", "GCategory_first", "GCategory_last", "flags",
+};
+
+// The flags, as bits in the order above.
+enum CourseFlag : std::uint8_t {
+    kFallWithin3Months = 1 << 0,
+    kChangeSincePrevious = 1 << 1,
+    kCertainDrop = 1 << 2,
+    kDecline30Confirmed = 1 << 3,
+    kDecline40Confirmed = 1 << 4,
+    kRapidDecline = 1 << 5,  // the summary's
+};
+// "3か月以内に30%以上低下; 確実な低下" for the bits set.
+std::string CourseFlagsText(std::uint8_t flags);
+
+// Notes on a row of a course table, as bits.
+enum CourseNote : std::uint8_t {
+    kNoId = 1 << 0,
+    kNoDate = 1 << 1,
+    kUnreadableDate = 1 << 2,
+    kDateOutOfRange = 1 << 3,  // before 1900 or after today plus a year
+    kSameDay = 1 << 4,
+};
+
+// One row as the course reads it.
+struct Visit {
+    std::uint32_t patient = 0;        // the patient's number, in order of first appearance
+    bool dated = false;               // has a patient and a readable date: it is in the course
+    std::int32_t day = 0;
+    double egfr = 0;                  // eGFRcreat, when `hasEgfr`
+    bool hasEgfr = false;
+    std::uint8_t gCategory = 0;       // of eGFRcreat (GfrCategory)
+};
+
+// What the course adds to one row.
+struct VisitCourse {
+    static constexpr std::int32_t kNoDays = INT32_MIN;
+    std::int32_t days = kNoDays;  // CourseDays, or none
+    double change = 0;            // CourseChange, when `hasChange`
+    bool hasChange = false;
+    std::uint8_t flags = 0;
+    std::uint8_t notes = 0;  // CourseNote bits
+};
+
+// One patient's line of the summary.
+struct PatientCourse {
+    std::uint32_t visits = 0;  // dated visits
+    std::int32_t firstDay = 0, lastDay = 0;
+    bool hasEgfr = false;      // the fields below are set
+    double firstEgfr = 0, lastEgfr = 0;
+    std::uint8_t firstG = 0, lastG = 0;
+    double change = 0;
+    std::optional<double> slope;
+    std::uint8_t flags = 0;  // every visit's, and kRapidDecline
+};
+
+// Sets every visit against the patient's others. `visits` holds the rows in table order (each
+// row's notes on its id and date already in `courses`); `patients` is how many patients there
+// are. Fills `courses` (one per row) and returns one PatientCourse per patient.
+std::vector<PatientCourse> CalculateCourses(const std::vector<Visit>& visits, std::uint32_t patients,
+                                            std::vector<VisitCourse>& courses);
+
+// The texts of a row's notes, joined by "; ".
+std::string CourseNotesText(std::uint8_t notes);
+
+}  // namespace tovalix::batch

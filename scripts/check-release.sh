@@ -6,7 +6,7 @@
 #     manual pages, and lintian with no error and no warning beyond those explained below;
 #   - whichever other artefacts are there: the source archive, the page, the Windows zip, the
 #     Python wheel and the R package, each by its contents.
-# Usage: check-release.sh [DIST]. Needs dpkg-deb, lintian, groff; unzip for the Windows zip.
+# Usage: check-release.sh [DIST]. Needs dpkg-deb, lintian and groff (scripts/setup.sh test).
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 dist=$(cd "${1:-$source_dir/dist}" && pwd)
@@ -120,13 +120,13 @@ fi
 zip=$dist/Tovalix-$version-windows-x64.zip
 if [ -f "$zip" ]; then
   for name in Tovalix.exe tovalix-batch.exe tovalix.html LICENSE.txt README.txt; do
-    check "Windows zip holds $name" bash -c 'unzip -Z1 "$1" | grep -qxF "$2"' _ "$zip" "$name"
+    check "Windows zip holds $name" bash -c 'cmake -E tar tf "$1" | grep -qxF "$2"' _ "$zip" "$name"
   done
 fi
 for wheel in "$dist"/tovalix-"$version"-*.whl; do
   [ -f "$wheel" ] || continue
   check "Python wheel $(basename "$wheel") holds the package" \
-    bash -c 'unzip -Z1 "$1" | grep -q "^tovalix/"' _ "$wheel"
+    bash -c 'cmake -E tar tf "$1" | grep -q "^tovalix/"' _ "$wheel"
 done
 r_package=$dist/tovalix_$version.tar.gz
 if [ -f "$r_package" ]; then

@@ -14,8 +14,8 @@ preset=windows
 cmake --preset "$preset" -B "$dir" -DTOVALIX_BUILD_TESTS="${TOVALIX_WINDOWS_TESTS:-OFF}" >/dev/null
 cmake --build "$dir" -j"${TOVALIX_JOBS:-$(nproc)}"
 
-# The programs at the top of the build directory, where the README says they are, without their
-# symbols (a third of the size).
+# The programs at the top of the build directory, where docs/windows.md says they are, without
+# their symbols (a third of the size).
 programs=()
 while read -r program; do
     [ -n "$program" ] || continue

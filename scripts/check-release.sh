@@ -92,8 +92,12 @@ if [ -s "$deb" ]; then
   }
   check "the packaged tovalix-batch gives every example's texts" examples_ok
 
-  # lintian: no error, and no warning but those explained here. (None is left at the moment;
-  # a tag suppressed here must say why, as the line above it.)
+  # lintian: no error, and no warning but those explained here. None is left at the moment; a
+  # tag suppressed here must say why, on the line above it. Below warnings, lintian -I still
+  # shows two informational tags, which Debian's own tools would also leave in a package built
+  # this way: hardening-no-bindnow (dpkg-buildflags asks for -z now only with hardening=+all)
+  # and binary-has-unneeded-section .comment (CPack strips with plain strip, which keeps the
+  # compiler's identification; dh_strip would remove it).
   suppressed=(
   )
   lintian_args=(--fail-on error,warning)

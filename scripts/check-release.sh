@@ -94,9 +94,9 @@ if [ -s "$deb" ]; then
 
   # lintian: no error, and no warning but those explained here. None is left at the moment; a
   # tag suppressed here must say why, on the line above it. Below warnings, lintian -I still
-  # shows two informational tags: hardening-no-bindnow (dpkg-buildflags asks for -z now only with hardening=+all)
-  # and binary-has-unneeded-section .comment (CPack strips with plain strip, which keeps the
-  # compiler's identification; dh_strip would remove it).
+  # shows two informational tags: hardening-no-bindnow (dpkg-buildflags asks for -z now only
+  # with hardening=+all) and binary-has-unneeded-section .comment (CPack strips with plain
+  # strip, which keeps the compiler's identification; dh_strip would remove it).
   suppressed=(
   )
   lintian_args=(--fail-on error,warning)

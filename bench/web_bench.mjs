@@ -1,10 +1,12 @@
 // Speed of the web edition in each browser engine on this machine (Chromium, Firefox ESR,
 // WebKit), from file://:
 //   - page open to ready-to-type, against a blank page opened the same way in the same run
-//     (medians of 10, alternating), as the driver sees it from the start of navigation;
+//     (medians of TOVALIX_BENCH_RUNS opens, default 10, alternating), as the driver sees it
+//     from the start of navigation;
 //   - one Calculate through the page's entry point, and a whole button press;
 //   - a 100,000-row CSV through the CSV section, from choosing the file to the download.
 // Usage: node bench/web_bench.mjs [chromium|firefox|webkit ...]   (after scripts/build-web.sh)
+// One Calculate is the median of 7 runs of 20,000 calls; the CSV is timed once per engine.
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -16,6 +18,7 @@ import { example } from '../tests/data/examples.mjs';
 // The worked example (male), whose texts a timed Calculate must give.
 const worked = example('worked-male');
 
+const openRuns = Number(process.env.TOVALIX_BENCH_RUNS || 10);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const dir = mkdtempSync(join(tmpdir(), 'tovalix-bench-'));
 const blankPath = join(dir, 'blank.html');
@@ -63,7 +66,7 @@ async function bench(name) {
     await timeOpen(engine, blankUrl, false);  // warm the engine's start-up paths
     await timeOpen(engine, pageUrl, true);
     const page = [], blank = [], phases = [];
-    for (let i = 0; i < 10; ++i) {
+    for (let i = 0; i < openRuns; ++i) {
       blank.push(await timeOpen(engine, blankUrl, false));
       page.push(await timeOpen(engine, pageUrl, true, phases));
     }

@@ -4,6 +4,7 @@
 # own start-up (tovalix-batch.exe --version) beside them.
 #
 # Usage: bench/windows_batch_bench.sh [ROWS]   (default 1000000)
+# TOVALIX_BENCH_RUNS (default 5): runs of each program, and of wine's start-up.
 # Needs the Linux program in TOVALIX_BUILD_DIR (default build) and build-windows/tovalix-batch.exe
 # (scripts/build-windows.sh); makes a throw-away wine prefix and removes it afterwards.
 # The peak RSS under wine is the wine process's, with wine's own libraries in it.
@@ -27,10 +28,11 @@ wineserver -p
 scripts/wine-run.sh wineboot </dev/null >/dev/null 2>&1  # wine's services, apart from the timed runs
 TOVALIX_BATCH_COMMAND="scripts/wine-run.sh $windows_exe" bench/batch_bench.sh "$rows"
 echo
+runs=${TOVALIX_BENCH_RUNS:-5}
 times=()
-for run in 1 2 3 4 5; do
+for ((run = 1; run <= runs; run++)); do
     start=$(date +%s.%N)
     scripts/wine-run.sh "$windows_exe" --version >/dev/null
     times+=("$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.3f", e - s }')")
 done
-echo "wine start-up alone (tovalix-batch.exe --version): median $(printf '%s\n' "${times[@]}" | sort -g | sed -n 3p) s over 5 runs"
+echo "wine start-up alone (tovalix-batch.exe --version): median $(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p") s over $runs runs"

@@ -14,8 +14,8 @@ preset=windows
 cmake --preset "$preset" -B "$dir" -DTOVALIX_BUILD_TESTS="${TOVALIX_WINDOWS_TESTS:-OFF}" >/dev/null
 cmake --build "$dir" -j"${TOVALIX_JOBS:-$(nproc)}"
 
-# The programs at the top of the build directory, where the README says they are, without their
-# symbols (a third of the size).
+# The programs at the top of the build directory, where docs/windows.md says they are, without
+# their symbols (a third of the size).
 programs=()
 while read -r program; do
     [ -n "$program" ] || continue
@@ -31,7 +31,8 @@ stage=$dir/zip/$name
 rm -rf "$dir/zip" "$dir/$name.zip"
 mkdir -p "$stage"
 for program in "${programs[@]}"; do cp "$dir/$program" "$stage/"; done
-[ -f build-web/tovalix.html ] && cp build-web/tovalix.html "$stage/"
+page=${TOVALIX_WINDOWS_PAGE:-build-web/tovalix.html}  # scripts/release.sh names its own
+[ -f "$page" ] && cp "$page" "$stage/tovalix.html"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 { printf '\xEF\xBB\xBF'; sed 's/$/\r/' docs/windows-README.txt; } >"$stage/README.txt"
 # The files at the zip's top: Explorer's "Extract All" makes the folder itself.

@@ -27,6 +27,9 @@ test_packages=(
   time locales
   # The installed tree's validators, and the icon renderer of scripts/render_icons.sh.
   desktop-file-utils appstream librsvg2-bin
+  # The Debian package of scripts/release.sh (CPack calls dpkg-shlibdeps; dpkg-buildflags gives the
+  # hardening flags), the package's checker, and groff for checking the manual pages.
+  dpkg-dev lintian groff-base
 )
 platform_packages=(
   build-essential cmake ninja-build googletest

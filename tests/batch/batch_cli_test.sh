@@ -225,24 +225,21 @@ run 0 --template --output-encoding cp932 --lf
 run 0 "$work/filled.csv"
 iconv -f CP932 -t UTF-8 "$work/out" | grep -qF "$(example_batch_results worked-male-uacr45)" || fail "filled template: $(iconv -f CP932 -t UTF-8 "$work/out")"
 
-# --help, the manual page and the README name the same options.
+# --help names the options, the inputs and the added columns (docs.batch_options holds the
+# manuals' option lists to it).
 run 0 --help
 for option in --decimal-separator --encoding --output-encoding --crlf --lf --template --help --version \
               utf-8-bom cp932 GCategory2 warning 性別 シスタチンC Cys-C 血清クレアチニン 男 女 \
               uacr upcr 尿アルブミン/Cr比 尿蛋白/Cr比 eGFRNet4 eGFRNet5 GCategory5 ACategory CGARisk; do
     expect_in "$work/out" "$option"
 done
+# The manual page and docs/batch.md describe the guideline indicators' columns.
 manpage=$(dirname "$0")/../../batch/tovalix-batch.1
-readme=$(dirname "$0")/../../README.md
+manual=$(dirname "$0")/../../docs/batch.md
 sed 's/\\//g' "$manpage" > "$work/man.txt"  # roff writes "-" as "\-"
-for option in decimal-separator encoding output-encoding crlf template version; do
-    grep -q -- "--$option" "$work/man.txt" || fail "the manual page lacks --$option"
-    grep -q -- "--$option" "$readme" || fail "the README lacks --$option"
-done
-# and the same columns of the guideline indicators.
 for column in uacr upcr eGFRNet4 eGFR5 eGFRNet5 GCategory5 ACategory CGA CGARisk; do
     grep -q -- "$column" "$work/man.txt" || fail "the manual page lacks $column"
-    grep -q -- "$column" "$readme" || fail "the README lacks $column"
+    grep -q -- "$column" "$manual" || fail "docs/batch.md lacks $column"
 done
 
 if [ "$failures" -ne 0 ]; then

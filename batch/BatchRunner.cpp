@@ -520,7 +520,7 @@ private:
     std::vector<PatientCourse> patientCourses_;
     std::size_t queuedRows_ = 0;  // rows queued in this reading
     bool skipHeader_ = false;
-    std::int32_t today_ = Today();
+    std::int32_t today_ = settings_.today.value_or(Today());
     WorkerRing ring_;
     bool keepText_;
     ColumnMap columns_;

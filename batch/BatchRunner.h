@@ -10,6 +10,7 @@
 #include "Messages.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -46,6 +47,8 @@ struct BatchSettings {
     // A table of visits (id and date columns): where to write one row per patient (the
     // course's summary), in the output's format; none to write none.
     ByteSink* courseSummary = nullptr;
+    // The day the dates of visits are checked against (a day number, Course.h): today unless set.
+    std::optional<std::int32_t> today;
     // Called with the number of rows written so far, every few thousand rows and once at the
     // end (that last call may repeat the number of the one before). On the calling thread.
     std::function<void(std::size_t rowsDone)> onProgress;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <deque>
 #include <numeric>
 
@@ -144,11 +143,11 @@ std::string DateText(std::int32_t dayNumber) {
 }
 
 std::int32_t Today() {
-    if (const char* const fixed = std::getenv("TOVALIX_TODAY"))
-        if (const std::optional<std::int32_t> day = ReadVisitDate(fixed))
-            return *day;
-    const auto now = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-    return static_cast<std::int32_t>(now.time_since_epoch().count());
+    constexpr long long kSecondsPerDay = 86400;
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count();
+    return static_cast<std::int32_t>(seconds / kSecondsPerDay - (seconds % kSecondsPerDay < 0 ? 1 : 0));
 }
 
 std::optional<std::int32_t> ReadVisitDate(std::string_view cell) {

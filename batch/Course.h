@@ -37,7 +37,7 @@ std::optional<std::int32_t> ReadVisitDate(std::string_view text);
 // The day number of a calendar date, and back as "2024-05-01".
 std::int32_t DayNumber(int year, unsigned month, unsigned day);
 std::string DateText(std::int32_t dayNumber);
-// Today's day number, from the system clock, unless TOVALIX_TODAY (YYYY-MM-DD) says otherwise.
+// Today's day number, from the system clock (UTC).
 std::int32_t Today();
 
 // The columns of --course-summary: one row per patient.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +110,7 @@ std::string RunCsv(const std::string& csv, std::string* summary = nullptr) {
     std::istringstream in(csv);
     std::ostringstream out, err, summaryOut;
     BatchSettings settings;
+    settings.today = DayNumber(2025, 1, 1);
     EXPECT_EQ(RunBatch(in, out, err, settings, summary ? &summaryOut : nullptr), 0) << err.str();
     if (summary)
         *summary = summaryOut.str();
@@ -120,7 +120,6 @@ std::string RunCsv(const std::string& csv, std::string* summary = nullptr) {
 TEST(Course, AVisitTableGivesEveryRowInInputOrderWhateverItsOrder) {
     // Creatinine rising for one patient, a single visit for another, and rows the course leaves
     // out with a note; the same rows shuffled give the same rows, each in its place.
-    setenv("TOVALIX_TODAY", "2025-01-01", 1);
     const std::vector<std::string> rows = {
         "P1,2024/1/10,60,1,0.9", "P1,2024/3/1,60,1,1.4",  "P1,2024/6/1,60,1,1.5",
         "P2,R6.2.1,70,2,1.0",    "P1,2024/9/1,60,1,1.6",  ",2024/1/1,60,1,1",
@@ -158,7 +157,6 @@ TEST(Course, AVisitTableGivesEveryRowInInputOrderWhateverItsOrder) {
               "40%低下（確認済み）; 急速な低下\n"
               "P2,1,2024-02-01,2024-02-01,0,42.4,42.4,0.0,,G3b,G3b,\n"
               "P3,1,2027-01-01,2027-01-01,0,59.9,59.9,0.0,,G3a,G3a,\n");
-    unsetenv("TOVALIX_TODAY");
 }
 
 TEST(Course, ASummaryNeedsATableOfVisits) {

@@ -128,15 +128,7 @@ void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::strin
 void RowAssessor::SetCourse(const VisitCourse& course) {
     course_ = course;
     courseDays_ = course.days == VisitCourse::kNoDays ? std::string() : std::to_string(course.days);
-    courseChange_.clear();
-    if (course.hasChange) {
-        const ResultText text = FormatFixedText(course.change, 1, Utf8Char(decimalSeparator_));
-        const std::string_view shown = text.View();
-        // The sign is shown both ways; a change that rounds to zero has none.
-        if (course.change > 0 && shown.find_first_of("123456789") != std::string_view::npos)
-            courseChange_ = "+";
-        courseChange_ += shown;
-    }
+    courseChange_ = course.hasChange ? ChangeText(course.change, decimalSeparator_) : std::string();
     courseFlags_ = CourseFlagsText(course.flags);
     if (course.notes != 0) {
         if (!warning_.empty())

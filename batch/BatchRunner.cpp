@@ -436,13 +436,7 @@ private:
             writer.Cell(std::to_string(p.lastDay - p.firstDay));
             writer.Cell(p.hasEgfr ? oneDecimal(p.firstEgfr) : "");
             writer.Cell(p.hasEgfr ? oneDecimal(p.lastEgfr) : "");
-            std::string change;
-            if (p.hasEgfr && p.firstEgfr > 0) {
-                change = oneDecimal(p.change);
-                if (p.change > 0 && change.find_first_of("123456789") != std::string::npos)
-                    change.insert(0, "+");
-            }
-            writer.Cell(change);
+            writer.Cell(p.hasEgfr && p.firstEgfr > 0 ? ChangeText(p.change, settings_.decimalSeparator) : "");
             writer.Cell(p.slope ? oneDecimal(*p.slope) : "");
             writer.Cell(p.hasEgfr ? GCategoryText(static_cast<GfrCategory>(p.firstG)) : "");
             writer.Cell(p.hasEgfr ? GCategoryText(static_cast<GfrCategory>(p.lastG)) : "");

@@ -217,6 +217,16 @@ std::optional<std::int32_t> ReadVisitDate(std::string_view cell) {
     return DayOf(*year, *month, *day);
 }
 
+std::string ChangeText(double change, char32_t decimalSeparator) {
+    const ResultText text = FormatFixedText(change, 1, Utf8Char(decimalSeparator));
+    const std::string_view shown = text.View();
+    if (change <= 0 || shown.find_first_of("123456789") == std::string_view::npos)
+        return std::string(shown);  // a minus sign, or none for zero
+    std::string signed_(shown.size() + 1, '+');
+    std::copy(shown.begin(), shown.end(), signed_.begin() + 1);
+    return signed_;
+}
+
 std::string CourseFlagsText(std::uint8_t flags) {
     std::string text;
     for (std::size_t bit = 0; bit < kFlagTexts.size(); ++bit) {

@@ -55,6 +55,10 @@ enum CourseFlag : std::uint8_t {
     kDecline40Confirmed = 1 << 4,
     kRapidDecline = 1 << 5,  // the summary's
 };
+// A change in % as CourseChange and the summary write it: one decimal with its sign, "+12.5",
+// "-30.0", and "0.0" for a change that rounds to zero.
+std::string ChangeText(double change, char32_t decimalSeparator);
+
 // "3か月以内に30%以上低下; 確実な低下" for the bits set.
 std::string CourseFlagsText(std::uint8_t flags);
 

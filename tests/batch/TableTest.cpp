@@ -163,9 +163,11 @@ TEST(Table, EveryKindOfCellGivesTheCellsOfItsText) {
     mixed[2] = {"Cr(mg/dl)", CellKind::Float64, crs.data()};
     mixed[3] = {"Cys-C", CellKind::Float32, cyscs.data()};
     const auto fromNumbers = TextsOf(mixed, texts.Rows());
-    for (std::size_t row = 0; row < rows.size(); ++row)
-        if (rows[row].age != "-0")
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row].age != "-0") {
             EXPECT_EQ(fromNumbers[row], expected[row]) << "row " << row;
+        }
+    }
 
     EXPECT_EQ(NumberCellText(60.0, U'.'), "60");
     EXPECT_EQ(NumberCellText(0.1 + 0.2, U'.'), "0.30000000000000004");

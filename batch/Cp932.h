@@ -25,6 +25,10 @@
 
 namespace tovalix::batch {
 
+// A code page 932 byte that starts a two-byte character: the one rule every converter and the
+// chunking around them step through characters by.
+inline bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
 // Which converter this build uses ("CP932", "SHIFT_JIS", ...); empty when there is none.
 std::string_view Cp932ConverterName();
 

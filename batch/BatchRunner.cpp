@@ -143,7 +143,7 @@ private:
         decoderEncoding_ = encoding;
         decoder_ = std::make_unique<InputDecoder>(encoding);
         if (!decoder_->Available()) {
-            Fail(std::string(kNoCp932Message));
+            Fail(NoCp932Message(false));
             return false;
         }
         return true;
@@ -485,7 +485,7 @@ private:
         ReportProgress();
         std::string message(kProgramPrefix);
         if (writer_ && writer_->Failed())
-            message += kOutputWriteFailed;
+            message += writer_->FailureMessage();
         else
             message += settings_.inputName + ": " + failure_;
         message += '\n';
@@ -538,7 +538,7 @@ int WriteTemplate(ByteSink& output, ByteSink& diagnostics, const BatchSettings& 
         writer.Cell(column.templateName);
     writer.EndRow();
     if (!writer.Flush()) {
-        diagnostics.Write(std::string(kProgramPrefix) + std::string(kOutputWriteFailed) + "\n");
+        diagnostics.Write(std::string(kProgramPrefix) + writer.FailureMessage() + "\n");
         return 1;
     }
     return 0;

@@ -31,6 +31,9 @@ inline bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c
 
 // Which converter this build uses ("CP932", "SHIFT_JIS", ...); empty when there is none.
 std::string_view Cp932ConverterName();
+// The converter as messages name it when it cannot read (or, with `writing`, write) code page
+// 932: "iconv", or Windows' MultiByteToWideChar and WideCharToMultiByte.
+std::string_view Cp932ConverterFunction(bool writing);
 
 // Code page 932 bytes to UTF-8.
 class Cp932Decoder {

@@ -84,6 +84,8 @@ const std::vector<std::uint16_t>& Cp932Codes() {
 
 std::string_view Cp932ConverterName() { return "TextDecoder shift_jis"; }
 
+std::string_view Cp932ConverterFunction(bool) { return "TextDecoder"; }
+
 // The browser's decoder needs no state here.
 struct Cp932Decoder::State {};
 

@@ -52,6 +52,8 @@ std::string_view Cp932ConverterName() {
     return name;
 }
 
+std::string_view Cp932ConverterFunction(bool) { return "iconv"; }
+
 struct Cp932Decoder::State : Descriptor {};
 
 Cp932Decoder::Cp932Decoder() : state_(std::make_unique<State>()) { state_->cd = OpenCp932(false); }

@@ -43,6 +43,10 @@ void AppendUtf8(const std::wstring& wide, std::string& out) {
 
 std::string_view Cp932ConverterName() { return "Windows code page 932"; }
 
+std::string_view Cp932ConverterFunction(bool writing) {
+    return writing ? "WideCharToMultiByte" : "MultiByteToWideChar";
+}
+
 struct Cp932Decoder::State {
     std::wstring wide;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each for SECONDS (default 300),
-# growing a corpus kept in build-fuzz/corpus/. Prints the executions per target; exits 1 when a
-# target found a fault (its input is kept in build-fuzz/artifacts/<target>/).
+# growing a corpus kept in build-fuzz/corpus/. Prints the executions per target and their rate,
+# per second and per second of the target's CPU time (the figure for one core when the machine is
+# busy); exits 1 when a target found a fault (its input is kept in build-fuzz/artifacts/<target>/).
 # FUZZ_JOBS targets run at once (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."

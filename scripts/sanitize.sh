@@ -5,9 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${TOVALIX_ASAN_DIR:-build-asan}
-preset=asan
-[ "${CI:-}" = "true" ] && preset=ci-asan  # CI builds treat warnings as errors
-cmake --preset "$preset" -B "$dir" -DTOVALIX_FUZZ_SECONDS="${TOVALIX_FUZZ_SECONDS:-15}"
+source scripts/ci-preset.sh
+cmake --preset "$(ci_preset asan)" -B "$dir" -DTOVALIX_FUZZ_SECONDS="${TOVALIX_FUZZ_SECONDS:-15}"
 cmake --build "$dir"
 
 # The test preset asan sets the sanitizers' options (Qt's and the system's own leaks suppressed,

@@ -144,7 +144,7 @@ private:
         decoderEncoding_ = encoding;
         decoder_ = std::make_unique<InputDecoder>(encoding);
         if (!decoder_->Available()) {
-            Fail(std::string(kNoCp932Message));
+            Fail(NoCp932Message(false));
             return false;
         }
         return true;
@@ -478,7 +478,7 @@ private:
         ReportProgress();
         std::string message(kProgramPrefix);
         if (writer_ && writer_->Failed())
-            message += kOutputWriteFailed;
+            message += writer_->FailureMessage();
         else
             message += settings_.inputName + ": " + failure_;
         message += '\n';
@@ -550,7 +550,7 @@ int WriteTemplate(ByteSink& output, ByteSink& diagnostics, const BatchSettings& 
             writer.Cell(column.templateName);
     writer.EndRow();
     if (!writer.Flush()) {
-        diagnostics.Write(std::string(kProgramPrefix) + std::string(kOutputWriteFailed) + "\n");
+        diagnostics.Write(std::string(kProgramPrefix) + writer.FailureMessage() + "\n");
         return 1;
     }
     return 0;

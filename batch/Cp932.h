@@ -25,8 +25,15 @@
 
 namespace tovalix::batch {
 
+// A code page 932 byte that starts a two-byte character: the one rule every converter and the
+// chunking around them step through characters by.
+inline bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
 // Which converter this build uses ("CP932", "SHIFT_JIS", ...); empty when there is none.
 std::string_view Cp932ConverterName();
+// The converter as messages name it when it cannot read (or, with `writing`, write) code page
+// 932: "iconv", or Windows' MultiByteToWideChar and WideCharToMultiByte.
+std::string_view Cp932ConverterFunction(bool writing);
 
 // Code page 932 bytes to UTF-8.
 class Cp932Decoder {

@@ -48,8 +48,6 @@ EM_JS(void, TovalixDecodeEveryShiftJisCode, (std::uint16_t* codePoints), {
   }
 });
 
-bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // Which of a character's codes Windows writes (lower is preferred): JIS X 0208, then NEC row 13
 // (0x87..), then the IBM extensions (0xFA..), then their NEC-selected copies (0xED..0xEE).
 int Cp932CodeRank(unsigned code) {
@@ -85,6 +83,8 @@ const std::vector<std::uint16_t>& Cp932Codes() {
 }  // namespace
 
 std::string_view Cp932ConverterName() { return "TextDecoder shift_jis"; }
+
+std::string_view Cp932ConverterFunction(bool) { return "TextDecoder"; }
 
 // The browser's decoder needs no state here.
 struct Cp932Decoder::State {};

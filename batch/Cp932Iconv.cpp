@@ -38,7 +38,6 @@ struct Descriptor {
 };
 
 bool IsAscii(unsigned char c) { return c < 0x80; }
-bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 }  // namespace
 
@@ -52,6 +51,8 @@ std::string_view Cp932ConverterName() {
     }();
     return name;
 }
+
+std::string_view Cp932ConverterFunction(bool) { return "iconv"; }
 
 struct Cp932Decoder::State : Descriptor {};
 

@@ -11,8 +11,6 @@ namespace {
 
 constexpr UINT kCodePage = 932;
 
-bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // Single bytes that Windows maps to U+0080 and to private-use characters but that are no
 // characters of code page 932 elsewhere (glibc, the browser): unreadable here too, so that a
 // file reads the same on every platform.
@@ -44,6 +42,10 @@ void AppendUtf8(const std::wstring& wide, std::string& out) {
 }  // namespace
 
 std::string_view Cp932ConverterName() { return "Windows code page 932"; }
+
+std::string_view Cp932ConverterFunction(bool writing) {
+    return writing ? "WideCharToMultiByte" : "MultiByteToWideChar";
+}
 
 struct Cp932Decoder::State {
     std::wstring wide;

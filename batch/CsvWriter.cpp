@@ -1,6 +1,8 @@
 // The CSV writer's buffer and quoting.
 #include "CsvWriter.h"
 
+#include "Messages.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -48,7 +50,10 @@ void RowBuffer::Grow(std::size_t room) {
 
 CsvWriter::CsvWriter(ByteSink& output, TextEncoding encoding, LineEnd lineEnd, bool byteOrderMark)
     : output_(output), encoder_(encoding, byteOrderMark), lineEnd_(lineEnd),
-      buffer_(std::make_unique<char[]>(kBufferSize)) {}
+      buffer_(std::make_unique<char[]>(kBufferSize)) {
+    // Converting through a converter that is not there would turn every character into "?".
+    noConverter_ = failed_ = !encoder_.Available();
+}
 
 CsvWriter::~CsvWriter() = default;
 
@@ -130,6 +135,10 @@ bool CsvWriter::Flush() {
     if (!failed_ && !output_.Flush())
         failed_ = true;
     return !failed_;
+}
+
+std::string CsvWriter::FailureMessage() const {
+    return noConverter_ ? NoCp932Message(true) : std::string(kOutputWriteFailed);
 }
 
 }  // namespace tovalix::batch

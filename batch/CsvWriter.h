@@ -3,7 +3,8 @@
 // A cell is quoted exactly when NeedsQuoting says so (a comma, a quote, CR or LF in it, or a
 // leading U+FEFF that the input decoder would take for a byte order mark); quotes
 // inside are doubled. Rows end with the chosen line end. Memory is one fixed buffer; a cell
-// larger than the buffer goes out in pieces.
+// larger than the buffer goes out in pieces. When this build cannot convert to the chosen
+// encoding, the writer has failed from the start and writes nothing at all.
 #pragma once
 
 #include "ByteIo.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace tovalix::batch {
@@ -106,6 +108,8 @@ public:
     // Writes out everything; false when the output failed at any point.
     bool Flush();
     bool Failed() const { return failed_; }
+    // Why it failed: no converter for the encoding, or the output refused the bytes.
+    std::string FailureMessage() const;
 
 private:
     void Put(char c);
@@ -120,6 +124,7 @@ private:
     std::size_t used_ = 0;
     bool rowStart_ = true;
     bool failed_ = false;
+    bool noConverter_ = false;  // failed from the start: nothing is ever written
 };
 
 }  // namespace tovalix::batch

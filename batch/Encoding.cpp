@@ -12,9 +12,6 @@ namespace {
 
 bool IsAscii(unsigned char c) { return c < 0x80; }
 
-// A code page 932 byte that starts a two-byte character.
-bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 std::uint64_t LinesBefore(std::string_view bytes, std::size_t at) {
     std::uint64_t line = 1;
     for (std::size_t i = 0; i < at; ++i) {
@@ -138,13 +135,7 @@ bool InputDecoder::DecodeWhole(std::string_view bytes, std::string& out, bool la
             return Fail(bytes, good);
         }
         // The end may hold the start of a character: keep it for the next chunk.
-        std::size_t end = size;
-        std::size_t back = 0;
-        while (back < 3 && back < size && (p[size - 1 - back] & 0xC0) == 0x80)
-            ++back;
-        if (back < size && p[size - 1 - back] >= 0xC0 &&
-            Utf8CharLength(p + size - 1 - back, back + 1) < 0)
-            end = size - 1 - back;
+        const std::size_t end = size - Utf8CutOffTail(bytes);
         if (end < size && last) {
             out.append(bytes.substr(0, end));
             return Fail(bytes, end);
@@ -235,14 +226,8 @@ std::string_view OutputEncoder::Encode(std::string_view utf8, bool last) {
         // A character cut off at the end waits for the rest.
         std::size_t end = j;
         if (end == size && !last) {
-            std::size_t back = 0;
-            while (back < 3 && back < end - i && (p[end - 1 - back] & 0xC0) == 0x80)
-                ++back;
-            if (back < end - i && p[end - 1 - back] >= 0xC0 &&
-                Utf8CharLength(p + end - 1 - back, back + 1) < 0) {
-                end = end - 1 - back;
-                carry_.assign(utf8.substr(end));
-            }
+            end -= Utf8CutOffTail(utf8.substr(i, end - i));
+            carry_.assign(utf8.substr(end));
         }
         cp932_->Encode(utf8.substr(i, end - i), out_);
         i = j;

@@ -91,6 +91,8 @@ public:
     // The text to write for `utf8`; `last` when no more text follows. For UTF-8 output the text
     // itself comes back without a copy.
     std::string_view Encode(std::string_view utf8, bool last);
+    // False when this build's converter cannot write the encoding at all (CsvWriter then writes
+    // nothing).
     bool Available() const;
 
 private:

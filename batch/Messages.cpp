@@ -2,6 +2,7 @@
 #include "Messages.h"
 
 #include "Course.h"
+#include "Cp932.h"
 
 #include <array>
 #include <cerrno>
@@ -126,6 +127,11 @@ std::string ReadErrorMessage(std::uint64_t line) {
 std::string UnknownEncodingMessage(std::uint64_t line, unsigned char byte) {
     return LinePrefix(line) + "UTF-8 としても cp932 (Shift_JIS) としても読めないバイト " +
            HexByte(byte) + " があります（--encoding で文字コードを指定できます）";
+}
+
+std::string NoCp932Message(bool writing) {
+    return "この環境の文字コード変換 (" + Text(Cp932ConverterFunction(writing)) + ") は cp932 " +
+           (writing ? "で書き出せません" : "を読めません");
 }
 
 std::string UndecodableByteMessage(std::uint64_t line, std::string_view encodingName,

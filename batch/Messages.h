@@ -49,7 +49,8 @@ std::string GuidelineFaultMessage(std::string_view fault);
 // Errors that stop the run (after "tovalix-batch: NAME: ").
 std::string ReadErrorMessage(std::uint64_t line);
 std::string UnknownEncodingMessage(std::uint64_t line, unsigned char byte);
-inline constexpr std::string_view kNoCp932Message = "この環境の C ライブラリ (iconv) は cp932 を扱えません";
+// This build's converter cannot read (or, with `writing`, write) code page 932.
+std::string NoCp932Message(bool writing);
 std::string UndecodableByteMessage(std::uint64_t line, std::string_view encodingName,
                                    unsigned char byte, bool detected);
 std::string UnterminatedQuoteMessage(std::uint64_t line);

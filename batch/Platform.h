@@ -22,7 +22,8 @@ std::ostream& TableOutput();
 std::ostream& MessageOutput();
 std::ostream& TextOutput();
 
-// The first character of the user's locale's decimal separator, as the engine reads a setting.
+// The user's locale's decimal separator as the engine reads a setting (DecimalSeparatorFromSetting):
+// its only character, or "." when it is empty, unreadable or longer than one character.
 char32_t LocaleDecimalSeparator();
 
 // An input file opened for reading in binary mode, or why it could not be.

@@ -17,14 +17,9 @@ void ShowFixed(AssessmentView& view, EditBox box, bool flag, double value, int d
     view.SetText(box, flag ? FormatFixedText(value, decimals, separator).View() : std::string_view());
 }
 
+// Calc_Byouki gives every stage that is shown, so it is always one of StageText's five.
 void ShowStage(AssessmentView& view, EditBox box, bool flag, std::int32_t stage) {
-    if (!flag) {
-        view.SetText(box, {});
-    } else if (const std::string_view text = StageText(stage); !text.empty()) {
-        view.SetText(box, text);
-    } else {
-        view.SetText(box, FormatStage(stage));
-    }
+    view.SetText(box, flag ? StageText(stage) : std::string_view());
 }
 
 }  // namespace

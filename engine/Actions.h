@@ -3,7 +3,7 @@
 // Path from typed text to result text:
 //   view texts --TrimText/ReadInteger/ReadDecimal--> TRenalAssessment inputs and flags
 //   --Calc_All: Calc_BSA, Calc_eGFR1..4 (Formulas.h)--> results and flags
-//   --FormatFixed/FormatStage--> the eleven result boxes of the view.
+//   --FormatFixed/StageText--> the eleven result boxes of the view.
 // An arithmetic fault (EFloatFault) leaves Calculate before any result box is touched.
 #pragma once
 

@@ -418,11 +418,6 @@ std::string_view StageText(std::int32_t stage) {
     return stage >= 1 && stage <= 5 ? kStages[stage - 1] : std::string_view();
 }
 
-std::string FormatStage(std::int32_t stage) {
-    if (stage >= 1 && stage <= 5) return std::string(StageText(stage));
-    return std::to_string(stage) + "期";
-}
-
 char32_t DecimalSeparatorFromSetting(std::string_view setting) {
     // Exactly one well-formed UTF-8 character, else ".".
     const Utf8Decoded first = DecodeUtf8(setting);

@@ -68,10 +68,8 @@ struct ResultText {
 };
 ResultText FormatFixedText(double value, int decimals, const Utf8Char& decimalSeparator);
 
-// A stage as the user reads it: "2期".
-std::string FormatStage(std::int32_t stage);
-// The same for a stage 1..5 (every stage Calc_Byouki gives) without building a string; empty for
-// any other value.
+// A stage 1..5 (every stage Calc_Byouki gives) as the user reads it: "2期"; empty for any other
+// value.
 std::string_view StageText(std::int32_t stage);
 
 // The separator from a locale setting (UTF-8): its only character, or "." when the setting is

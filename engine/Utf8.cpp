@@ -74,6 +74,17 @@ std::size_t WellFormedUtf8Prefix(std::string_view bytes, bool mayContinue) {
     return size;
 }
 
+std::size_t Utf8CutOffTail(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t back = 0;  // continuation bytes before the end
+    while (back < 3 && back < size && (p[size - 1 - back] & 0xC0) == 0x80)
+        ++back;
+    if (back < size && p[size - 1 - back] >= 0xC0 && Utf8CharLength(p + size - 1 - back, back + 1) < 0)
+        return back + 1;
+    return 0;
+}
+
 Utf8Char::Utf8Char(char32_t ch) {
     auto put = [this](unsigned v) { bytes[size++] = static_cast<char>(v); };
     if (ch < 0x80) {

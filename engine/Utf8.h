@@ -29,6 +29,10 @@ Utf8Decoded DecodeUtf8(std::string_view text);
 // a character cut off at the very end counts as well-formed (more bytes may complete it).
 std::size_t WellFormedUtf8Prefix(std::string_view bytes, bool mayContinue);
 
+// How many bytes at the end of `bytes` (0 to 3) start a character that is cut off there but
+// well-formed so far: what a writer or reader of chunks keeps until the next chunk completes it.
+std::size_t Utf8CutOffTail(std::string_view bytes);
+
 // A character as UTF-8, without allocating: up to four bytes.
 struct Utf8Char {
     explicit Utf8Char(char32_t ch);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with Debian's MinGW-w64 and packs the portable zip:
-#   build-windows/Tovalix.exe          the window (when windows/ builds it)
+#   build-windows/Tovalix.exe          the window
 #   build-windows/tovalix-batch.exe    the batch tool
 #   build-windows/Tovalix-<version>-windows-x64.zip
 # The engine keeps the x87 backend (MinGW's long double is the 80-bit format), and everything is
@@ -9,9 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${TOVALIX_WINDOWS_BUILD_DIR:-build-windows}
-preset=windows
-[ "${CI:-}" = "true" ] && preset=ci-windows  # warnings as errors
-cmake --preset "$preset" -B "$dir" -DTOVALIX_BUILD_TESTS="${TOVALIX_WINDOWS_TESTS:-OFF}" >/dev/null
+source scripts/ci-preset.sh
+cmake --preset "$(ci_preset windows)" -B "$dir" -DTOVALIX_BUILD_TESTS="${TOVALIX_WINDOWS_TESTS:-OFF}" >/dev/null
 cmake --build "$dir" -j"${TOVALIX_JOBS:-$(nproc)}"
 
 # The programs at the top of the build directory, where docs/windows.md says they are, without

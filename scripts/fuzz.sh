@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each for SECONDS (default 300),
-# growing a corpus kept in build-fuzz/corpus/. Prints the executions per target; exits 1 when a
-# target found a fault (its input is kept in build-fuzz/artifacts/<target>/).
+# growing a corpus kept in build-fuzz/corpus/. Prints the executions per target and their rate,
+# per second and per second of the target's CPU time (the figure for one core when the machine is
+# busy); exits 1 when a target found a fault (its input is kept in build-fuzz/artifacts/<target>/).
 # FUZZ_JOBS targets run at once (default: the number of cores).
+# Usage: scripts/fuzz.sh [SECONDS [TARGET...]]  (targets as below; all of them when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
@@ -11,6 +13,13 @@ dir=build-fuzz
 # Both arithmetic backends: the x87 one under the plain names, the software one with _software.
 targets=(number_reading result_text calculate csv_reader
          number_reading_software result_text_software calculate_software)
+if [ $# -gt 1 ]; then
+    shift
+    for target in "$@"; do
+        [[ " ${targets[*]} " == *" $target "* ]] || { echo "no fuzz target $target (${targets[*]})" >&2; exit 2; }
+    done
+    targets=("$@")
+fi
 
 cmake --preset fuzz >/dev/null
 cmake --build "$dir" --target "${targets[@]/#/tovalix_fuzz_}"

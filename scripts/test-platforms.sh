@@ -14,11 +14,8 @@ platforms=${TOVALIX_PLATFORMS:-"software aarch64 wasm"}
 jobs=$(nproc)
 export NODE_PATH=/usr/share/nodejs  # emcc's own tools run on node and need Debian's modules
 
-# The configure preset of a platform (or of the native reference): on CI its variant with warnings
-# as errors. Each builds into build-<name>/.
-preset() {
-    if [ "${CI:-}" = "true" ]; then echo "ci-$1"; else echo "$1"; fi
-}
+# The configure preset of a platform (or of the native reference); each builds into build-<name>/.
+source scripts/ci-preset.sh
 for platform in $platforms; do
     case "$platform" in
         software | aarch64 | wasm) ;;
@@ -36,7 +33,7 @@ batch_command() {
 }
 
 # The native reference.
-cmake --preset "$(preset native)" >/dev/null
+cmake --preset "$(ci_preset native)" >/dev/null
 cmake --build --preset native
 
 table=$(mktemp -d)
@@ -47,7 +44,7 @@ trap 'rm -rf "$table"' EXIT
 failed=0
 for platform in $platforms; do
     echo "=== $platform ==="
-    cmake --preset "$(preset "$platform")" >"$table/configure-$platform.log" 2>&1 ||
+    cmake --preset "$(ci_preset "$platform")" >"$table/configure-$platform.log" 2>&1 ||
         { cat "$table/configure-$platform.log"; exit 1; }
     cmake --build --preset "$platform"
     ctest --preset "$platform" -j"$jobs" || failed=1

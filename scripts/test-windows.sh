@@ -29,9 +29,8 @@ failed=0
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j"$(nproc)" || failed=1
 
 # ---- tovalix-batch.exe and the Linux program, byte for byte
-native=native
-[ "${CI:-}" = "true" ] && native=ci-native  # warnings as errors
-cmake --preset "$native" >/dev/null
+source scripts/ci-preset.sh
+cmake --preset "$(ci_preset native)" >/dev/null
 cmake --build --preset native
 linux=build-native/batch/tovalix-batch
 windows=(scripts/wine-run.sh build-windows/tovalix-batch.exe)

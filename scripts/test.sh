@@ -3,11 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh test
+source scripts/ci-preset.sh
 dir=${TOVALIX_BUILD_DIR:-build}
-# CI builds treat warnings as errors so that they stay gone (preset ci).
-preset=release
-[ "${CI:-}" = "true" ] && preset=ci
-cmake --preset "$preset" -B "$dir"
+cmake --preset "$(ci_preset release)" -B "$dir"
 cmake --build "$dir"
 # A test preset always tests its own folder: another one is tested with the same options by hand.
 if [ "$dir" = build ]; then

@@ -1,5 +1,6 @@
 // The encoding unit: detection, and decoding and encoding in chunks of any size.
 #include "Encoding.h"
+#include "Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,17 @@ TEST(Encoding, Cp932IsAvailableHere) {
     EXPECT_EQ(Cp932ConverterName(), "Windows code page 932");
 #else
     EXPECT_EQ(Cp932ConverterName(), "CP932");
+#endif
+}
+
+// Were it missing, the message would name the converter this build really uses.
+TEST(Encoding, NoCp932MessageNamesThisBuildsConverter) {
+#if defined(_WIN32)
+    EXPECT_EQ(NoCp932Message(false), "この環境の文字コード変換 (MultiByteToWideChar) は cp932 を読めません");
+    EXPECT_EQ(NoCp932Message(true), "この環境の文字コード変換 (WideCharToMultiByte) は cp932 で書き出せません");
+#else
+    EXPECT_EQ(NoCp932Message(false), "この環境の文字コード変換 (iconv) は cp932 を読めません");
+    EXPECT_EQ(NoCp932Message(true), "この環境の文字コード変換 (iconv) は cp932 で書き出せません");
 #endif
 }
 

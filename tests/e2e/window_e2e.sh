@@ -12,25 +12,9 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
 # strict string checks report; the X platform cannot start with them on.
 [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 source "$(dirname "$0")/xvfb_session.sh"
+source "$(dirname "$0")/window_checks.sh"
 start_xvfb
 
-failures=0
-fail() {
-  echo "FAIL  $1; the program said:"
-  cat "$session_dir/stderr"
-  exit 1
-}
-check() {  # what, expected, actual
-  if [ "$2" = "$3" ]; then
-    echo "ok    $1: $3"
-  else
-    echo "FAIL  $1: expected '$2', got '$3'"
-    failures=$((failures + 1))
-  fi
-}
-
-result_boxes=(Edit_eGFR1 Edit_Byouki1 Edit_BSA2 Edit_eGFR2 Edit_eGFRNet2 Edit_Byouki2
-              Edit_BSA3 Edit_eGFR3 Edit_eGFRNet3 Edit_Byouki3 Edit_eGFR4)
 # The worked example (tests/data/examples.csv): its inputs and the texts of both sexes.
 source "$(dirname "$0")/../data/examples.sh"
 worked_example_for_window || exit 1
@@ -101,5 +85,4 @@ wait "$app" || status=$?
 check "exit code" 0 "$status"
 check "no runtime directory warning" "" "$(grep -i 'XDG_RUNTIME_DIR' "$session_dir/stderr" || true)"
 
-[ "$failures" -eq 0 ] || fail "$failures check(s)"
-echo "all checks passed"
+end_checks

@@ -60,9 +60,11 @@ TEST(FormatFixed, UsesTheGivenSeparator) {
     EXPECT_EQ(FormatFixed(1.75, 2, U'\u066b'), "1\u066b75");
 }
 
-TEST(FormatStage, DigitThenKi) {
-    EXPECT_EQ(FormatStage(1), "1期");
-    EXPECT_EQ(FormatStage(5), "5期");
+TEST(StageText, DigitThenKiForTheFiveStagesOnly) {
+    EXPECT_EQ(StageText(1), "1期");
+    EXPECT_EQ(StageText(5), "5期");
+    EXPECT_EQ(StageText(0), "");
+    EXPECT_EQ(StageText(6), "");
 }
 
 // The slow reference: the exact decimal expansion from the C library, rounded as text.

@@ -7,8 +7,6 @@
 set -euo pipefail
 source "$(dirname "$0")/window_session.sh"
 
-result_boxes=(Edit_eGFR1 Edit_Byouki1 Edit_BSA2 Edit_eGFR2 Edit_eGFRNet2 Edit_Byouki2
-              Edit_BSA3 Edit_eGFR3 Edit_eGFRNet3 Edit_Byouki3 Edit_eGFR4)
 # The worked example (tests/data/examples.csv): its inputs and the texts of both sexes.
 source "$(dirname "$0")/../data/examples.sh"
 worked_example_for_window || exit 1
@@ -183,5 +181,4 @@ wait "$app" || status=$?
 app=
 check "exit code" 0 "$status"
 
-[ "$failures" -eq 0 ] || fail "$failures check(s)"
-echo "all checks passed"
+end_checks

@@ -25,5 +25,4 @@ status=0
 wait "$app" || status=$?
 app=
 check "exit code" 0 "$status"
-[ "$failures" -eq 0 ] || fail "$failures check(s)"
-echo "all checks passed"
+end_checks

@@ -1,5 +1,6 @@
 # Helpers for the Win32 window tests: run Tovalix.exe and the inspection program under the
-# emulator on the caller's X display and wine prefix. Sourced; safe under `set -euo pipefail`.
+# emulator on the caller's X display and wine prefix, and report with the checks shared with the
+# Qt window's test (tests/e2e/window_checks.sh). Sourced; safe under `set -euo pipefail`.
 # Arguments of the sourcing script: <emulator> <Tovalix.exe> <inspect.exe> <FormDesigns.json>.
 
 emulator=${1:-}
@@ -23,20 +24,7 @@ end_session() {
 }
 trap end_session EXIT
 
-failures=0
-check() {  # what, expected, actual
-  if [ "$2" = "$3" ]; then
-    echo "ok    $1: $3"
-  else
-    echo "FAIL  $1: expected '$2', got '$3'"
-    failures=$((failures + 1))
-  fi
-}
-fail() {
-  echo "FAIL  $1"
-  [ -s "$session_dir/stderr" ] && { echo "the program said:"; cat "$session_dir/stderr"; }
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/window_checks.sh"
 
 inspect() { "${emulator_command[@]}" "$inspect_exe" "$@" | tr -d '\r'; }
 

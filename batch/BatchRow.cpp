@@ -54,15 +54,19 @@ Stored StoredGuideline(const TGuidelineAssessment& g, GuidelineResult result) {
     return {false, 0};
 }
 
+// The codes index LevelsOf: a CGA level is the cause (0 for none), then G, then A.
 int GuidelineCode(const TGuidelineAssessment& g, GuidelineResult result) {
-    constexpr int kALevels = 3;
+    constexpr int kALevels = 3, kCellsPerCause = 6 * kALevels;
     switch (result) {
     case GuidelineResult::GCategory5: return g.FFlGCategory5 ? static_cast<int>(g.FGCategory5) : -1;
     case GuidelineResult::ACategory: return g.FFlACategory ? static_cast<int>(g.FACategory) : -1;
     case GuidelineResult::CGA:
-        return g.FFlCGA ? static_cast<int>(g.FCGAGCategory) * kALevels + static_cast<int>(g.FACategory)
+        return g.FFlCGA ? (g.FFlCause ? static_cast<int>(g.FCause) + 1 : 0) * kCellsPerCause +
+                              static_cast<int>(g.FCGAGCategory) * kALevels +
+                              static_cast<int>(g.FACategory)
                         : -1;
     case GuidelineResult::CGARisk: return g.FFlCGA ? static_cast<int>(g.FCGARisk) : -1;
+    case GuidelineResult::Referral: return g.FFlReferral ? static_cast<int>(g.FReferral) : -1;
     default: break;
     }
     return -1;
@@ -81,6 +85,7 @@ void RowAssessor::Skip(std::string_view error) {
     guideline_.Reset();
     for (std::string& text : guidelineTexts_.texts)
         text.clear();
+    guidelineTexts_.referral.clear();
     guidelineTexts_.riskKey = {};
     error_.assign(error);
     warning_.clear();
@@ -95,6 +100,9 @@ void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::strin
                        cells[kCrColumn], cells[kCysCColumn], decimalSeparator_),
         RatioOf(cells[kUacrColumn], decimalSeparator_),
         RatioOf(cells[kUpcrColumn], decimalSeparator_),
+        CauseFromCell(cells[kCauseColumn]),
+        DipstickFromCell(cells[kDipstickColumn]),
+        HaematuriaFromCell(cells[kHematuriaColumn]),
     };
     AppendInputNotes(cells, readings, decimalSeparator_, warning_);
     const std::optional<int> sexIndex = SexIndexFromCell(cells[kSexColumn]);
@@ -117,12 +125,15 @@ void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::strin
     // A fault here keeps the window's results, which are complete: only the guideline cells stay
     // empty, and `error` says why.
     try {
-        guidelineTexts_ = CalculateGuideline(assessment_, guideline_, readings.uacr, readings.upcr,
-                                             decimalSeparator_);
+        const GuidelineInputs inputs{readings.uacr, readings.upcr, readings.cause.Known(),
+                                     readings.dipstick.Known(), readings.haematuria.Known()};
+        guidelineTexts_ = CalculateGuideline(assessment_, guideline_, inputs, decimalSeparator_);
     } catch (const EFloatFault& fault) {
         guideline_.Reset();
         error_ = GuidelineFaultMessage(WithFinalPeriod(fault.what()));
+        return;
     }
+    AppendGuidelineNotes(guideline_, warning_);
 }
 
 void RowAssessor::SetCourse(const VisitCourse& course) {

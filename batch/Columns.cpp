@@ -1,4 +1,4 @@
-// Header folding and sex spellings over the tables of Columns.h.
+// Header folding and the spellings of the cells over the tables of Columns.h.
 #include "Columns.h"
 #include "Messages.h"
 
@@ -235,6 +235,94 @@ std::string SexSpellingsOf(int index) {
     return out;
 }
 
+namespace {
+
+template <typename T, std::size_t N>
+SpelledValue<T> ValueFromCell(std::string_view cell, const std::array<ValueSpelling<T>, N>& spellings) {
+    SpelledValue<T> out;
+    if (cell.empty())
+        return out;
+    const std::string folded = Fold(cell, false);
+    const std::string_view text = TrimText(folded);
+    if (text.empty())
+        return out;
+    out.given = true;
+    for (const ValueSpelling<T>& spelling : spellings) {
+        if (text == spelling.text) {
+            out.known = true;
+            out.value = spelling.value;
+            break;
+        }
+    }
+    return out;
+}
+
+// "名前(綴り、綴り)、名前(綴り)" for `values` in order, each named by `name`.
+template <typename T, std::size_t N, typename Values, typename Name>
+std::string SpellingsText(const std::array<ValueSpelling<T>, N>& spellings, const Values& values,
+                          Name name) {
+    std::string out;
+    for (const T value : values) {
+        if (!out.empty())
+            out += kListSeparator;
+        out.append(name(value)).append("(");
+        bool first = true;
+        for (const ValueSpelling<T>& spelling : spellings) {
+            if (spelling.value != value)
+                continue;
+            if (!first)
+                out += kListSeparator;
+            out += spelling.text;
+            first = false;
+        }
+        out += ")";
+    }
+    return out;
+}
+
+// The first spelling of each of `values`, joined.
+template <typename T, std::size_t N, typename Values>
+std::string FirstSpellings(const std::array<ValueSpelling<T>, N>& spellings, const Values& values) {
+    std::string out;
+    for (const T value : values) {
+        for (const ValueSpelling<T>& spelling : spellings) {
+            if (spelling.value != value)
+                continue;
+            if (!out.empty())
+                out += kListSeparator;
+            out += spelling.text;
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+SpelledValue<CkdCause> CauseFromCell(std::string_view cell) { return ValueFromCell(cell, kCauseSpellings); }
+
+SpelledValue<UrineDipstick> DipstickFromCell(std::string_view cell) {
+    return ValueFromCell(cell, kDipstickSpellings);
+}
+
+SpelledValue<bool> HaematuriaFromCell(std::string_view cell) {
+    return ValueFromCell(cell, kHaematuriaSpellings);
+}
+
+std::string CauseSpellings() { return SpellingsText(kCauseSpellings, kCkdCauses, CauseText); }
+
+std::string DipstickSpellings() { return SpellingsText(kDipstickSpellings, kUrineDipsticks, DipstickText); }
+
+std::string HaematuriaSpellings() {
+    return SpellingsText(kHaematuriaSpellings, std::array{true, false}, HaematuriaWord);
+}
+
+std::string CauseValues() { return FirstSpellings(kCauseSpellings, kCkdCauses); }
+
+std::string DipstickValues() { return FirstSpellings(kDipstickSpellings, kUrineDipsticks); }
+
+std::string HaematuriaValues() { return FirstSpellings(kHaematuriaSpellings, std::array{true, false}); }
+
 std::string AddedColumnsLine(bool visits) {
     std::string line;
     for (const AddedColumn& column : kAddedColumns) {
@@ -266,10 +354,21 @@ std::vector<std::string> LevelsOf(AddedKind kind) {
         for (const AlbuminuriaCategory a : kA)
             levels.emplace_back(ACategoryText(a));
         break;
-    case AddedKind::CGA:
-        for (const GfrCategory g : kG)
-            for (const AlbuminuriaCategory a : kA)
-                levels.push_back(std::string(GCategoryText(g)) + std::string(ACategoryText(a)));
+    case AddedKind::CGA: {
+        // No cause first, then each cause (the codes: BatchRow.cpp's GuidelineCode).
+        std::vector<std::string_view> causes = {""};
+        for (const CkdCause cause : kCkdCauses)
+            causes.push_back(CauseText(cause));
+        for (const std::string_view cause : causes)
+            for (const GfrCategory g : kG)
+                for (const AlbuminuriaCategory a : kA)
+                    levels.push_back(std::string(cause) + std::string(GCategoryText(g)) +
+                                     std::string(ACategoryText(a)));
+        break;
+    }
+    case AddedKind::Referral:
+        for (const Referral referral : kReferrals)
+            levels.emplace_back(ReferralText(referral));
         break;
     case AddedKind::Risk:
         for (const CgaRisk risk : {CgaRisk::Low, CgaRisk::ModeratelyIncreased, CgaRisk::High,

@@ -1,5 +1,6 @@
-// The batch tool's tables: the input columns and the names they are found by, the sex
-// spellings, and the output columns; and the header mapping that reads them. Matching, --help,
+// The batch tool's tables: the input columns and the names they are found by, the spellings of
+// the sex, cause, dipstick and haematuria cells, and the output columns; and the header mapping
+// that reads them. Matching, --help,
 // the template and every message read these tables and nothing else.
 #pragma once
 
@@ -27,7 +28,7 @@ struct InputColumn {
     bool optional = false;  // not needed by the window's results: not named when missing
 };
 
-inline constexpr std::array<InputColumn, 10> kInputColumns = {{
+inline constexpr std::array<InputColumn, 13> kInputColumns = {{
     {"age", {"age", "年齢"}, "年齢", "年齢"},
     {"sex", {"sex", "性別"}, "性別", "性別"},
     {"height", {"height", "身長"}, "身長", "身長(cm)"},
@@ -38,13 +39,17 @@ inline constexpr std::array<InputColumn, 10> kInputColumns = {{
      "尿アルブミン/Cr比", "尿アルブミン/Cr比(mg/gCr)", true},
     {"upcr", {"upcr", "尿蛋白/Cr比", "尿中蛋白/Cr比", "尿蛋白/クレアチニン比"}, "尿蛋白/Cr比",
      "尿蛋白/Cr比(g/gCr)", true},
+    {"cause", {"cause", "原疾患", "原因"}, "原疾患", "原疾患", true},
+    {"dipstick", {"dipstick", "尿蛋白定性", "尿蛋白"}, "尿蛋白定性", "尿蛋白定性", true},
+    {"hematuria", {"hematuria", "血尿"}, "血尿", "血尿", true},
     // With both, each row is a visit of a patient and the course columns are added (Course.h).
     {"id", {"id", "患者ID", "カルテ番号"}, "患者ID", "", true},
     {"date", {"date", "検査日", "採血日", "日付"}, "日付", "", true},
 }};
 inline constexpr std::size_t kAgeColumn = 0, kSexColumn = 1, kHeightColumn = 2, kWeightColumn = 3,
                              kCrColumn = 4, kCysCColumn = 5, kUacrColumn = 6, kUpcrColumn = 7,
-                             kIdColumn = 8, kDateColumn = 9;
+                             kCauseColumn = 8, kDipstickColumn = 9, kHematuriaColumn = 10,
+                             kIdColumn = 11, kDateColumn = 12;
 
 // Whether a column of this input makes a header (or a table) usable: the id and the date only
 // go with the others.
@@ -105,6 +110,63 @@ std::optional<int> SexIndexFromCell(std::string_view cell);
 // "0、1、男性、男、m、male" for the spellings of one index (kSexEmpty gives "空、0").
 std::string SexSpellingsOf(int index);
 
+// The spellings of the cause, dipstick and haematuria cells, compared as the sex spellings are
+// (full-width forms made ASCII, blanks at the ends dropped, letters made lower case, so they are
+// written here in lower case). An empty cell means not given.
+template <typename T>
+struct ValueSpelling {
+    std::string_view text;
+    T value;
+};
+inline constexpr std::array<ValueSpelling<CkdCause>, 11> kCauseSpellings = {{
+    {"糖尿病", CkdCause::Diabetes}, {"diabetes", CkdCause::Diabetes}, {"dm", CkdCause::Diabetes},
+    {"高血圧", CkdCause::Hypertension},
+    {"腎炎", CkdCause::Nephritis}, {"糸球体腎炎", CkdCause::Nephritis},
+    {"多発性嚢胞腎", CkdCause::PolycysticKidney}, {"多発性囊胞腎", CkdCause::PolycysticKidney},
+    {"移植腎", CkdCause::Transplant},
+    {"不明", CkdCause::Unknown},
+    {"その他", CkdCause::Other},
+}};
+// "−" is the minus sign U+2212; "（−）" folds to "(−)".
+inline constexpr std::array<ValueSpelling<UrineDipstick>, 21> kDipstickSpellings = {{
+    {"-", UrineDipstick::Negative}, {"−", UrineDipstick::Negative},
+    {"(-)", UrineDipstick::Negative}, {"(−)", UrineDipstick::Negative},
+    {"±", UrineDipstick::Trace}, {"(±)", UrineDipstick::Trace},
+    {"1+", UrineDipstick::Plus1}, {"+", UrineDipstick::Plus1},
+    {"(1+)", UrineDipstick::Plus1}, {"(+)", UrineDipstick::Plus1},
+    {"2+", UrineDipstick::Plus2}, {"++", UrineDipstick::Plus2},
+    {"(2+)", UrineDipstick::Plus2}, {"(++)", UrineDipstick::Plus2},
+    {"3+", UrineDipstick::Plus3}, {"+++", UrineDipstick::Plus3},
+    {"(3+)", UrineDipstick::Plus3}, {"(+++)", UrineDipstick::Plus3},
+    {"4+", UrineDipstick::Plus4}, {"++++", UrineDipstick::Plus4}, {"(4+)", UrineDipstick::Plus4},
+}};
+inline constexpr std::array<ValueSpelling<bool>, 9> kHaematuriaSpellings = {{
+    {"あり", true}, {"+", true}, {"1", true}, {"yes", true},
+    {"なし", false}, {"-", false}, {"−", false}, {"0", false}, {"no", false},
+}};
+
+// What a cause, dipstick or haematuria cell says: `given` unless it is empty or blank, `known`
+// when it is one of the spellings, and then `value`.
+template <typename T>
+struct SpelledValue {
+    bool given = false;
+    bool known = false;
+    T value{};
+    std::optional<T> Known() const { return known ? std::optional<T>(value) : std::nullopt; }
+};
+SpelledValue<CkdCause> CauseFromCell(std::string_view cell);
+SpelledValue<UrineDipstick> DipstickFromCell(std::string_view cell);
+SpelledValue<bool> HaematuriaFromCell(std::string_view cell);
+
+// The spellings of each value, for --help: "糖尿病(糖尿病、diabetes、dm)、高血圧(高血圧)、…".
+std::string CauseSpellings();
+std::string DipstickSpellings();
+std::string HaematuriaSpellings();
+// The first spelling of each value, for the note on an unreadable cell: "糖尿病、高血圧、…".
+std::string CauseValues();
+std::string DipstickValues();
+std::string HaematuriaValues();
+
 // What fills an added column.
 enum class AddedSource : std::uint8_t {
     WindowResult,  // the text of a result box of the window (`box`)
@@ -118,7 +180,7 @@ enum class AddedSource : std::uint8_t {
 };
 // What an added column holds as a value, for callers that want values rather than texts: a
 // number (the stored double), a category among ordered levels (LevelsOf), or a text.
-enum class AddedKind : std::uint8_t { Number, Stage, GCategory, ACategory, CGA, Risk, Text };
+enum class AddedKind : std::uint8_t { Number, Stage, GCategory, ACategory, CGA, Risk, Referral, Text };
 
 struct AddedColumn {
     std::string_view name;
@@ -132,7 +194,7 @@ struct AddedColumn {
 // Every column the program adds to a row, in order: this table is the one place that says which
 // columns there are, in what order, and what fills each. The BSA is shown twice in the window,
 // once here.
-inline constexpr std::array<AddedColumn, 25> kAddedColumns = {{
+inline constexpr std::array<AddedColumn, 26> kAddedColumns = {{
     {"eGFR1", AddedSource::WindowResult, AddedKind::Number, EditBox::Edit_eGFR1},
     {"Byouki1", AddedSource::WindowResult, AddedKind::Stage, EditBox::Edit_Byouki1},
     {"BSA", AddedSource::WindowResult, AddedKind::Number, EditBox::Edit_BSA2},
@@ -153,6 +215,7 @@ inline constexpr std::array<AddedColumn, 25> kAddedColumns = {{
     {"ACategory", AddedSource::Guideline, AddedKind::ACategory, {}, GuidelineResult::ACategory},
     {"CGA", AddedSource::Guideline, AddedKind::CGA, {}, GuidelineResult::CGA},
     {"CGARisk", AddedSource::Guideline, AddedKind::Risk, {}, GuidelineResult::CGARisk},
+    {"Referral", AddedSource::Guideline, AddedKind::Referral, {}, GuidelineResult::Referral},
     {"CourseDays", AddedSource::CourseDays, AddedKind::Number, {}, {}, true},
     {"CourseChange", AddedSource::CourseChange, AddedKind::Number, {}, {}, true},
     {"CourseFlags", AddedSource::CourseFlags, AddedKind::Text, {}, {}, true},
@@ -169,8 +232,9 @@ static_assert([] {
 }());
 
 // The levels of a category kind, best first, as their texts: "1期" … "5期", "G1" … "G5",
-// "A1" … "A3", "G1A1" … "G5A3", the four grades. Empty for Number and Text. A category's code
-// is its index here.
+// "A1" … "A3", the four grades, the four referral answers (least urgent first). CGA: the 18
+// cells without a cause, "G1A1" … "G5A3", then the 18 of each cause in the order of CkdCause,
+// "糖尿病G1A1" … "その他G5A3". Empty for Number and Text. A category's code is its index here.
 std::vector<std::string> LevelsOf(AddedKind kind);
 
 // The added column of this name; a name not in the table does not compile where it is constant.

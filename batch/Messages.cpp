@@ -226,8 +226,21 @@ std::string NamedCell(std::string_view label, std::string_view quotedCell) {
     return Text(label) + "「" + Text(quotedCell) + "」";
 }
 
+std::string UnreadableValueNote(std::string_view named, std::string_view values) {
+    return Text(named) + "を読めません（" + Text(values) +
+           " のどれか。英字の大文字小文字と全角半角は問いません。空として扱いました）";
+}
+
+std::string OtherMeasureNote(std::string_view used, std::string_view cause, std::string_view own) {
+    return "A 区分は" + Text(used) + "で判定しました（原疾患が" + Text(cause) + "なら" + Text(own) +
+           "で判定しますが、ありません）";
+}
+
+std::string_view HaematuriaWord(bool present) { return present ? "あり" : "なし"; }
+
 std::string HelpText(std::string_view names, std::string_view limits, std::string_view addedColumns,
-                     std::string_view sexEmpty, std::string_view sexMale, std::string_view sexFemale) {
+                     std::string_view sexEmpty, std::string_view sexMale, std::string_view sexFemale,
+                     std::string_view causes, std::string_view dipsticks, std::string_view haematuria) {
     return std::string(
                "使い方: tovalix-batch [オプション] [ファイル|-]\n"
                "        tovalix-batch --template [--output-encoding 文字コード] [--lf]\n"
@@ -249,7 +262,12 @@ std::string HelpText(std::string_view names, std::string_view limits, std::strin
            "  各セルは画面の入力欄に打ち込む文字列と同じ決まりで読みます。\n"
            "  性別: " + Text(sexEmpty) + " は指定なし、" + Text(sexMale) +
            " は男性、\n  " + Text(sexFemale) +
-           " は女性 (英字の大文字小文字と全角半角は問いません)。\n"
+           " は女性 (英字の大文字小文字と全角半角は問いません)。\n" +
+           Wrapped("  ", "原疾患: " + Text(causes) + "。") +
+           Wrapped("  ", "尿蛋白定性: " + Text(dipsticks) + "。") +
+           Wrapped("  ", "血尿: " + Text(haematuria) + "。") +
+           "  (この3つも英字の大文字小文字と全角半角は問いません。読めない値は空として扱い、\n"
+           "  warning にそう書きます)\n"
            "\n"
            "出力: 入力の列に続けて\n"
            "  " + Text(addedColumns) + "\n"
@@ -257,12 +275,24 @@ std::string HelpText(std::string_view names, std::string_view limits, std::strin
            "  G 区分 (G1 90以上、G2 60〜89、G3a 45〜59、G3b 30〜44、G4 15〜29、G5 15未満)。\n"
            "  ガイドラインの指標 (画面にはありません): eGFRNet4 は eGFRcys の補正なし値 (ml/分)、\n"
            "  eGFR5 は eGFR3 と eGFR4 の平均、eGFRNet5 はその補正なし値、GCategory5 は eGFR5 の\n"
-           "  G 区分。ACategory は尿アルブミン/Cr比 (A1 30未満、A2 30〜299、A3 300以上 mg/gCr)、\n"
-           "  無ければ尿蛋白/Cr比 (A1 0.15未満、A2 0.15〜0.49、A3 0.50以上 g/gCr) の A 区分。\n"
-           "  CGA は G 区分 (eGFR5、無ければ eGFR3、無ければ eGFR4) と A 区分、CGARisk はその\n"
-           "  重症度 (低リスク（緑）、中等度リスク（黄）、高リスク（オレンジ）、超高リスク（赤）)。\n"
+           "  G 区分。ACategory は A 区分で、原疾患で指標が決まります:\n"
+           "    糖尿病        尿アルブミン/Cr比 (A1 30未満、A2 30〜299、A3 300以上 mg/gCr)\n"
+           "    ほかの原疾患  尿蛋白/Cr比 (A1 0.15未満、A2 0.15〜0.49、A3 0.50以上 g/gCr)、\n"
+           "                  無ければ尿蛋白定性 (（−） A1、（±） A2、（1+）以上 A3)\n"
+           "    原疾患なし    尿アルブミン/Cr比、無ければ尿蛋白/Cr比、無ければ尿蛋白定性\n"
+           "  原疾患の指標が無いときは残りの指標の最初にあるもの (糖尿病は尿蛋白/Cr比、尿蛋白定性の\n"
+           "  順、ほかの原疾患は尿アルブミン/Cr比) で判定し、warning にそう書きます。\n"
+           "  CGA は原疾患 (あれば) と G 区分 (eGFR5、無ければ eGFR3、無ければ eGFR4) と A 区分\n"
+           "  (例: 糖尿病G3aA2、原疾患なしは G3aA2)、CGARisk はその重症度 (低リスク（緑）、\n"
+           "  中等度リスク（黄）、高リスク（オレンジ）、超高リスク（赤）。低リスクには「他に腎障害の\n"
+           "  所見がなければCKDではない」と添えます)。\n"
+           "  Referral は CGA の G 区分と A 区分による腎臓専門医への紹介基準 (日本腎臓学会):\n"
+           "    G1・G2  A1 紹介基準に該当しない、A3 紹介、A2 は血尿ありなら紹介、なしなら\n"
+           "            生活指導・診療継続、血尿の列が空なら 血尿があれば紹介\n"
+           "    G3a     A1 は40歳未満なら紹介、40歳以上なら生活指導・診療継続、A2・A3 紹介\n"
+           "    G3b〜G5 紹介\n"
            "  演算エラーの行や使えない行は結果が空で、error に理由が入ります (ガイドラインの\n"
-           "  指標だけの演算エラーなら、その7列だけが空です)。warning には\n" +
+           "  指標だけの演算エラーなら、その8列だけが空です)。warning には\n" +
            Wrapped("  ", "読めないセルや範囲外に見える値 (" + Text(limits) + ") の注意が入ります。") +
            "  経過: 患者IDの列と日付の列 (2024/5/1、2024-05-01、R6.5.1、令和6年5月1日 など) が\n"
            "  あれば、各行を患者の検査1回とみなし、行の順は問わずに error の前に3列を加えます:\n"

@@ -92,6 +92,15 @@ inline constexpr std::string_view kFullWidthDigitHint = "（全角の数字で�
 inline constexpr std::string_view kWholeAgeHint = "（年齢は整数で入力してください）";
 std::string DecimalSeparatorHint(std::string_view separator);
 std::string NamedCell(std::string_view label, std::string_view quotedCell);
+// A cause, dipstick or haematuria cell that is none of its spellings; `values` lists them.
+std::string UnreadableValueNote(std::string_view named, std::string_view values);
+// The A category graded on `used` (a column's label) where the cause's own measure, `own`, is
+// missing.
+std::string OtherMeasureNote(std::string_view used, std::string_view cause, std::string_view own);
+// Joins two measures a cause may be graded on: "尿蛋白/Cr比か尿蛋白定性".
+inline constexpr std::string_view kOrWord = "か";
+// How the haematuria values are named: "あり", "なし".
+std::string_view HaematuriaWord(bool present);
 // "以下" / "未満" and "超", as --help writes the limits.
 inline constexpr std::string_view kAtOrBelow = "以下";
 inline constexpr std::string_view kBelow = "未満";
@@ -100,9 +109,11 @@ inline constexpr std::string_view kLimitSeparator = "・";
 
 // The command line.
 // `names` is the input columns' names, one indented line each; `limits` as LimitsText gives them;
-// `addedColumns` as AddedColumnsLine; the sex spellings as SexSpellingsOf.
+// `addedColumns` as AddedColumnsLine; the sex spellings as SexSpellingsOf; the cause, dipstick and
+// haematuria spellings as CauseSpellings, DipstickSpellings and HaematuriaSpellings.
 std::string HelpText(std::string_view names, std::string_view limits, std::string_view addedColumns,
-                     std::string_view sexEmpty, std::string_view sexMale, std::string_view sexFemale);
+                     std::string_view sexEmpty, std::string_view sexMale, std::string_view sexFemale,
+                     std::string_view causes, std::string_view dipsticks, std::string_view haematuria);
 inline constexpr std::string_view kUsageHint = "使い方は tovalix-batch --help で確かめられます。\n";
 std::string UnknownOptionMessage(std::string_view argument);
 std::string MissingValueMessage(std::string_view option);

@@ -128,6 +128,39 @@ void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& 
         }
         AddLimitNote(warning, LimitOf(input), read.value, cell);
     }
+    const std::pair<std::size_t, bool> spelled[] = {
+        {kCauseColumn, readings.cause.given && !readings.cause.known},
+        {kDipstickColumn, readings.dipstick.given && !readings.dipstick.known},
+        {kHematuriaColumn, readings.haematuria.given && !readings.haematuria.known},
+    };
+    for (const auto& [input, unreadable] : spelled) {
+        if (!unreadable)
+            continue;
+        const std::string values = input == kCauseColumn      ? CauseValues()
+                                   : input == kDipstickColumn ? DipstickValues()
+                                                              : HaematuriaValues();
+        AddNote(warning, UnreadableValueNote(Named(input, cells[input]), values));
+    }
+}
+
+void AppendGuidelineNotes(const TGuidelineAssessment& g, std::string& warning) {
+    if (!g.FFlCause || !g.FFlACategory || IsCausesOwnMeasure(g.FCause, g.FAMeasure))
+        return;
+    const auto label = [](UrineMeasure measure) {
+        switch (measure) {
+        case UrineMeasure::Albumin: return kInputColumns[kUacrColumn].label;
+        case UrineMeasure::Protein: return kInputColumns[kUpcrColumn].label;
+        case UrineMeasure::Dipstick: return kInputColumns[kDipstickColumn].label;
+        }
+        return std::string_view();
+    };
+    // The cause's own measures: the first of its order, and for a stated cause other than
+    // diabetes the dipstick with the protein ratio.
+    const std::array<UrineMeasure, 3> order = ACategoryMeasures(g.FCause);
+    std::string own(label(order[0]));
+    if (IsCausesOwnMeasure(g.FCause, order[1]))
+        own.append(kOrWord).append(label(order[1]));
+    AddNote(warning, OtherMeasureNote(label(g.FAMeasure), CauseText(g.FCause), own));
 }
 
 void AppendResultNotes(const TRenalAssessment& assessment, std::string& warning) {

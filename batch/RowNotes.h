@@ -13,11 +13,15 @@
 //            heaviest nephrotic albuminuria, so mostly a wrong unit or column
 //   uPCR     likewise; above 30 mostly means mg/gCr typed as g/gCr
 // A cell that is not empty but is no number gets a note too, named with its column and its text,
-// with a hint for full-width digits, the other decimal separator and a fraction in the age.
+// with a hint for full-width digits, the other decimal separator and a fraction in the age; so does
+// a cause, dipstick or haematuria cell that is none of its spellings (Columns.h), which is then
+// not given. Where a cause is given and the A category had to be graded on another measure than
+// the cause's own, a note says on which.
 #pragma once
 
 #include "Columns.h"
 #include "Actions.h"
+#include "Guideline.h"
 #include "NumberText.h"
 #include "RenalAssessment.h"
 
@@ -63,6 +67,9 @@ std::string LimitsText();
 struct CellReadings {
     InputReadings inputs;          // age, height, weight, Cr, Cys-C (ReadInputTexts)
     ReadResult<double> uacr, upcr;  // ReadRatioText
+    SpelledValue<CkdCause> cause;
+    SpelledValue<UrineDipstick> dipstick;
+    SpelledValue<bool> haematuria;
 };
 
 // The notes on the input cells (in the order of kInputColumns) and their readings, appended to
@@ -73,6 +80,10 @@ void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& 
 
 // The notes on the results of a completed Calculate.
 void AppendResultNotes(const TRenalAssessment& assessment, std::string& warning);
+
+// The note on the guideline indicators: the A category graded on another measure than the
+// cause's own.
+void AppendGuidelineNotes(const TGuidelineAssessment& guideline, std::string& warning);
 
 // A cell as messages quote it: valid UTF-8 (each bad byte becomes U+FFFD) and at most 32
 // characters, so that a message stays readable whatever the input holds.

@@ -191,7 +191,7 @@ private:
                 } else if (added.kind == AddedKind::Number) {
                     column.values.push_back(thread.assessor.Value(added));
                 } else {
-                    column.codes.push_back(static_cast<std::int8_t>(thread.assessor.Code(added)));
+                    column.codes.push_back(static_cast<std::int16_t>(thread.assessor.Code(added)));
                 }
             }
         }

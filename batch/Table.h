@@ -76,7 +76,7 @@ private:
         std::string text;                // the texts one after the other
         std::vector<std::uint32_t> ends;  // where each row's text ends
         std::vector<double> values;
-        std::vector<std::int8_t> codes;
+        std::vector<std::int16_t> codes;
     };
     std::size_t firstRow_ = 0;
     std::size_t rows_ = 0;

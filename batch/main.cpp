@@ -25,7 +25,7 @@ namespace {
 constexpr int kExitUsage = 2;
 constexpr int kExitInput = 1;
 
-// The help text; the column names, sex spellings and added columns come from Columns.h, the
+// The help text; the column names, the spellings and added columns come from Columns.h, the
 // warning limits from RowNotes.h.
 std::string HelpTextWithTables() {
     using namespace tovalix::batch;
@@ -44,7 +44,8 @@ std::string HelpTextWithTables() {
         names += "\n";
     }
     return tovalix::batch::HelpText(names, LimitsText(), AddedColumnsLine(), SexSpellingsOf(kSexEmpty),
-                                    SexSpellingsOf(kSexMale), SexSpellingsOf(kSexFemale));
+                                    SexSpellingsOf(kSexMale), SexSpellingsOf(kSexFemale),
+                                    CauseSpellings(), DipstickSpellings(), HaematuriaSpellings());
 }
 
 int UsageError(const std::string& message) {

@@ -1,4 +1,5 @@
-// The guideline indicators: uncorrected eGFRcys, the creatinine-cystatin C average, G, A and CGA.
+// The guideline indicators: uncorrected eGFRcys, the creatinine-cystatin C average, G, A, CGA and
+// the referral criteria. The clinical rules and their sources: docs/guide-rules.md.
 #include "Guideline.h"
 
 #include "Arithmetic.h"
@@ -56,8 +57,46 @@ AlbuminuriaCategory ACategoryFromUPCR(double upcr) {
     return AlbuminuriaCategory::A1;
 }
 
+AlbuminuriaCategory ACategoryFromDipstick(UrineDipstick dipstick) {
+    switch (dipstick) {
+    case UrineDipstick::Negative: return AlbuminuriaCategory::A1;
+    case UrineDipstick::Trace: return AlbuminuriaCategory::A2;
+    default: return AlbuminuriaCategory::A3;
+    }
+}
+
+std::array<UrineMeasure, 3> ACategoryMeasures(std::optional<CkdCause> cause) {
+    using M = UrineMeasure;
+    // Without a cause, albumin first as KDIGO prefers it; for a stated cause other than diabetes,
+    // protein first (the dipstick being its semi-quantitative form) and albumin last.
+    if (!cause || *cause == CkdCause::Diabetes) return {M::Albumin, M::Protein, M::Dipstick};
+    return {M::Protein, M::Dipstick, M::Albumin};
+}
+
+bool IsCausesOwnMeasure(CkdCause cause, UrineMeasure measure) {
+    return cause == CkdCause::Diabetes ? measure == UrineMeasure::Albumin
+                                       : measure != UrineMeasure::Albumin;
+}
+
 CgaRisk Calc_CGARisk(GfrCategory g, AlbuminuriaCategory a) {
     return kHeatMap[static_cast<std::size_t>(g)][static_cast<std::size_t>(a)];
+}
+
+Referral Calc_Referral(GfrCategory g, AlbuminuriaCategory a, std::optional<bool> haematuria,
+                       std::int32_t age) {
+    using A = AlbuminuriaCategory;
+    switch (g) {
+    case GfrCategory::G1:
+    case GfrCategory::G2:
+        if (a == A::A1) return Referral::NotMet;
+        if (a == A::A3) return Referral::Refer;
+        if (!haematuria) return Referral::ReferIfHaematuria;
+        return *haematuria ? Referral::Refer : Referral::LifestyleAndFollowUp;
+    case GfrCategory::G3a:
+        if (a != A::A1) return Referral::Refer;
+        return age < 40 ? Referral::Refer : Referral::LifestyleAndFollowUp;
+    default: return Referral::Refer;
+    }
 }
 
 std::string_view GCategoryText(GfrCategory g) {
@@ -83,12 +122,49 @@ std::string_view ACategoryText(AlbuminuriaCategory a) {
 
 // The Japanese guide names the grades by their colours only; the words give the grade, and the
 // colour in brackets lets the text stand for the colour.
+// The green cells carry KDIGO's proviso: without other markers of kidney damage they are not CKD.
 std::string_view CgaRiskText(CgaRisk risk) {
     switch (risk) {
-    case CgaRisk::Low: return "低リスク（緑）";
+    case CgaRisk::Low: return "低リスク（緑）（他に腎障害の所見がなければCKDではない）";
     case CgaRisk::ModeratelyIncreased: return "中等度リスク（黄）";
     case CgaRisk::High: return "高リスク（オレンジ）";
     case CgaRisk::VeryHigh: return "超高リスク（赤）";
+    }
+    return {};
+}
+
+// The names the guide writes before G and A.
+std::string_view CauseText(CkdCause cause) {
+    switch (cause) {
+    case CkdCause::Diabetes: return "糖尿病";
+    case CkdCause::Hypertension: return "高血圧";
+    case CkdCause::Nephritis: return "腎炎";
+    case CkdCause::PolycysticKidney: return "多発性嚢胞腎";
+    case CkdCause::Transplant: return "移植腎";
+    case CkdCause::Unknown: return "不明";
+    case CkdCause::Other: return "その他";
+    }
+    return {};
+}
+
+std::string_view DipstickText(UrineDipstick dipstick) {
+    switch (dipstick) {
+    case UrineDipstick::Negative: return "（−）";
+    case UrineDipstick::Trace: return "（±）";
+    case UrineDipstick::Plus1: return "（1+）";
+    case UrineDipstick::Plus2: return "（2+）";
+    case UrineDipstick::Plus3: return "（3+）";
+    case UrineDipstick::Plus4: return "（4+）";
+    }
+    return {};
+}
+
+std::string_view ReferralText(Referral referral) {
+    switch (referral) {
+    case Referral::NotMet: return "紹介基準に該当しない";
+    case Referral::LifestyleAndFollowUp: return "生活指導・診療継続";
+    case Referral::ReferIfHaematuria: return "血尿があれば紹介";
+    case Referral::Refer: return "紹介";
     }
     return {};
 }
@@ -123,13 +199,20 @@ void GuidelineResults(const TRenalAssessment& a, TGuidelineAssessment& r) {
             r.FFleGFRNet5 = true;
         }
     }
-    // Albumin decides when both ratios are given.
-    if (r.FFlUACR) {
-        r.FACategory = ACategoryFromUACR(r.FUACR);
+    // The first measure given, in the cause's order.
+    const std::optional<CkdCause> cause = r.FFlCause ? std::optional(r.FCause) : std::nullopt;
+    for (const UrineMeasure measure : ACategoryMeasures(cause)) {
+        if (measure == UrineMeasure::Albumin && r.FFlUACR)
+            r.FACategory = ACategoryFromUACR(r.FUACR);
+        else if (measure == UrineMeasure::Protein && r.FFlUPCR)
+            r.FACategory = ACategoryFromUPCR(r.FUPCR);
+        else if (measure == UrineMeasure::Dipstick && r.FFlDipstick)
+            r.FACategory = ACategoryFromDipstick(r.FDipstick);
+        else
+            continue;
+        r.FAMeasure = measure;
         r.FFlACategory = true;
-    } else if (r.FFlUPCR) {
-        r.FACategory = ACategoryFromUPCR(r.FUPCR);
-        r.FFlACategory = true;
+        break;
     }
     // The G of the CGA category: the average where it exists, else creatinine, else cystatin C.
     std::optional<GfrCategory> cgaG;
@@ -140,6 +223,13 @@ void GuidelineResults(const TRenalAssessment& a, TGuidelineAssessment& r) {
         r.FCGAGCategory = *cgaG;
         r.FCGARisk = Calc_CGARisk(*cgaG, r.FACategory);
         r.FFlCGA = true;
+        // Every estimate needs the age, so it is known here.
+        if (a.FFlAge) {
+            r.FReferral = Calc_Referral(*cgaG, r.FACategory,
+                                        r.FFlHaematuria ? std::optional(r.FHaematuria) : std::nullopt,
+                                        a.FAge);
+            r.FFlReferral = true;
+        }
     }
 }
 
@@ -153,6 +243,12 @@ void Calc_Guideline(const TRenalAssessment& a, TGuidelineAssessment& g) {
         cleared.FFlUPCR = g.FFlUPCR;
         cleared.FUACR = g.FUACR;
         cleared.FUPCR = g.FUPCR;
+        cleared.FFlCause = g.FFlCause;
+        cleared.FFlDipstick = g.FFlDipstick;
+        cleared.FFlHaematuria = g.FFlHaematuria;
+        cleared.FCause = g.FCause;
+        cleared.FDipstick = g.FDipstick;
+        cleared.FHaematuria = g.FHaematuria;
         return cleared;
     }();
     g = inputs;
@@ -187,11 +283,13 @@ GuidelineTexts GuidelineResultTexts(const TGuidelineAssessment& g, char32_t sepa
     if (g.FFlACategory) text(R::ACategory) = ACategoryText(g.FACategory);
     if (g.FFlCGA) {
         std::string& cga = text(R::CGA);
-        cga = GCategoryText(g.FCGAGCategory);
+        cga = g.FFlCause ? CauseText(g.FCause) : std::string_view();
+        cga += GCategoryText(g.FCGAGCategory);
         cga += ACategoryText(g.FACategory);
         text(R::CGARisk) = CgaRiskText(g.FCGARisk);
         out.riskKey = CgaRiskKey(g.FCGARisk);
     }
+    if (g.FFlReferral) out.referral = ReferralText(g.FReferral);
     return out;
 }
 
@@ -209,11 +307,22 @@ GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessmen
 GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
                                   const ReadResult<double>& uacr, const ReadResult<double>& upcr,
                                   char32_t separator) {
+    return CalculateGuideline(a, g, GuidelineInputs{uacr, upcr, {}, {}, {}}, separator);
+}
+
+GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
+                                  const GuidelineInputs& in, char32_t separator) {
     [[maybe_unused]] const arith::FloatSettingScope floatSetting;
-    g.FFlUACR = uacr.ok;
-    g.FUACR = uacr.ok ? uacr.value : 0;
-    g.FFlUPCR = upcr.ok;
-    g.FUPCR = upcr.ok ? upcr.value : 0;
+    g.FFlUACR = in.uacr.ok;
+    g.FUACR = in.uacr.ok ? in.uacr.value : 0;
+    g.FFlUPCR = in.upcr.ok;
+    g.FUPCR = in.upcr.ok ? in.upcr.value : 0;
+    g.FFlCause = in.cause.has_value();
+    g.FCause = in.cause.value_or(CkdCause::Unknown);
+    g.FFlDipstick = in.dipstick.has_value();
+    g.FDipstick = in.dipstick.value_or(UrineDipstick::Negative);
+    g.FFlHaematuria = in.haematuria.has_value();
+    g.FHaematuria = in.haematuria.value_or(false);
     Calc_Guideline(a, g);
     return GuidelineResultTexts(g, separator);
 }

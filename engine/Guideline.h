@@ -1,17 +1,27 @@
 // The guideline indicators beside the window's assessment: the uncorrected eGFRcys, the average of
-// the Japanese creatinine and cystatin C estimates, the G and A categories of CKD and the risk
-// grade of the G × A heat map. The window's results and texts are not touched.
+// the Japanese creatinine and cystatin C estimates, the G and A categories of CKD with the cause,
+// the risk grade of the G × A heat map and the referral criteria. The window's results and texts
+// are not touched.
 //
-// Path: a completed Calculate's TRenalAssessment (its stored, unrounded doubles) and the two urine
-// ratio texts --CalculateGuideline--> TGuidelineAssessment --> seven result texts.
+// Path: a completed Calculate's TRenalAssessment (its stored, unrounded doubles), the two urine
+// ratio texts and, where known, the cause, the dipstick and haematuria --CalculateGuideline-->
+// TGuidelineAssessment --> eight result texts.
 //
 //   eGFRNet4    (BSA / 1.73) × eGFR4                      ml/min          eGFR4 and BSA
 //   eGFR5       (eGFR3 + eGFR4) / 2                       ml/min/1.73 m²  eGFR3 and eGFR4
 //   eGFRNet5    (BSA / 1.73) × eGFR5                      ml/min          eGFR5 and BSA
 //   GCategory5  G category of eGFR5                                       eGFR5
-//   ACategory   from uACR (mg/gCr) if given, else uPCR (g/gCr)            a ratio
-//   CGA         G of eGFR5, else eGFR3, else eGFR4, joined with A: "G3aA2"  a G and an A
+//   ACategory   by the cause (below)                                      a urine measure
+//   CGA         the cause's name, then G of eGFR5, else eGFR3, else       a G and an A
+//               eGFR4, then A: "糖尿病G3aA2", "G3aA2" without a cause
 //   CGARisk     the heat map's grade of that G and A                      a G and an A
+//   Referral    the referral criteria's cell of that G and A, with        a G and an A
+//               haematuria and the age (Calc_Referral)
+//
+// The A category follows the cause: diabetes is graded on the urine albumin ratio; any other
+// stated cause on the urine protein ratio, else the dipstick. Without a cause: albumin, else
+// protein, else the dipstick. Where the cause's own measure is missing, the first other one given
+// is used and FAMeasure says which (ACategoryMeasures).
 //
 // Arithmetic as in the formulas: extended precision, checked operations, each result stored as a
 // double; the de-indexed values are formed exactly as eGFRNet2 and eGFRNet3. A fault (only an
@@ -25,6 +35,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +47,24 @@ enum class GfrCategory : std::uint8_t { G1, G2, G3a, G3b, G4, G5 };
 enum class AlbuminuriaCategory : std::uint8_t { A1, A2, A3 };
 // The heat map's grades: green, yellow, orange, red.
 enum class CgaRisk : std::uint8_t { Low, ModeratelyIncreased, High, VeryHigh };
+// The cause of the kidney disease, the C of CGA, in the order the Japanese guide lists them.
+enum class CkdCause : std::uint8_t {
+    Diabetes, Hypertension, Nephritis, PolycysticKidney, Transplant, Unknown, Other
+};
+inline constexpr std::array kCkdCauses = {CkdCause::Diabetes, CkdCause::Hypertension,
+                                          CkdCause::Nephritis, CkdCause::PolycysticKidney,
+                                          CkdCause::Transplant, CkdCause::Unknown, CkdCause::Other};
+// The urine protein test strip: (−), (±), (1+) … (4+).
+enum class UrineDipstick : std::uint8_t { Negative, Trace, Plus1, Plus2, Plus3, Plus4 };
+inline constexpr std::array kUrineDipsticks = {UrineDipstick::Negative, UrineDipstick::Trace,
+                                               UrineDipstick::Plus1,    UrineDipstick::Plus2,
+                                               UrineDipstick::Plus3,    UrineDipstick::Plus4};
+// What an A category was graded on.
+enum class UrineMeasure : std::uint8_t { Albumin, Protein, Dipstick };
+// The referral criteria's answers, least urgent first.
+enum class Referral : std::uint8_t { NotMet, LifestyleAndFollowUp, ReferIfHaematuria, Refer };
+inline constexpr std::array kReferrals = {Referral::NotMet, Referral::LifestyleAndFollowUp,
+                                          Referral::ReferIfHaematuria, Referral::Refer};
 
 // The G category of an estimate in ml/min/1.73 m² (the unrounded double): G1 >= 90, G2 >= 60,
 // G3a >= 45, G3b >= 30, G4 >= 15, otherwise G5 (zero and negative estimates included). A value on
@@ -45,12 +74,29 @@ GfrCategory Calc_GCategory(double estimate);
 AlbuminuriaCategory ACategoryFromUACR(double uacr);
 // From the urine protein/creatinine ratio, g/gCr: A1 < 0.15 <= A2 < 0.50 <= A3.
 AlbuminuriaCategory ACategoryFromUPCR(double upcr);
+// From the dipstick, as the referral criteria pair them with the protein ratio: (−) A1, (±) A2,
+// (1+) and above A3.
+AlbuminuriaCategory ACategoryFromDipstick(UrineDipstick dipstick);
+// The measures an A category is taken from for a cause (none: no cause given), in order of
+// preference; the first is the cause's own, and for a stated cause the dipstick stands with the
+// protein ratio as the guide's own measure (IsCausesOwnMeasure).
+std::array<UrineMeasure, 3> ACategoryMeasures(std::optional<CkdCause> cause);
+bool IsCausesOwnMeasure(CkdCause cause, UrineMeasure measure);
 // The grade of one cell of the heat map.
 CgaRisk Calc_CGARisk(GfrCategory g, AlbuminuriaCategory a);
+// The referral criteria's answer for one cell: G1–G2 with A1 not met, with A2 refer when there is
+// haematuria, lifestyle guidance and follow-up when there is none, "refer if haematuria" when it is
+// not known, with A3 refer; G3a with A1 refer under 40 years of age, follow-up from 40, with A2
+// or A3 refer; G3b to G5 refer.
+Referral Calc_Referral(GfrCategory g, AlbuminuriaCategory a, std::optional<bool> haematuria,
+                       std::int32_t age);
 
 std::string_view GCategoryText(GfrCategory g);          // "G3a"
 std::string_view ACategoryText(AlbuminuriaCategory a);  // "A2"
 std::string_view CgaRiskText(CgaRisk risk);             // "中等度リスク（黄）"
+std::string_view CauseText(CkdCause cause);             // "糖尿病"
+std::string_view DipstickText(UrineDipstick dipstick);  // "（±）"
+std::string_view ReferralText(Referral referral);       // "血尿があれば紹介"
 // A stable key for the grade, for styling: "low", "moderate", "high", "very-high".
 std::string_view CgaRiskKey(CgaRisk risk);
 
@@ -60,34 +106,44 @@ struct TGuidelineAssessment {
     bool FFlUPCR = false;
     double FUACR = 0;  // mg/gCr, urine albumin/creatinine ratio
     double FUPCR = 0;  // g/gCr, urine protein/creatinine ratio
+    bool FFlCause = false;
+    bool FFlDipstick = false;
+    bool FFlHaematuria = false;
+    CkdCause FCause = CkdCause::Unknown;
+    UrineDipstick FDipstick = UrineDipstick::Negative;
+    bool FHaematuria = false;
     bool FFleGFRNet4 = false;
     bool FFleGFR5 = false;
     bool FFleGFRNet5 = false;
     bool FFlGCategory5 = false;
     bool FFlACategory = false;
     bool FFlCGA = false;  // FCGAGCategory and FCGARisk
+    bool FFlReferral = false;
     double FeGFRNet4 = 0;  // ml/min
     double FeGFR5 = 0;     // ml/min/1.73 m²
     double FeGFRNet5 = 0;  // ml/min
     GfrCategory FGCategory5 = GfrCategory::G1;
     AlbuminuriaCategory FACategory = AlbuminuriaCategory::A1;
+    UrineMeasure FAMeasure = UrineMeasure::Albumin;  // what FACategory was graded on
     GfrCategory FCGAGCategory = GfrCategory::G1;  // the G part of the CGA category
     CgaRisk FCGARisk = CgaRisk::Low;
+    Referral FReferral = Referral::NotMet;
 
     void Reset() { *this = TGuidelineAssessment{}; }
 };
 
-// Computes every result of `g` from its two ratios and from `a` as a completed Calculate left it.
-// Clears the results first; throws EFloatFault, with the results left cleared.
+// Computes every result of `g` from its inputs (the ratios, cause, dipstick and haematuria) and
+// from `a` as a completed Calculate left it. Clears the results first; throws EFloatFault, with
+// the results left cleared.
 void Calc_Guideline(const TRenalAssessment& a, TGuidelineAssessment& g);
 
-// The seven results, in the order of the batch tool's columns and the page's boxes.
-enum class GuidelineResult { eGFRNet4, eGFR5, eGFRNet5, GCategory5, ACategory, CGA, CGARisk };
+// The eight results, in the order of the batch tool's columns and the page's boxes.
+enum class GuidelineResult { eGFRNet4, eGFR5, eGFRNet5, GCategory5, ACategory, CGA, CGARisk, Referral };
 struct GuidelineResultEntry {
     GuidelineResult result;
     std::string_view name;  // the batch column; the page's box is "Edit_" + name
 };
-inline constexpr std::array<GuidelineResultEntry, 7> kGuidelineResults = {{
+inline constexpr std::array<GuidelineResultEntry, 8> kGuidelineResults = {{
     {GuidelineResult::eGFRNet4, "eGFRNet4"},
     {GuidelineResult::eGFR5, "eGFR5"},
     {GuidelineResult::eGFRNet5, "eGFRNet5"},
@@ -95,6 +151,7 @@ inline constexpr std::array<GuidelineResultEntry, 7> kGuidelineResults = {{
     {GuidelineResult::ACategory, "ACategory"},
     {GuidelineResult::CGA, "CGA"},
     {GuidelineResult::CGARisk, "CGARisk"},
+    {GuidelineResult::Referral, "Referral"},
 }};
 static_assert([] {
     for (std::size_t i = 0; i < kGuidelineResults.size(); ++i)
@@ -103,12 +160,17 @@ static_assert([] {
 }());
 
 // The result texts: estimates with one decimal as the window writes them, categories as
-// "G3a", "A2", "G3aA2", the grade in words; empty when the result is not given.
+// "G3a", "A2", "糖尿病G3aA2", the grade and the referral in words; empty when the result is not
+// given. The seven indicators come in `texts`, as the page has always read them; the referral,
+// which reads further inputs, comes apart.
 struct GuidelineTexts {
-    std::array<std::string, kGuidelineResults.size()> texts;
+    std::array<std::string, kGuidelineResults.size() - 1> texts;  // eGFRNet4 … CGARisk
+    std::string referral;
     std::string_view riskKey;  // CgaRiskKey of the grade, empty when there is none
 
-    const std::string& Text(GuidelineResult r) const { return texts[static_cast<std::size_t>(r)]; }
+    const std::string& Text(GuidelineResult r) const {
+        return r == GuidelineResult::Referral ? referral : texts[static_cast<std::size_t>(r)];
+    }
 };
 
 // The texts of the results of `g`.
@@ -125,8 +187,20 @@ GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessmen
 
 // A ratio text as CalculateGuideline reads it.
 ReadResult<double> ReadRatioText(std::string_view text, char32_t decimalSeparator);
-// The same from ratios already read (ReadRatioText), for a front end that needs the readings
-// itself (the batch tool's warnings).
+
+// Every input of the guideline indicators beyond the assessment; an empty optional (or a ratio
+// not read) is not given.
+struct GuidelineInputs {
+    ReadResult<double> uacr, upcr;  // ReadRatioText
+    std::optional<CkdCause> cause;
+    std::optional<UrineDipstick> dipstick;
+    std::optional<bool> haematuria;
+};
+// The same from inputs already read, for a front end that needs the readings itself (the batch
+// tool's warnings).
+GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
+                                  const GuidelineInputs& inputs, char32_t decimalSeparator);
+// The same with the two ratios alone.
 GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
                                   const ReadResult<double>& uacr, const ReadResult<double>& upcr,
                                   char32_t decimalSeparator);

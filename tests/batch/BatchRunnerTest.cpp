@@ -39,18 +39,18 @@ RunResult RunOn(const std::string& input, char32_t decimalSeparator = U'.') {
 
 constexpr std::string_view kResultHeader =
     "eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,"
-    "GCategory2,GCategory3,GCategory4,eGFRNet4,eGFR5,eGFRNet5,GCategory5,ACategory,CGA,CGARisk,"
+    "GCategory2,GCategory3,GCategory4,eGFRNet4,eGFR5,eGFRNet5,GCategory5,ACategory,CGA,CGARisk,Referral,"
     "error,warning";
-constexpr std::string_view kNoResults = ",,,,,,,,,,,,,,,,,,,,";  // the 20 result cells, empty
+constexpr std::string_view kNoResults = ",,,,,,,,,,,,,,,,,,,,,";  // the 21 result cells, empty
 
 // The worked example (tests/data): age 60, height 170, weight 65, Cr 0.9, Cys-C 0.8.
 // Without urine ratios, so without A, CGA and risk.
 const std::string kMaleResults = examples::Get("worked-male").BatchResults();
 const std::string kFemaleResults = examples::Get("worked-female").BatchResults();
 
-// Results without urine ratios given the A category, CGA and risk grade `a` instead.
+// Results without urine ratios given the A category, CGA, risk grade and referral `a` instead.
 std::string WithA(const std::string& results, std::string_view a) {
-    return results.substr(0, results.size() - std::string_view(",,,").size()) + std::string(a);
+    return results.substr(0, results.size() - std::string_view(",,,,").size()) + std::string(a);
 }
 
 std::string Header(std::string_view inputColumns) {
@@ -100,8 +100,8 @@ TEST(BatchRunner, ColumnsInAnyOrderMissingOnesEmptyOthersCarriedAlong) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output,
               Header("note, CysC ,CR,Age,sex,id") +
-                  Row("\"ward 3, \"\"bed 7\"\"\",0.8,0.9,60,1,7", ",,,63.8,,2期,67.2,,2期,94.6,G2,G2,G1,,80.9,,G2,,,,") +
-                  Row("\"two\nlines\",0.8,0.9,60,2,8", ",,,47.3,,3期,49.7,,3期,87.4,G3a,G3a,G2,,68.5,,G2,,,,"));
+                  Row("\"ward 3, \"\"bed 7\"\"\",0.8,0.9,60,1,7", ",,,63.8,,2期,67.2,,2期,94.6,G2,G2,G1,,80.9,,G2,,,,,") +
+                  Row("\"two\nlines\",0.8,0.9,60,2,8", ",,,47.3,,3期,49.7,,3期,87.4,G3a,G3a,G2,,68.5,,G2,,,,,"));
 }
 
 TEST(BatchRunner, CellsAreReadAsTypedIntoTheBoxes) {
@@ -113,12 +113,12 @@ TEST(BatchRunner, CellsAreReadAsTypedIntoTheBoxes) {
         "６０,1,0.9\n"
         "$3C,1,0.9\n");
     EXPECT_EQ(result.output, Header("age,sex,cr") +
-                                 Row(" 60\t,1, 0.9 ", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,") +
+                                 Row(" 60\t,1, 0.9 ", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,") +
                                  Row("60.0,1,0.9", kNoResults, "",
                                      "年齢「60.0」は数値として読めません（年齢は整数で入力してください）") +
                                  Row("６０,1,0.9", kNoResults, "",
                                      "年齢「６０」は数値として読めません（全角の数字です。半角で入力してください）") +
-                                 Row("$3C,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,"));
+                                 Row("$3C,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,"));
 }
 
 TEST(BatchRunner, DecimalSeparatorComma) {
@@ -131,8 +131,8 @@ TEST(BatchRunner, DecimalSeparatorComma) {
               Header("age,sex,height,weight,cr,cysc") +
                   Row("60,1,170,65,\"0,9\",\"0,8\"",
                       "\"80,2\",2期,\"1,75\",\"63,8\",\"64,7\",2期,\"67,2\",\"68,1\",2期,\"94,6\",G2,G2,G1,"
-                      "\"95,9\",\"80,9\",\"82,0\",G2,,,,") +
-                  Row("60,1,170,65,0.9,0.8", ",,\"1,75\",,,,,,,,,,,,,,,,,,", "",
+                      "\"95,9\",\"80,9\",\"82,0\",G2,,,,,") +
+                  Row("60,1,170,65,0.9,0.8", ",,\"1,75\",,,,,,,,,,,,,,,,,,,", "",
                       "\"Cr「0.9」は数値として読めません（小数点は「,」です）; "
                       "Cys-C「0.8」は数値として読めません（小数点は「,」です）\""));
 }
@@ -172,7 +172,7 @@ TEST(BatchRunner, UnusableRowsSayWhyAndKeepTheTableRectangular) {
         "\"60\"0,1,0.9\n"
         "60,1,0.9\n");
     EXPECT_EQ(result.exitCode, 0);
-    constexpr std::string_view kGood = ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,";
+    constexpr std::string_view kGood = ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,";
     constexpr std::string_view kOneCellShort =
         "見出し行より列が 1 個少ない行です（足りない列は空として読みました）";
     EXPECT_EQ(
@@ -243,7 +243,7 @@ TEST(BatchRunner, UnterminatedQuoteStopsAfterTheRowsBeforeIt) {
         "60,1,\"0.9\n"
         "60,1,0.9\n");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,"));
+    EXPECT_EQ(result.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,"));
     EXPECT_TRUE(result.diagnostics.ends_with(
         "\ntovalix-batch: patients.csv: 3行目: 引用符で始まるセルが閉じられないまま"
         "入力が終わりました\n"))
@@ -283,7 +283,7 @@ TEST(BatchRunner, CellsLargerThanEveryBufferPassThrough) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.output ==
                 Header("note,age,sex,cr,other") +
-                    Row(plain + ",60,1,0.9," + quotedInCsv, ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,") +
+                    Row(plain + ",60,1,0.9," + quotedInCsv, ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,") +
                     Row("60,1,0.9,,", kNoResults,
                         "3行目: 性別「0.9」を読めません（空、0、1、男性、男、m、male、2、女性、女、f、"
                         "female のどれか。英字の大文字小文字と全角半角は問いません）",
@@ -323,7 +323,7 @@ TEST(BatchRunner, ReadErrorStopsAfterTheRowsReadBeforeIt) {
 
     std::string expected = Header("age,sex,cr");
     for (std::size_t row = 0; row < failing.completeRows; ++row)
-        expected += Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,");
+        expected += Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,");
     EXPECT_EQ(out.str(), expected);
     EXPECT_TRUE(err.str().ends_with("\ntovalix-batch: 標準入力: " +
                                     std::to_string(failing.completeRows + 2) +
@@ -382,7 +382,10 @@ TEST(BatchRunner, HeaderNamesAreFolded) {
         {"uACR", kUacrColumn},       {"尿アルブミン/Cr比(mg/gCr)", kUacrColumn},
         {"尿アルブミン／Ｃｒ比", kUacrColumn}, {"尿中アルブミン/Cr比", kUacrColumn},
         {"U-PCR", kUpcrColumn},      {"尿蛋白/Cr比（g/gCr）", kUpcrColumn},
-        {"尿蛋白/クレアチニン比", kUpcrColumn}, {"尿蛋白", std::nullopt},   {"ACR", std::nullopt},
+        {"尿蛋白/クレアチニン比", kUpcrColumn}, {"ACR", std::nullopt},
+        {"原疾患", kCauseColumn},     {"Cause", kCauseColumn},        {"原因", kCauseColumn},
+        {"尿蛋白定性", kDipstickColumn}, {"尿蛋白", kDipstickColumn},   {"Dipstick", kDipstickColumn},
+        {"血尿", kHematuriaColumn},   {"Hematuria", kHematuriaColumn}, {"haematuria", std::nullopt},
     };
     for (const HeaderCase& c : cases)
         EXPECT_EQ(InputColumnOfHeader(c.cell), c.input) << "header \"" << c.cell << "\"";
@@ -396,7 +399,7 @@ TEST(BatchRunner, MappingLineNamesTheCellsAndWhatIsMissing) {
               "cr←「Cr(mg/dl)」(4列目) id←「ID」(1列目)。見つからない列: height, weight, cysc"
               "（これを使う結果は空になります）\n");
     EXPECT_EQ(result.output, Header("ID,年齢,性別,Cr(mg/dl)") +
-                                 Row("1,60,男,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,"));
+                                 Row("1,60,男,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,"));
 }
 
 TEST(BatchRunner, GCategoriesFromTheUnroundedEstimate) {
@@ -404,8 +407,8 @@ TEST(BatchRunner, GCategoriesFromTheUnroundedEstimate) {
     // Through a run: a stage 3 of the classic scale is G3a or G3b, and an empty estimate empty.
     const RunResult result = RunOn("age,sex,cr,cysc\n70,2,1.0,\n70,1,1.5,10\n");
     EXPECT_EQ(result.output,
-              Header("age,sex,cr,cysc") + Row("70,2,1.0,", ",,,40.6,,3期,42.4,,3期,,G3b,G3b,,,,,,,,,") +
-                  Row("70,1,1.5,10", ",,,34.3,,3期,36.8,,3期,-0.5,G3b,G3b,G5,,18.1,,G4,,,,", "",
+              Header("age,sex,cr,cysc") + Row("70,2,1.0,", ",,,40.6,,3期,42.4,,3期,,G3b,G3b,,,,,,,,,,") +
+                  Row("70,1,1.5,10", ",,,34.3,,3期,36.8,,3期,-0.5,G3b,G3b,G5,,18.1,,G4,,,,,", "",
                       "eGFRcys が 0 以下です（Cys-C が高すぎます）"));
 }
 
@@ -426,18 +429,18 @@ TEST(BatchRunner, GuidelineColumnsFromTheUrineRatios) {
     EXPECT_EQ(result.output,
               Header(header) +
                   Row("60,1,170,65,0.9,0.8,45,", examples::Get("worked-male-uacr45").BatchResults()) +
-                  Row("60,1,170,65,0.9,0.8,,0.5", WithA(kMaleResults, "A3,G2A3,高リスク（オレンジ）,")) +
-                  Row("60,1,170,65,0.9,0.8,10,0.6", WithA(kMaleResults, "A1,G2A1,低リスク（緑）,")) +
-                  Row("60,2,170,65,0.9,0.8,300,", WithA(kFemaleResults, "A3,G2A3,高リスク（オレンジ）,")) +
-                  Row("60,1,,,0.9,,,0.2", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,A2,G2A2,中等度リスク（黄）,") +
-                  Row("60,1,,,,0.8,,0.2", ",,,,,,,,,94.6,,,G1,,,,,A2,G1A2,中等度リスク（黄）,") +
-                  Row("60,,170,65,0.9,0.8,45,", ",,1.75,,,,,,,,,,,,,,,A2,,,"));
+                  Row("60,1,170,65,0.9,0.8,,0.5", WithA(kMaleResults, "A3,G2A3,高リスク（オレンジ）,紹介,")) +
+                  Row("60,1,170,65,0.9,0.8,10,0.6", WithA(kMaleResults, "A1,G2A1,低リスク（緑）（他に腎障害の所見がなければCKDではない）,紹介基準に該当しない,")) +
+                  Row("60,2,170,65,0.9,0.8,300,", WithA(kFemaleResults, "A3,G2A3,高リスク（オレンジ）,紹介,")) +
+                  Row("60,1,,,0.9,,,0.2", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,A2,G2A2,中等度リスク（黄）,血尿があれば紹介,") +
+                  Row("60,1,,,,0.8,,0.2", ",,,,,,,,,94.6,,,G1,,,,,A2,G1A2,中等度リスク（黄）,血尿があれば紹介,") +
+                  Row("60,,170,65,0.9,0.8,45,", ",,1.75,,,,,,,,,,,,,,,A2,,,,"));
     EXPECT_NE(result.diagnostics.find("uacr←「尿アルブミン/Cr比(mg/gCr)」(7列目) upcr←「UPCR(g/gCr)」(8列目)"),
               std::string::npos) << result.diagnostics;
 }
 
 // A fault in the guideline indicators alone keeps the window's results, which are complete;
-// only the seven guideline cells stay empty and `error` names the fault.
+// only the eight guideline cells stay empty and `error` names the fault.
 TEST(BatchRunner, GuidelineFaultKeepsTheWindowsResults) {
     // Cys-C 1e-300 gives an eGFRcys near 5e307; a body surface of 5.7e4 m² takes its uncorrected
     // value past the double range.
@@ -445,9 +448,9 @@ TEST(BatchRunner, GuidelineFaultKeepsTheWindowsResults) {
     EXPECT_EQ(result.exitCode, 0);
     const std::string rows = result.output.substr(result.output.find('\n') + 1);
     EXPECT_TRUE(rows.starts_with("0,1,1e6,1e6,1e-300,45,,,57064.54,,,,,,,5.2123") &&
-                rows.find("E307,,,G1,,,,,,,,ガイドライン指標: 浮動小数点数のオーバーフロー.,") != std::string::npos)
+                rows.find("E307,,,G1,,,,,,,,,ガイドライン指標: 浮動小数点数のオーバーフロー.,") != std::string::npos)
         << rows;
-    EXPECT_NE(rows.find("\n60,1,170,65,0.8,45,,,1.75,,,,,,,94.6,,,G1,95.9,,,,A2,G1A2,中等度リスク（黄）,,\n"),
+    EXPECT_NE(rows.find("\n60,1,170,65,0.8,45,,,1.75,,,,,,,94.6,,,G1,95.9,,,,A2,G1A2,中等度リスク（黄）,血尿があれば紹介,,\n"),
               std::string::npos) << rows;
 }
 
@@ -553,7 +556,7 @@ TEST(BatchRunner, OutputEncodingAndLineEndsCanBeChosen) {
     EXPECT_EQ(cp932.exitCode, 0);
     // The half-width ｱ is in code page 932 (one byte); the emoji is not and becomes "?", in the
     // copied cell and in the message that quotes it.
-    EXPECT_NE(cp932.output.find("60,\x92\x6A,0.9,,,,63.8,,2\x8A\xFA,67.2,,2\x8A\xFA,,G2,G2,,,,,,,,,,\r\n"),
+    EXPECT_NE(cp932.output.find("60,\x92\x6A,0.9,,,,63.8,,2\x8A\xFA,67.2,,2\x8A\xFA,,G2,G2,,,,,,,,,,,\r\n"),
               std::string::npos);
     EXPECT_NE(cp932.output.find("60,x\xB1?,0.9,"), std::string::npos);
     EXPECT_NE(cp932.output.find("\x81\x75x\xB1?\x81\x76"), std::string::npos);  // 「xｱ?」
@@ -567,13 +570,13 @@ TEST(BatchRunner, OutputEncodingAndLineEndsCanBeChosen) {
     settings.outputEncoding = OutputEncodingChoice::Utf8;
     settings.lineEnd = LineEndChoice::Lf;
     const RunResult plain = RunWith("\xEF\xBB\xBF" "age,sex,cr\r\n60,1,0.9\r\n", settings);
-    EXPECT_EQ(plain.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,"));
+    EXPECT_EQ(plain.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,"));
 }
 
 TEST(BatchRunner, LoneCarriageReturnsComeBackAsTheyCame) {
     const RunResult result = RunOn("age,sex,cr\r60,1,0.9\r");
     EXPECT_EQ(result.output, "age,sex,cr," + std::string(kResultHeader) +
-                                 "\r60,1,0.9,,,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,\r");
+                                 "\r60,1,0.9,,,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,,\r");
 }
 
 TEST(BatchRunner, BytesOfNoKnownEncodingStopTheRunNamingTheLine) {
@@ -591,7 +594,7 @@ TEST(BatchRunner, BytesOfNoKnownEncodingStopTheRunNamingTheLine) {
     settings.inputEncoding = InputEncodingChoice::Utf8;
     const RunResult forced = RunWith("age,sex,cr\n60,1,0.9\n60,\x92\x6A,0.9\n", settings);
     EXPECT_EQ(forced.exitCode, 1);
-    EXPECT_EQ(forced.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,"));
+    EXPECT_EQ(forced.output, Header("age,sex,cr") + Row("60,1,0.9", ",,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,"));
     EXPECT_NE(forced.diagnostics.find("3行目: utf-8 として読めないバイト 0x92 があります\n"),
               std::string::npos) << forced.diagnostics;
 }
@@ -601,9 +604,9 @@ TEST(BatchRunner, TemplateIsTheInputHeaders) {
     BatchSettings settings;
     EXPECT_EQ(WriteTemplate(out, err, settings), 0);
     EXPECT_EQ(out.str(), "\xEF\xBB\xBF年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l),"
-                         "尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr)\r\n");
+                         "尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr),原疾患,尿蛋白定性,血尿\r\n");
     // Read back, every header is found: the worked example with a uACR of 45.
-    const RunResult back = RunOn(out.str() + "60,男,170,65,0.9,0.8,45,\r\n");
+    const RunResult back = RunOn(out.str() + "60,男,170,65,0.9,0.8,45,,,,\r\n");
     EXPECT_NE(back.output.find(examples::Get("worked-male-uacr45").BatchResults() + ",\r\n"),
               std::string::npos)
         << back.output;

@@ -139,7 +139,7 @@ TEST(Course, AVisitTableGivesEveryRowInInputOrderWhateverItsOrder) {
     for (std::istringstream s(out); std::getline(s, lines.emplace_back());) {}
     for (std::istringstream s(outShuffled); std::getline(s, shuffledLines.emplace_back());) {}
     ASSERT_EQ(lines.size(), rows.size() + 2);  // the header, the rows, and an empty last piece
-    EXPECT_NE(lines[0].find(",CGARisk,CourseDays,CourseChange,CourseFlags,error,warning"), std::string::npos);
+    EXPECT_NE(lines[0].find(",CGARisk,Referral,CourseDays,CourseChange,CourseFlags,error,warning"), std::string::npos);
     for (std::size_t i = 0; i < order.size(); ++i)
         EXPECT_EQ(shuffledLines[i + 1], lines[order[i] + 1]) << "row " << order[i];
     EXPECT_NE(lines[1].find(",0,0.0,,,"), std::string::npos) << lines[1];

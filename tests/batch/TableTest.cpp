@@ -215,8 +215,152 @@ TEST(Table, ValuesAreTheStoredNumbersAndCategoriesTheirLevels) {
         }
     });
     EXPECT_EQ(seen, 2u);
-    EXPECT_EQ(LevelsOf(AddedKind::CGA).size(), 18u);
     EXPECT_EQ(LevelsOf(AddedKind::Stage).front(), "1期");
+}
+
+// The cause, dipstick and haematuria cells, folded as the sex cells are.
+TEST(Table, CauseDipstickAndHaematuriaSpellings) {
+    using C = tovalix::CkdCause;
+    using D = tovalix::UrineDipstick;
+    const struct {
+        const char* cell;
+        bool given, known;
+        int value;
+    } causes[] = {
+        {"糖尿病", true, true, int(C::Diabetes)},   {"Diabetes", true, true, int(C::Diabetes)},
+        {"ＤＭ", true, true, int(C::Diabetes)},     {" dm\t", true, true, int(C::Diabetes)},
+        {"高血圧", true, true, int(C::Hypertension)}, {"糸球体腎炎", true, true, int(C::Nephritis)},
+        {"腎炎", true, true, int(C::Nephritis)},     {"多発性嚢胞腎", true, true, int(C::PolycysticKidney)},
+        {"移植腎", true, true, int(C::Transplant)},  {"不明", true, true, int(C::Unknown)},
+        {"その他", true, true, int(C::Other)},       {"gout", true, false, 0},
+        {"糖尿病性腎症", true, false, 0},           {"", false, false, 0},
+        {"\u3000 ", false, false, 0},
+    }, dipsticks[] = {
+        {"-", true, true, int(D::Negative)},   {"−", true, true, int(D::Negative)},
+        {"（−）", true, true, int(D::Negative)}, {"－", true, true, int(D::Negative)},
+        {"±", true, true, int(D::Trace)},      {"(±)", true, true, int(D::Trace)},
+        {"+", true, true, int(D::Plus1)},      {"１＋", true, true, int(D::Plus1)},
+        {"++", true, true, int(D::Plus2)},     {"2+", true, true, int(D::Plus2)},
+        {"+++", true, true, int(D::Plus3)},    {"3+", true, true, int(D::Plus3)},
+        {"4+", true, true, int(D::Plus4)},     {"5+", true, false, 0},
+        {"0.3", true, false, 0},               {"", false, false, 0},
+    }, haematuria[] = {
+        {"あり", true, true, 1}, {"+", true, true, 1},  {"１", true, true, 1}, {"YES", true, true, 1},
+        {"なし", true, true, 0}, {"-", true, true, 0},  {"0", true, true, 0},  {"No", true, true, 0},
+        {"2", true, false, 0},   {"", false, false, 0},
+    };
+    for (const auto& c : causes) {
+        const auto read = CauseFromCell(c.cell);
+        EXPECT_EQ(read.given, c.given) << c.cell;
+        EXPECT_EQ(read.known, c.known) << c.cell;
+        if (c.known) {
+            EXPECT_EQ(int(read.value), c.value) << c.cell;
+        }
+    }
+    for (const auto& c : dipsticks) {
+        const auto read = DipstickFromCell(c.cell);
+        EXPECT_EQ(read.given, c.given) << c.cell;
+        EXPECT_EQ(read.known, c.known) << c.cell;
+        if (c.known) {
+            EXPECT_EQ(int(read.value), c.value) << c.cell;
+        }
+    }
+    for (const auto& c : haematuria) {
+        const auto read = HaematuriaFromCell(c.cell);
+        EXPECT_EQ(read.given, c.given) << c.cell;
+        EXPECT_EQ(read.known, c.known) << c.cell;
+        if (c.known) {
+            EXPECT_EQ(int(read.value), c.value) << c.cell;
+        }
+    }
+    // Every spelling is written as a folded cell is compared.
+    for (const auto& spelling : kCauseSpellings) EXPECT_TRUE(CauseFromCell(spelling.text).known) << spelling.text;
+    for (const auto& spelling : kDipstickSpellings) EXPECT_TRUE(DipstickFromCell(spelling.text).known) << spelling.text;
+    for (const auto& spelling : kHaematuriaSpellings) EXPECT_TRUE(HaematuriaFromCell(spelling.text).known) << spelling.text;
+}
+
+// The cause through a table and the CSV run alike: the CGA with its name, the referral, the notes
+// where the cause's own measure is missing or a cell cannot be read, and the levels.
+TEST(Table, CauseGradesTheACategoryAndNamesTheCga) {
+    TextTable texts;
+    texts.names = {"年齢", "性別", "Cr", "尿アルブミン/Cr比", "尿蛋白/Cr比", "原疾患", "尿蛋白定性", "血尿"};
+    const std::vector<std::vector<std::string>> rows = {
+        // age 60, male, Cr 0.9: eGFRcreat 67.2, G2
+        {"60", "1", "0.9", "45", "0.6", "DM", "", "あり"},
+        {"60", "1", "0.9", "", "0.6", "糖尿病", "", ""},
+        {"60", "1", "0.9", "45", "", "高血圧", "", "なし"},
+        {"60", "1", "0.9", "", "", "腎炎", "（±）", "-"},
+        {"60", "1", "0.9", "45", "", "gout", "3", "?"},
+        {"60", "1", "0.9", "", "", "", "+", ""},
+        // Cr 1.3: eGFRcreat 44.9, G3b; age 39 and 40 with Cr 1.2: G3a
+        {"60", "1", "1.3", "10", "", "その他", "", ""},
+        {"39", "1", "1.2", "", "0.1", "不明", "", ""},
+        {"40", "1", "1.2", "", "0.1", "不明", "", ""},
+    };
+    texts.cells.resize(texts.names.size());
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i) texts.cells[i].push_back(row[i]);
+    texts.Freeze();
+    const auto column = [](std::string_view name) {
+        for (std::size_t c = 0; c < kAddedColumns.size(); ++c)
+            if (kAddedColumns[c].name == name) return c;
+        ADD_FAILURE() << name;
+        return std::size_t{0};
+    };
+    const std::string kOtherThanAlbumin =
+        "A 区分は尿蛋白/Cr比で判定しました（原疾患が糖尿病なら尿アルブミン/Cr比で判定しますが、ありません）";
+    const std::string kOtherThanProtein =
+        "A 区分は尿アルブミン/Cr比で判定しました（原疾患が高血圧なら尿蛋白/Cr比か尿蛋白定性で判定しますが、ありません）";
+    const std::vector<std::vector<std::string>> expected = {
+        // GCategory3, ACategory, CGA, CGARisk, Referral, warning
+        {"G2", "A2", "糖尿病G2A2", "中等度リスク（黄）", "紹介", ""},
+        {"G2", "A3", "糖尿病G2A3", "高リスク（オレンジ）", "紹介", kOtherThanAlbumin},
+        {"G2", "A2", "高血圧G2A2", "中等度リスク（黄）", "生活指導・診療継続", kOtherThanProtein},
+        {"G2", "A2", "腎炎G2A2", "中等度リスク（黄）", "生活指導・診療継続", ""},
+        {"G2", "A2", "G2A2", "中等度リスク（黄）", "血尿があれば紹介",
+         "原疾患「gout」を読めません（糖尿病、高血圧、腎炎、多発性嚢胞腎、移植腎、不明、その他 のどれか。"
+         "英字の大文字小文字と全角半角は問いません。空として扱いました）; "
+         "尿蛋白定性「3」を読めません（-、±、1+、2+、3+、4+ のどれか。英字の大文字小文字と全角半角は問いません。"
+         "空として扱いました）; 血尿「?」を読めません（あり、なし のどれか。英字の大文字小文字と全角半角は問いません。"
+         "空として扱いました）"},
+        {"G2", "A3", "G2A3", "高リスク（オレンジ）", "紹介", ""},
+        {"G3b", "A1", "その他G3bA1", "高リスク（オレンジ）", "紹介",
+         "A 区分は尿アルブミン/Cr比で判定しました（原疾患がその他なら尿蛋白/Cr比か尿蛋白定性で判定しますが、ありません）"},
+        {"G3a", "A1", "不明G3aA1", "中等度リスク（黄）", "紹介", ""},
+        {"G3a", "A1", "不明G3aA1", "中等度リスク（黄）", "生活指導・診療継続", ""},
+    };
+    const auto got = TextsOf(texts.columns, texts.Rows());
+    ASSERT_EQ(got.size(), rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        std::vector<std::string> cells;
+        // The cells of a run are the table's columns only: the course columns are not among them.
+        for (const char* name : {"GCategory3", "ACategory", "CGA", "CGARisk", "Referral", "warning"}) {
+            std::size_t position = 0;
+            for (std::size_t c = 0; c < column(name); ++c)
+                position += Added(kAddedColumns[c], false) ? 1 : 0;
+            cells.push_back(got[row].at(position));
+        }
+        EXPECT_EQ(cells, expected[row]) << "row " << row;
+    }
+    EXPECT_EQ(got, CliTextsOf(texts));
+
+    // The codes index the levels, causes and referrals included.
+    TableSettings settings;
+    settings.output = TableOutput::Values;
+    const std::vector<std::string> cga = LevelsOf(AddedKind::CGA), referral = LevelsOf(AddedKind::Referral);
+    AssessTable(texts.columns, texts.Rows(), settings, [&](const TableChunk& chunk) {
+        for (std::size_t row = 0; row < chunk.Rows(); ++row) {
+            const std::size_t at = chunk.FirstRow() + row;
+            EXPECT_EQ(cga.at(static_cast<std::size_t>(chunk.Code(column("CGA"), row))), expected[at][2]);
+            EXPECT_EQ(referral.at(static_cast<std::size_t>(chunk.Code(column("Referral"), row))), expected[at][4]);
+        }
+    });
+    EXPECT_EQ(cga.size(), 8u * 18u);
+    EXPECT_EQ(cga.front(), "G1A1");
+    EXPECT_EQ(cga[18], "糖尿病G1A1");
+    EXPECT_EQ(cga.back(), "その他G5A3");
+    EXPECT_EQ(referral, (std::vector<std::string>{"紹介基準に該当しない", "生活指導・診療継続",
+                                                  "血尿があれば紹介", "紹介"}));
 }
 
 TEST(Table, ManyRowsGiveTheSameCellsOnOneThreadAndOnSeveral) {

@@ -41,8 +41,8 @@ expect_in() {  # expect_in FILE TEXT
 source "$(dirname "$0")/../data/examples.sh"
 male=$(example_batch_results worked-male) || exit 1
 female=$(example_batch_results worked-female) || exit 1
-header='eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,GCategory2,GCategory3,GCategory4,eGFRNet4,eGFR5,eGFRNet5,GCategory5,ACategory,CGA,CGARisk,error,warning'
-good=',,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,'  # age 60, male, Cr 0.9 only
+header='eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,GCategory2,GCategory3,GCategory4,eGFRNet4,eGFR5,eGFRNet5,GCategory5,ACategory,CGA,CGARisk,Referral,error,warning'
+good=',,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,,'  # age 60, male, Cr 0.9 only
 
 # --help and --version
 run 0 --help
@@ -91,11 +91,11 @@ printf 'age,sex,cr\n60,1,"0,9"\n60,1,0.9\n' > "$work/comma.csv"
 for option in "--decimal-separator ," "--decimal-separator=,"; do
     # shellcheck disable=SC2086  # the option is two words on purpose in the first spelling
     run 0 $option "$work/comma.csv"
-    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,G2,G2,,,,,,,,,,'
-    expect_line "$work/out" 3 '60,1,0.9,,,,,,,,,,,,,,,,,,,,,,"Cr「0.9」は数値として読めません（小数点は「,」です）"'
+    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,G2,G2,,,,,,,,,,,'
+    expect_line "$work/out" 3 '60,1,0.9,,,,,,,,,,,,,,,,,,,,,,,"Cr「0.9」は数値として読めません（小数点は「,」です）"'
 done
 run 0 "$work/comma.csv"
-expect_line "$work/out" 2 '60,1,"0,9",,,,,,,,,,,,,,,,,,,,,,"Cr「0,9」は数値として読めません（小数点は「.」です）"'
+expect_line "$work/out" 2 '60,1,"0,9",,,,,,,,,,,,,,,,,,,,,,,"Cr「0,9」は数値として読めません（小数点は「.」です）"'
 expect_line "$work/out" 3 "60,1,0.9,$good"
 run 0 --decimal-separator ・ "$work/comma.csv"  # any one character, multi-byte included
 # A locale whose separator is "," gives "," unless the option says otherwise. (A WebAssembly
@@ -106,7 +106,7 @@ elif [ -d "$locales/de_DE.UTF-8" ] ||
    { command -v localedef > /dev/null && mkdir -p "$locales" &&
      localedef -i de_DE -f UTF-8 "$locales/de_DE.UTF-8" 2> /dev/null; }; then
     LOCPATH="$locales" LC_ALL=de_DE.UTF-8 "$exe" "$work/comma.csv" > "$work/out" 2> /dev/null
-    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,G2,G2,,,,,,,,,,'
+    expect_line "$work/out" 2 '60,1,"0,9",,,,"63,8",,2期,"67,2",,2期,,G2,G2,,,,,,,,,,,'
     LOCPATH="$locales" LC_ALL=de_DE.UTF-8 "$exe" --decimal-separator . "$work/comma.csv" > "$work/out" 2> /dev/null
     expect_line "$work/out" 3 "60,1,0.9,$good"
 else
@@ -168,7 +168,7 @@ iconv -f CP932 -t UTF-8 "$work/out" > "$work/out-utf8" || fail "excel-sjis: outp
 expect_line "$work/out-utf8" 1 $'年齢,性別,身長,体重,血清クレアチニン,シスタチンC,'"$header"$'\r'
 expect_line "$work/out-utf8" 2 $'60,男,170,65,0.9,0.8,'"$male"$'\r'
 expect_line "$work/out-utf8" 3 $'60,女,170,65,0.9,0.8,'"$female"$'\r'
-expect_line "$work/out-utf8" 4 $'７５,Ｍ,170,65,88,0.8,,,1.75,,,,,,,,,,,,,,,,,,,年齢「７５」は数値として読めません（全角の数字です。半角で入力してください）; Cr「88」が 20 mg/dl を超えています（μmol/L で入力していませんか。mg/dl は μmol/L ÷ 88.4）\r'
+expect_line "$work/out-utf8" 4 $'７５,Ｍ,170,65,88,0.8,,,1.75,,,,,,,,,,,,,,,,,,,,年齢「７５」は数値として読めません（全角の数字です。半角で入力してください）; Cr「88」が 20 mg/dl を超えています（μmol/L で入力していませんか。mg/dl は μmol/L ÷ 88.4）\r'
 [ "$(head -n 1 "$work/out" | cut -d, -f1-6)" = "$(head -n 1 "$work/excel-sjis.csv" | tr -d '\r')" ] ||
     fail "excel-sjis: the header cells do not come back byte for byte"
 expect_in "$work/err" "cp932、改行 CRLF。列: age←「年齢」(1列目)"
@@ -215,28 +215,50 @@ expect_in "$work/err" "見つからない列: height, weight, cysc"
 
 # --template: the input headers, UTF-8 with a byte order mark and CRLF unless told otherwise.
 run 0 --template
-cmp -s "$work/out" <(printf '\xEF\xBB\xBF年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l),尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr)\r\n') ||
+cmp -s "$work/out" <(printf '\xEF\xBB\xBF年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l),尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr),原疾患,尿蛋白定性,血尿\r\n') ||
     fail "--template: $(od -c "$work/out" | head -3)"
 run 0 --template --output-encoding cp932 --lf
-[ "$(iconv -f CP932 -t UTF-8 "$work/out")" = '年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l),尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr)' ] ||
+[ "$(iconv -f CP932 -t UTF-8 "$work/out")" = '年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l),尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr),原疾患,尿蛋白定性,血尿' ] ||
     fail "--template in cp932"
 # The template, filled in and read back, finds every column.
-{ cat "$work/out"; printf '60,\x92\x6A,170,65,0.9,0.8,45,\n'; } > "$work/filled.csv"
+{ cat "$work/out"; printf '60,\x92\x6A,170,65,0.9,0.8,45,,,,\n'; } > "$work/filled.csv"
 run 0 "$work/filled.csv"
 iconv -f CP932 -t UTF-8 "$work/out" | grep -qF "$(example_batch_results worked-male-uacr45)" || fail "filled template: $(iconv -f CP932 -t UTF-8 "$work/out")"
+
+# The cause, the dipstick and haematuria: the A category by cause, the CGA with the cause's name,
+# the referral criteria, and the notes where the cause's own measure is missing or a cell cannot
+# be read. Age 60, male, Cr 0.9: G2.
+printf '%s\n' '年齢,性別,Cr,尿アルブミン/Cr比,尿蛋白/Cr比,原疾患,尿蛋白定性,血尿' \
+    '60,1,0.9,45,0.6,ＤＭ,,あり' '60,1,0.9,45,0.6,高血圧,,なし' '60,1,0.9,,0.6,糖尿病,,' \
+    '60,1,0.9,,,腎炎,（±）,-' '60,1,0.9,,,痛風,２＋,?' '60,1,0.9,10,,,,' > "$work/cause.csv"
+run 0 "$work/cause.csv"
+g2=',,,63.8,,2期,67.2,,2期,,G2,G2,,,,,'  # the results up to the A category
+expect_line "$work/out" 2 "60,1,0.9,45,0.6,ＤＭ,,あり,${g2},A2,糖尿病G2A2,中等度リスク（黄）,紹介,,"
+expect_line "$work/out" 3 "60,1,0.9,45,0.6,高血圧,,なし,${g2},A3,高血圧G2A3,高リスク（オレンジ）,紹介,,"
+expect_line "$work/out" 4 "60,1,0.9,,0.6,糖尿病,,,${g2},A3,糖尿病G2A3,高リスク（オレンジ）,紹介,,A 区分は尿蛋白/Cr比で判定しました（原疾患が糖尿病なら尿アルブミン/Cr比で判定しますが、ありません）"
+expect_line "$work/out" 5 "60,1,0.9,,,腎炎,（±）,-,${g2},A2,腎炎G2A2,中等度リスク（黄）,生活指導・診療継続,,"
+expect_line "$work/out" 6 "60,1,0.9,,,痛風,２＋,?,${g2},A3,G2A3,高リスク（オレンジ）,紹介,,原疾患「痛風」を読めません（糖尿病、高血圧、腎炎、多発性嚢胞腎、移植腎、不明、その他 のどれか。英字の大文字小文字と全角半角は問いません。空として扱いました）; 血尿「?」を読めません（あり、なし のどれか。英字の大文字小文字と全角半角は問いません。空として扱いました）"
+expect_line "$work/out" 7 "60,1,0.9,10,,,,,${g2},A1,G2A1,低リスク（緑）（他に腎障害の所見がなければCKDではない）,紹介基準に該当しない,,"
+expect_in "$work/err" 'cause←「原疾患」(6列目) dipstick←「尿蛋白定性」(7列目) hematuria←「血尿」(8列目)'
 
 # --help names the options, the inputs and the added columns (docs.batch_options holds the
 # manuals' option lists to it).
 run 0 --help
 for option in --decimal-separator --encoding --output-encoding --crlf --lf --template --help --version \
               utf-8-bom cp932 GCategory2 warning 性別 シスタチンC Cys-C 血清クレアチニン 男 女 \
-              uacr upcr 尿アルブミン/Cr比 尿蛋白/Cr比 eGFRNet4 eGFRNet5 GCategory5 ACategory CGARisk; do
+              uacr upcr 尿アルブミン/Cr比 尿蛋白/Cr比 eGFRNet4 eGFRNet5 GCategory5 ACategory CGARisk \
+              Referral 原疾患 糖尿病 diabetes 糸球体腎炎 多発性嚢胞腎 移植腎 尿蛋白定性 '(±)' '4+' 血尿 あり なし \
+              紹介基準に該当しない 生活指導・診療継続 血尿があれば紹介; do
     expect_in "$work/out" "$option"
 done
 # The manual page and docs/batch.md describe the guideline indicators' columns.
 manpage=$(dirname "$0")/../../batch/tovalix-batch.1
 manual=$(dirname "$0")/../../docs/batch.md
 sed 's/\\//g' "$manpage" > "$work/man.txt"  # roff writes "-" as "\-"
+# The manual page also names the inputs and the result of the referral criteria.
+for column in cause dipstick hematuria 原疾患 尿蛋白定性 血尿 Referral 紹介基準に該当しない 生活指導・診療継続 血尿があれば紹介; do
+    grep -q -- "$column" "$work/man.txt" || fail "the manual page lacks $column"
+done
 for column in uacr upcr eGFRNet4 eGFR5 eGFRNet5 GCategory5 ACategory CGA CGARisk; do
     grep -q -- "$column" "$work/man.txt" || fail "the manual page lacks $column"
     grep -q -- "$column" "$manual" || fail "docs/batch.md lacks $column"

@@ -24,7 +24,7 @@ struct Example {
     std::vector<std::string> WindowResults() const;
     // The guideline section: eGFRNet4, eGFR5, eGFRNet5, GCategory5, ACategory, CGA, CGARisk.
     std::vector<std::string> GuidelineResults() const;
-    // What tovalix-batch adds to the row, up to the error cell: the 20 result cells, each
+    // What tovalix-batch adds to the row, up to the error cell: the 21 result cells, each
     // followed by a comma.
     std::string BatchResults() const;
 };

@@ -27,7 +27,7 @@ example_input_row() { example_cells "$1" age upcr; }
 # then the empty error and warning.
 example_batch_results() {
   local cells
-  cells=$(example_cells "$1" eGFR1 CGARisk) || return 1
+  cells=$(example_cells "$1" eGFR1 Referral) || return 1
   printf '%s,,\n' "$cells"
 }
 

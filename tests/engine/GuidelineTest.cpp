@@ -1,5 +1,5 @@
-// The guideline indicators: category boundaries, the heat map, the worked example, which inputs
-// each result needs, and faults.
+// The guideline indicators: category boundaries, the heat map, the referral grid, the worked
+// example, the A category by cause, which inputs each result needs, and faults.
 #include "Guideline.h"
 
 #include "Actions.h"
@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,10 +53,37 @@ TEST(GuidelineCategories, RiskGradeOfEveryCellOfTheHeatMap) {
                                               static_cast<AlbuminuriaCategory>(a))),
                       printed[g][a])
                 << "G row " << g << ", A column " << a;
-    EXPECT_EQ(CgaRiskText(CgaRisk::Low), "低リスク（緑）");
+    EXPECT_EQ(CgaRiskText(CgaRisk::Low), "低リスク（緑）（他に腎障害の所見がなければCKDではない）");
     EXPECT_EQ(CgaRiskText(CgaRisk::ModeratelyIncreased), "中等度リスク（黄）");
     EXPECT_EQ(CgaRiskText(CgaRisk::High), "高リスク（オレンジ）");
     EXPECT_EQ(CgaRiskText(CgaRisk::VeryHigh), "超高リスク（赤）");
+}
+
+// The referral criteria as printed, rows G1..G5, columns A1..A3: "-" not met, "R" refer, "H" by
+// haematuria (present: refer, absent: follow-up, unknown: refer if haematuria), "Y" by the age
+// (under 40: refer, from 40: follow-up).
+TEST(GuidelineCategories, ReferralOfEveryCellWithHaematuriaAndAge) {
+    const char printed[6][4] = {"-HR", "-HR", "YRR", "RRR", "RRR", "RRR"};
+    const std::string refer = "紹介", followUp = "生活指導・診療継続";
+    for (int g = 0; g < 6; ++g)
+        for (int a = 0; a < 3; ++a)
+            for (const std::optional<bool> haematuria : {std::optional(true), std::optional(false),
+                                                         std::optional<bool>()})
+                for (const std::int32_t age : {39, 40}) {
+                    std::string expected;
+                    switch (printed[g][a]) {
+                    case '-': expected = "紹介基準に該当しない"; break;
+                    case 'R': expected = refer; break;
+                    case 'H': expected = !haematuria ? "血尿があれば紹介" : *haematuria ? refer : followUp; break;
+                    case 'Y': expected = age < 40 ? refer : followUp; break;
+                    }
+                    EXPECT_EQ(ReferralText(Calc_Referral(static_cast<GfrCategory>(g),
+                                                         static_cast<AlbuminuriaCategory>(a),
+                                                         haematuria, age)),
+                              expected)
+                        << "G row " << g << ", A column " << a << ", haematuria "
+                        << (haematuria ? (*haematuria ? "present" : "absent") : "unknown") << ", age " << age;
+                }
 }
 
 // A whole press: Calculate on typed texts, then the guideline indicators on two ratio texts.
@@ -68,6 +97,12 @@ protected:
         view.SetSexIndex(sex);
         Calculate(assessment, view, separator);
         return CalculateGuideline(assessment, guideline, uacr, upcr, separator);
+    }
+    GuidelineTexts Press(const std::array<const char*, 5>& inputs, int sex, const GuidelineInputs& more) {
+        for (std::size_t i = 0; i < inputs.size(); ++i) view.SetText(kInputBoxes[i], inputs[i]);
+        view.SetSexIndex(sex);
+        Calculate(assessment, view, U'.');
+        return CalculateGuideline(assessment, guideline, more, U'.');
     }
     static std::vector<std::string> All(const GuidelineTexts& t) {
         return {t.texts.begin(), t.texts.end()};
@@ -127,6 +162,78 @@ TEST_F(GuidelineTest, ACategoryBoundariesAndAlbuminDecides) {
     EXPECT_EQ(Press(kWorked, kSexMale, "", "0,1499", U',').Text(R::ACategory), "A1");
 }
 
+// The cause decides the measure: albumin for diabetes, protein (else the dipstick) for any other
+// cause, albumin then protein then the dipstick without one; another measure only where the
+// cause's own is missing. The worked example is G2.
+TEST_F(GuidelineTest, ACategoryByCause) {
+    using C = CkdCause;
+    using D = UrineDipstick;
+    using M = UrineMeasure;
+    const std::optional<C> none;
+    const struct {
+        std::optional<C> cause;
+        const char *uacr, *upcr;
+        std::optional<D> dipstick;
+        const char* cga;  // "" where there is no A
+        M measure;
+    } cases[] = {
+        // diabetes: albumin, whatever else is given; then protein, then the dipstick
+        {C::Diabetes, "45", "0.6", D::Negative, "糖尿病G2A2", M::Albumin},
+        {C::Diabetes, "10", "", {}, "糖尿病G2A1", M::Albumin},
+        {C::Diabetes, "", "0.6", D::Negative, "糖尿病G2A3", M::Protein},
+        {C::Diabetes, "", "", D::Trace, "糖尿病G2A2", M::Dipstick},
+        {C::Diabetes, "", "", {}, "", M::Albumin},
+        // any other cause: protein, then the dipstick, then albumin
+        {C::Hypertension, "45", "0.6", D::Negative, "高血圧G2A3", M::Protein},
+        {C::Nephritis, "400", "0.1", {}, "腎炎G2A1", M::Protein},
+        {C::PolycysticKidney, "", "0.5", {}, "多発性嚢胞腎G2A3", M::Protein},
+        {C::Transplant, "400", "", D::Negative, "移植腎G2A1", M::Dipstick},
+        {C::Unknown, "", "", D::Trace, "不明G2A2", M::Dipstick},
+        {C::Other, "", "", D::Plus1, "その他G2A3", M::Dipstick},
+        {C::Other, "", "", D::Plus4, "その他G2A3", M::Dipstick},
+        {C::Hypertension, "45", "", {}, "高血圧G2A2", M::Albumin},
+        // no cause: albumin, then protein, then the dipstick
+        {none, "10", "0.6", D::Plus2, "G2A1", M::Albumin},
+        {none, "", "0.6", D::Negative, "G2A3", M::Protein},
+        {none, "", "", D::Trace, "G2A2", M::Dipstick},
+        {none, "", "", D::Negative, "G2A1", M::Dipstick},
+        {none, "", "", {}, "", M::Albumin},
+        // the boundaries read as typed: exactly 300 and 0.50 are A3
+        {C::Diabetes, "300", "", {}, "糖尿病G2A3", M::Albumin},
+        {C::Hypertension, "", "0.50", {}, "高血圧G2A3", M::Protein},
+    };
+    for (const auto& c : cases) {
+        const GuidelineTexts t = Press(kWorked, kSexMale,
+                                       {ReadRatioText(c.uacr, U'.'), ReadRatioText(c.upcr, U'.'),
+                                        c.cause, c.dipstick, std::nullopt});
+        SCOPED_TRACE(testing::Message() << "cause " << (c.cause ? CauseText(*c.cause) : "none") << " uACR \""
+                                        << c.uacr << "\" uPCR \"" << c.upcr << "\" dipstick "
+                                        << (c.dipstick ? DipstickText(*c.dipstick) : "none"));
+        EXPECT_EQ(t.Text(R::CGA), c.cga);
+        const std::string_view cga = c.cga;
+        EXPECT_EQ(t.Text(R::ACategory), cga.substr(cga.size() - std::min<std::size_t>(cga.size(), 2)));
+        if (!cga.empty()) {
+            EXPECT_EQ(guideline.FAMeasure, c.measure);
+        }
+    }
+}
+
+// The referral uses the G of CGA (here the average, G2, where eGFR3 alone is G3a) and needs an A;
+// the haematuria is read where given.
+TEST_F(GuidelineTest, ReferralFromTheCgaCategory) {
+    const auto press = [&](std::array<const char*, 5> in, const char* uacr, std::optional<bool> haematuria) {
+        return Press(in, kSexFemale, {ReadRatioText(uacr, U'.'), {}, std::nullopt, std::nullopt, haematuria})
+            .Text(R::Referral);
+    };
+    EXPECT_EQ(press(kWorked, "10", std::nullopt), "紹介基準に該当しない");            // G2 A1
+    EXPECT_EQ(press({"60", "170", "65", "0.9", ""}, "10", std::nullopt), "生活指導・診療継続");  // G3a A1, 60
+    EXPECT_EQ(press(kWorked, "45", std::nullopt), "血尿があれば紹介");
+    EXPECT_EQ(press(kWorked, "45", true), "紹介");
+    EXPECT_EQ(press(kWorked, "45", false), "生活指導・診療継続");
+    EXPECT_EQ(press(kWorked, "", true), "");                          // no A
+    EXPECT_EQ(press({"60", "170", "65", "", ""}, "45", true), "");    // no G
+}
+
 TEST_F(GuidelineTest, EachResultNeedsOnlyItsInputs) {
     const struct {
         const char* what;
@@ -183,7 +290,8 @@ TEST_F(GuidelineTest, OverflowIsTheEnginesFaultAndLeavesResultsCleared) {
     }
     EXPECT_TRUE(assessment == before);
     EXPECT_FALSE(guideline.FFleGFRNet4 || guideline.FFleGFR5 || guideline.FFleGFRNet5 ||
-                 guideline.FFlGCategory5 || guideline.FFlACategory || guideline.FFlCGA);
+                 guideline.FFlGCategory5 || guideline.FFlACategory || guideline.FFlCGA ||
+                 guideline.FFlReferral);
     // The next press runs under the same rules.
     EXPECT_EQ(All(Press(kWorked, kSexMale, "45", "")), All(ok));
 }

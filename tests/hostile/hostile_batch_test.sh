@@ -9,8 +9,8 @@ trap 'rm -rf "$work"' EXIT
 # Peak RSS allowed for one run: a 10 MB record is held a few times over, plus the program.
 rss_limit_kb=$((${HOSTILE_RSS_LIMIT_MB:-64} * 1024))
 # The result cells of "60,1,0.9" (age, sex, Cr): sections 2 and 3 only, no error.
-good=',,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,'
-header_results='eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,GCategory2,GCategory3,GCategory4,eGFRNet4,eGFR5,eGFRNet5,GCategory5,ACategory,CGA,CGARisk,error,warning'
+good=',,,63.8,,2期,67.2,,2期,,G2,G2,,,,,,,,,,,'
+header_results='eGFR1,Byouki1,BSA,eGFR2,eGFRNet2,Byouki2,eGFR3,eGFRNet3,Byouki3,eGFR4,GCategory2,GCategory3,GCategory4,eGFRNet4,eGFR5,eGFRNet5,GCategory5,ACategory,CGA,CGARisk,Referral,error,warning'
 
 fail() {
     echo "FAIL ($case): $*" >&2
@@ -83,7 +83,7 @@ nul_bytes)
     expect_no_messages
     expect_lines 5
     # Shell strings cannot hold NUL bytes: compare the whole output with a file.
-    printf 'age,sex,cr,%s\n6\x000,1,0.9,,,,,,,,,,,,,,,,,,,,,,年齢「6\x000」は数値として読めません\n60,1,0.9\x00,%s\n\x00,\x00,\x00,,,,,,,,,,,,,,,,,,,,,,\n60,1,0.9,%s\n' \
+    printf 'age,sex,cr,%s\n6\x000,1,0.9,,,,,,,,,,,,,,,,,,,,,,,年齢「6\x000」は数値として読めません\n60,1,0.9\x00,%s\n\x00,\x00,\x00,,,,,,,,,,,,,,,,,,,,,,,\n60,1,0.9,%s\n' \
         "$header_results" "$good" "$good" >"$work/expected"
     cmp -s "$work/out" "$work/expected" || fail "output differs: $(od -c "$work/out" | head -20)"
     ;;
@@ -96,9 +96,9 @@ big_field)
     expect_no_messages
     expect_lines 4
     # The warning quotes the unreadable cells, cut short.
-    expect_suffix 2 "99999,,,,,,,,,,,,,,,,,,,,,,Cr「99999999999999999999999999999999…」は数値として読めません"
+    expect_suffix 2 "99999,,,,,,,,,,,,,,,,,,,,,,,Cr「99999999999999999999999999999999…」は数値として読めません"
     expect_line 3 "60,1,0.9,$good"
-    expect_suffix 4 "11111,1,0.9,,,,,,,,,,,,,,,,,,,,,,年齢「11111111111111111111111111111111…」は数値として読めません"
+    expect_suffix 4 "11111,1,0.9,,,,,,,,,,,,,,,,,,,,,,,年齢「11111111111111111111111111111111…」は数値として読めません"
     ;;
 big_fraction)
     # Ten million decimals: read (Cr 1.777…), since only the value's size limits a measurement.
@@ -106,7 +106,7 @@ big_fraction)
     run 0
     expect_no_messages
     expect_lines 3
-    expect_suffix 2 "77777,,,,29.1,,4期,31.9,,3期,,G4,G3b,,,,,,,,,,"
+    expect_suffix 2 "77777,,,,29.1,,4期,31.9,,3期,,G4,G3b,,,,,,,,,,,"
     expect_line 3 "60,1,0.9,$good"
     ;;
 big_sex_cell)
@@ -130,7 +130,7 @@ wide_header)
     expect_lines 3
     expect_suffix 1 ",c100000,age,sex,cr,$header_results"
     expect_suffix 2 ",,60,1,0.9,$good"
-    [ "$(line 2 | tr -cd , | wc -c)" -eq $((100002 + 22)) ] || fail "the full-width row lost cells"
+    [ "$(line 2 | tr -cd , | wc -c)" -eq $((100002 + 23)) ] || fail "the full-width row lost cells"
     case $(line 3) in "60,1,0.9,"*",見出し行より列が 100000 個少ない行です"*) ;; *) fail "short row: $(line 3 | tail -c 200)" ;; esac
     ;;
 cr_only_line_ends)
@@ -143,7 +143,7 @@ cr_only_line_ends)
     expect_lines 5
     expect_line 1 "age,sex,cr,$header_results"
     expect_line 2 "60,1,0.9,$good"
-    expect_line 3 "61,2,1.1,,,,37.4,,3期,39.7,,3期,,G3b,G3b,,,,,,,,,,"
+    expect_line 3 "61,2,1.1,,,,37.4,,3期,39.7,,3期,,G3b,G3b,,,,,,,,,,,"
     case $(error_cell 4) in 4行目:*) ;; *) fail "the row error does not name line 4: $(line 4)" ;; esac
     expect_line 5 "60,1,0.9,$good"
     ;;

@@ -459,7 +459,7 @@ def web_summary(guide, indent="    "):
             parts.append('<span class="part"><span class="v" data-field="%s"></span>%s</span>' % (
                 part[0], unit))
         lines.append('    <div%s><dt>%s</dt><dd>%s</dd></div>' % (
-            ' class="risk"' if entry.get("risk") else "", _h(entry["label"]), "".join(parts)))
+            ' class="risk"' if entry.get("risk") else "", _h(entry["label"]), " ".join(parts)))
     lines += ['  </dl>', '</section>']
     return "\n".join(indent + line for line in lines)
 

@@ -117,6 +117,7 @@ if (typeof document === 'undefined') {
     var inputIds = idsOf('#ClientArea > .row input.in');
     var ratioIds = ['Edit_UACR', 'Edit_UPCR'];
     var resultBoxes = document.querySelectorAll('#ClientArea input.out, #Guideline input.out');
+    var windowResultIds = idsOf('#ClientArea input.out');
     var summary = $('Summary'), main = document.querySelector('main');
 
     // Enter moves along the chain the design gives (the guideline inputs have their own,
@@ -460,8 +461,11 @@ if (typeof document === 'undefined') {
 
     // For the benchmark and the tests: the engine without the page around it.
     window.tovalix = {
+      // The reply's fields, and `results`: the window's eleven texts in its order.
       calculateTexts: function (texts, sexIndex, sep) {
-        return tovalixCalculateTexts(texts, sexIndex, sep === undefined ? separator : sep);
+        var reply = tovalixCalculateTexts(texts, sexIndex, sep === undefined ? separator : sep);
+        if (reply.fault === undefined) reply.results = windowResultIds.map(function (id) { return reply[id]; });
+        return reply;
       },
       separator: function () { return separator; }
     };

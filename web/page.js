@@ -237,6 +237,8 @@ if (typeof document === 'undefined') {
       show(reply);
       showNotes({});
       markStale(false);
+      ++announced;
+      $('SummaryStatus').textContent = '';
       // The patient line is the page's own: never kept beyond the patient.
       $('Edit_Patient').value = '';
       afterPress(touch);

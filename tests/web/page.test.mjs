@@ -481,6 +481,9 @@ for (const name of only ? [only] : engineNames) {
       { name: 'one-bad-row.csv', bytes: 'age,sex,cr\n60,1,0.9\n61,x,1.1\n62,2,150\n', download: true,
         status: /（3 行、.*エラーのある行 1、警告のある行 1。/,
         report: [/utf-8.*age←「age」/, /エラーのある行: 1 行/, /3行目: 性別「x」を読めません/, /警告のある行: 1 行/, /4行目: Cr「150」が 20 mg\/dl を超えています/] },
+      // A row's line is where it starts in the file, past a quoted cell of two lines and CR line ends.
+      { name: 'lines.csv', bytes: 'age,sex,cr,memo\r60,1,0.9,"a\r\nb"\r61,1,150,\r', download: true,
+        status: /エラーのある行 0、警告のある行 1。/, report: [/警告のある行: 1 行/, /4行目: Cr「150」/] },
       { name: 'no-age-sex.csv', bytes: 'height,weight,cr\n170,65,0.9\n', download: 'after the press',
         status: /年齢・性別 の列がありません/, report: [/注意: 見出し行に 年齢・性別 の列がありません/, /見つからない列/] },
       { name: 'empty.csv', bytes: '', download: false, status: /「empty\.csv」は空のファイルです/, report: null },

@@ -378,12 +378,14 @@ if (typeof document === 'undefined') {
       if (tally.missing) {
         addToReport('p', '注意: 見出し行に ' + tally.missing + ' の列がありません。この列を使う結果はすべての行で空になります。', 'warning');
       }
-      if (m.diagnostics.trim()) addToReport('p', m.diagnostics.trim(), 'diagnostics');
+      // A run that stopped says why in the status line already.
+      if (m.code === 0 && m.diagnostics.trim()) addToReport('p', m.diagnostics.trim(), 'diagnostics');
       [['error', 'エラー'], ['warning', '警告']].forEach(function (kind) {
-        var count = Number(tally[kind[0] + 'Rows'] || 0);
-        if (!tally[kind[0] + 'Rows']) return;
-        addToReport('p', kind[1] + 'のある行: ' + count + ' 行' + (count > 0 ? '（' + kind[0] + ' 列）' : ''));
-        var examples = tally[kind[0] + 's'] || (tally[kind[0]] !== undefined ? [tally[kind[0]]] : []);
+        var column = kind[0], counted = tally[column + 'Rows'];
+        if (counted === undefined) return;
+        var count = Number(counted);
+        addToReport('p', kind[1] + 'のある行: ' + count + ' 行' + (count ? '（' + column + ' 列）' : ''));
+        var examples = tally[column + 's'] || (tally[column] !== undefined ? [tally[column]] : []);
         if (examples.length === 0) return;
         var list = document.createElement('ul');
         examples.forEach(function (example) {

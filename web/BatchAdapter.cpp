@@ -44,21 +44,26 @@ private:
 // The result file as it is written, kept whole and read along: which rows have a text in the
 // `error` and `warning` cells (the last two of every row the library writes), on which line of
 // the file each starts (the input's line: every row is written on as many lines as it was read
-// from), and the header's cells. The file is the library's own writing, so quoting is plain
-// CSV: a quoted cell doubles its quotes. Only bytes below 0x80 are looked at, which code page 932
-// never uses inside a character either.
+// from), and where the header's cells are. The file is the library's own writing, so quoting is
+// plain CSV: a quoted cell doubles its quotes. Only bytes below 0x80 are looked at, which code
+// page 932 never uses inside a character either. Cells are kept as places in the file, so
+// reading along copies nothing.
 class TallySink final : public batch::ByteSink {
 public:
     static constexpr std::size_t kExamples = 5;
+    struct Cell {
+        std::size_t begin = 0, end = 0;  // in `text`, quotes included
+    };
     struct Example {
         std::uint64_t line;
-        std::string text;  // as written, in the file's encoding
+        Cell cell;
     };
 
     bool Write(std::string_view bytes) override {
+        const std::size_t start = text.size();
         text.append(bytes);
-        for (const char c : bytes)
-            Take(c);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            Take(bytes[i], start + i);
         return true;
     }
 
@@ -66,105 +71,108 @@ public:
     void Finish() {
         if (afterCarriageReturn_) {
             afterCarriageReturn_ = false;
-            LineEnd();
+            LineEnd(carriageReturnAt_);
         }
         quoted_ = quoteInQuoted_ = false;
-        if (field_ > 0 || fieldHasText_)
-            EndRecord();
+        if (text.size() > fieldBegin_ || field_ > 0)
+            EndRecord(text.size());
+    }
+
+    // A cell's text as written in the file: the quotes taken off, doubled ones made single.
+    std::string CellText(const Cell& cell) const {
+        std::string_view written(text.data() + cell.begin, cell.end - cell.begin);
+        if (written.size() < 2 || written.front() != '"')
+            return std::string(written);
+        written = written.substr(1, written.size() - 2);
+        std::string out;
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            out += written[i];
+            if (written[i] == '"' && i + 1 < written.size() && written[i + 1] == '"')
+                ++i;
+        }
+        return out;
     }
 
     std::string text;
     std::size_t errorRows = 0, warningRows = 0;
     std::vector<Example> errors, warnings;
-    std::vector<std::string> header;  // the header row's cells, as written
+    std::vector<Cell> header;
 
 private:
-    bool Collecting() const {
-        return !headerDone_ || errors.size() < kExamples || warnings.size() < kExamples;
-    }
-
-    void Take(char c) {
+    void Take(char c, std::size_t at) {
         if (afterCarriageReturn_) {
             afterCarriageReturn_ = false;
-            LineEnd();
+            LineEnd(carriageReturnAt_);
             if (c == '\n')  // CR LF: one line end
                 return;
         }
         if (quoteInQuoted_) {
             quoteInQuoted_ = false;
-            if (c == '"') {  // a doubled quote: one quote of the text
-                Add(c);
+            if (c == '"')  // a doubled quote
                 return;
-            }
             quoted_ = false;  // that was the closing quote
         }
         if (quoted_) {
-            if (c == '"') {
+            if (c == '"')
                 quoteInQuoted_ = true;
-                return;
-            }
-            Add(c);
-            if (c == '\r')
-                afterCarriageReturn_ = true;
+            else if (c == '\r')
+                afterCarriageReturn_ = true, carriageReturnAt_ = at;
             else if (c == '\n')
-                LineEnd();
+                LineEnd(at);
             return;
         }
         switch (c) {
         case '"': quoted_ = true; break;
-        case ',': EndField(); break;
-        case '\r': afterCarriageReturn_ = true; break;
-        case '\n': LineEnd(); break;
-        default: Add(c);
+        case ',': EndField(at); break;
+        case '\r': afterCarriageReturn_ = true, carriageReturnAt_ = at; break;
+        case '\n': LineEnd(at); break;
+        default: break;
         }
     }
 
-    // A line end: inside a quoted cell part of the text, else the end of the row.
-    void LineEnd() {
+    // A line end at `at`: inside a quoted cell part of the text, else the end of the row.
+    void LineEnd(std::size_t at) {
         ++line_;
         if (!quoted_)
-            EndRecord();
+            EndRecord(at);
     }
 
-    void Add(char c) {
-        fieldHasText_ = true;
-        if (Collecting())
-            current_ += c;
+    bool HasText(const Cell& cell) const {
+        const std::size_t size = cell.end - cell.begin;
+        return size > 2 || (size > 0 && text[cell.begin] != '"');  // "" is an empty cell too
     }
 
     // The last two cells of the row so far move along as each cell ends.
-    void EndField() {
+    void EndField(std::size_t at) {
+        secondLast_ = last_;
+        last_ = {fieldBegin_, at};
         if (!headerDone_)
-            header.push_back(current_);
-        secondLast_.swap(last_);
-        last_.swap(current_);
-        current_.clear();
-        secondLastHasText_ = lastHasText_;
-        lastHasText_ = fieldHasText_;
-        fieldHasText_ = false;
+            header.push_back(last_);
+        fieldBegin_ = at + 1;
         ++field_;
     }
 
-    void EndRecord() {
-        EndField();
+    void EndRecord(std::size_t at) {
+        EndField(at);
         if (!headerDone_) {
             headerDone_ = true;
         } else if (field_ >= 2) {
-            if (secondLastHasText_ && ++errorRows <= kExamples)
+            if (HasText(secondLast_) && ++errorRows <= kExamples)
                 errors.push_back({recordLine_, secondLast_});
-            if (lastHasText_ && ++warningRows <= kExamples)
+            if (HasText(last_) && ++warningRows <= kExamples)
                 warnings.push_back({recordLine_, last_});
         }
         field_ = 0;
         recordLine_ = line_;
+        // After CR LF the row's next cell starts past the LF.
+        fieldBegin_ = at + (text.compare(at, 2, "\r\n") == 0 ? 2 : 1);
     }
 
     std::uint64_t line_ = 1, recordLine_ = 1;
-    std::size_t field_ = 0;
+    std::size_t field_ = 0, fieldBegin_ = 0, carriageReturnAt_ = 0;
     bool quoted_ = false, quoteInQuoted_ = false, afterCarriageReturn_ = false;
-    bool fieldHasText_ = false, lastHasText_ = false, secondLastHasText_ = false;
     bool headerDone_ = false;
-    std::string current_, last_, secondLast_;
+    Cell last_, secondLast_;
 };
 
 struct BatchReply {
@@ -204,7 +212,7 @@ void AddField(std::string& out, std::string_view name, std::string_view text) {
 //   error, warning           the first few of each: the line, U+001D, the cell's text
 //   missing                  the labels of the age, sex and Cr columns the header lacks, "・"
 //                            between, when it lacks any
-std::string Report(TallySink& tally) {
+std::string Report(const TallySink& tally) {
     std::string out;
     if (tally.header.empty())
         return out;
@@ -215,10 +223,11 @@ std::string Report(TallySink& tally) {
                                          "error", &tally.errors},
                                      {"warning", &tally.warnings}})
         for (const TallySink::Example& example : *list)
-            AddField(out, kind, std::to_string(example.line) + '\x1d' + decode(example.text));
+            AddField(out, kind, std::to_string(example.line) + '\x1d' +
+                                    decode(tally.CellText(example.cell)));
     std::array<bool, batch::kInputColumns.size()> found{};
-    for (const std::string& cell : tally.header)
-        if (const auto input = batch::InputColumnOfHeader(decode(cell)))
+    for (const TallySink::Cell& cell : tally.header)
+        if (const auto input = batch::InputColumnOfHeader(decode(tally.CellText(cell))))
             found[*input] = true;
     std::string missing;
     for (const std::size_t input : {batch::kAgeColumn, batch::kSexColumn, batch::kCrColumn}) {

@@ -3,9 +3,11 @@
 
     ui_table.py --cpp OUT.h  MainFormUnit.ui About.ui    C++ tables (windows/FormTable.h types)
     ui_table.py --json OUT   MainFormUnit.ui About.ui    the same model as JSON, for scripts
-    ui_table.py --web SHELL STYLE OUT  MainFormUnit.ui About.ui
+    ui_table.py --web SHELL STYLE OUT [--guideline DESCRIPTION]  MainFormUnit.ui About.ui
                                         the web page's shell: SHELL with the windows' markup
-                                        and STYLE (with their positions) put in
+                                        and STYLE (with their positions) put in, and the
+                                        page's own guideline section and summary from
+                                        DESCRIPTION (JSON, see web/guideline.json)
     --version V                         the About dialog's "Version ..." text says V
 
 The .ui files stay the one place that names the controls and gives their texts, rectangles,
@@ -295,8 +297,9 @@ def _web_row(form, box, labels, section):
             box.name, html.escape(name)))
     else:
         out.append('<input id="%s" class="in" type="text" inputmode="%s" autocomplete="off" '
-                   'spellcheck="false"%s>' % (
-                       box.name, WEB_INPUT_MODES.get(box.name, "decimal"), enter))
+                   'spellcheck="false" aria-describedby="%s"%s>' % (
+                       box.name, WEB_INPUT_MODES.get(box.name, "decimal"), _note_id(box.name),
+                       enter))
     if unit:
         out.append('<span id="%s" class="unit%s">%s</span>' % (
             unit[0].name, eq(unit[0]), _h(unit[0].text)))
@@ -307,11 +310,23 @@ def _web_row(form, box, labels, section):
             '<span id="%s" class="eqn%s">%s</span>' % (c.name, eq(c), _h(c.text)) for c in rest))
     else:
         out.extend('<span id="%s" class="note">%s</span>' % (c.name, _h(c.text)) for c in rest)
+    if box.kind != "ComboBox" and not box.read_only:
+        out.append(_note_markup(box.name))
     return '<div class="row %s">%s</div>' % ("result" if box.read_only else "input", "".join(out))
 
 
-def web_form_markup(form, indent="    "):
-    """The main window's client area as the page's markup, for inside its <form>."""
+def _note_id(box):
+    return box + "_Note"
+
+
+def _note_markup(box):
+    """Where the page writes the notes on what was typed into `box` (empty until then)."""
+    return '<p id="%s" class="warn"></p>' % _note_id(box)
+
+
+def web_form_markup(form, indent="    ", after_actions=""):
+    """The main window's client area as the page's markup, for inside its <form>;
+    `after_actions` (markup) follows the buttons."""
     title, headings, boxes, rows, buttons, panels = _web_rows(form)
     lines = ['<h1 id="%s" class="title">%s</h1>' % (title.name, _h(title.text))]
     for box in boxes:
@@ -319,6 +334,9 @@ def web_form_markup(form, indent="    "):
             lines.append(_web_row(form, box, rows[box.name], ""))
     lines.append('<div class="row actions">%s</div>' % "".join(
         '<button id="%s" type="button">%s</button>' % (b.name, _h(b.text)) for b in buttons))
+    if after_actions:  # already indented as the shell has it
+        lines.extend(line[len(indent):] if line.startswith(indent) else line
+                     for line in after_actions.split("\n"))
     lines.extend('<hr id="%s">' % p.name for p in panels)
     for heading in sorted(headings, key=lambda c: c.top):
         below = [h.top for h in headings if h.top > heading.top]
@@ -369,13 +387,99 @@ def web_dialog_markup(form, taken, indent="  "):
     return "\n".join(indent + line for line in lines)
 
 
-def emit_web(forms, shell, style, stream):
+# The page's fifth section, which the window lacks, comes from a description of its own
+# (web/guideline.json): its inputs, placed after the window's buttons; its results, in a section
+# of their own below the window's; and the summary of the answers, a list of reply fields.
+
+def _guide_input_row(entry):
+    box, label = entry["id"], entry["label"]
+    enter = ' data-enter-next="%s"' % entry["enterNext"] if entry.get("enterNext") else ""
+    out = ['<label id="%s" class="lbl" for="%s">%s</label>' % (
+        box.replace("Edit_", "Label", 1), box, _h(label))]
+    if entry.get("options"):
+        out.append('<select id="%s" class="in"%s>%s</select>' % (box, enter, "".join(
+            '<option value="%d">%s</option>' % (i, _h(t)) for i, t in enumerate(entry["options"]))))
+    else:
+        out.append('<input id="%s" class="in" type="text" inputmode="decimal" autocomplete="off" '
+                   'spellcheck="false" aria-describedby="%s"%s>' % (box, _note_id(box), enter))
+    out.append('<span class="unit">%s</span>' % _h(entry.get("unit", "")))
+    if entry.get("note"):
+        out.append('<span class="note">%s</span>' % _h(entry["note"]))
+    if not entry.get("options"):
+        out.append(_note_markup(box))
+    return '<div class="row input">%s</div>' % "".join(out)
+
+
+def web_guide_inputs(guide, indent="    "):
+    lines = ['<div id="GuideInputs" role="group" aria-labelledby="GuideInputsTitle" '
+             'aria-describedby="GuideHint">',
+             '  <h2 id="GuideInputsTitle">%s</h2>' % _h(guide["inputsTitle"])]
+    lines.extend("  " + _guide_input_row(entry) for entry in guide["inputs"])
+    lines.append('  <p id="GuideHint">%s</p>' % _h(guide["inputsHint"]))
+    lines.append("</div>")
+    return "\n".join(indent + line for line in lines)
+
+
+def _guide_result_row(entry):
+    box = entry["id"]
+    out = ['<label class="lbl" for="%s">%s</label>' % (box, _h(entry["label"])),
+           '<input id="%s" class="out" type="text" readonly>' % box]
+    if not entry.get("risk"):
+        out.append('<span class="unit">%s</span>' % _h(entry.get("unit", "")))
+    eq = " eq" if entry.get("formulaIsEquation") else ""
+    parts = ['<span class="eqn%s">%s</span>' % (eq, _h(f)) for f in entry.get("formulas", [])]
+    if entry.get("legend"):
+        parts.append('<span class="eqn legend">%s</span>' % " | ".join(
+            '<span class="key %s">%s</span>' % (key, _h(text)) for key, text in entry["legend"]))
+    parts.append('<span class="src">%s</span>' % _h(entry["source"]))
+    out.append('<span class="eqs">%s</span>' % "".join(parts))
+    return '<div class="row result%s">%s</div>' % (" risk" if entry.get("risk") else "",
+                                                   "".join(out))
+
+
+def web_guide_results(guide, indent="    "):
+    lines = ['<h2 id="GuideTitle">%s</h2>' % _h(guide["title"]),
+             '<p id="GuideLead">%s</p>' % _h(guide["lead"])]
+    lines.extend(_guide_result_row(entry) for entry in guide["results"])
+    lines.append('<p id="GuideLimits"><strong>%s</strong>%s</p>' % (
+        _h(guide["limitsTitle"]), _h(guide["limits"])))
+    return "\n".join(indent + line for line in lines)
+
+
+def web_summary(guide, indent="    "):
+    """The summary box: one line per entry, each part a reply field (a value, then its unit)."""
+    lines = ['<section id="Summary" aria-labelledby="SummaryTitle">',
+             '  <h2 id="SummaryTitle">%s</h2>' % _h(guide["summaryTitle"]),
+             '  <p id="StaleNotice" hidden></p>',
+             '  <dl>']
+    for entry in guide["summary"]:
+        parts = []
+        for part in entry["parts"]:
+            unit = '<span class="u">%s</span>' % _h(part[1]) if len(part) > 1 else ""
+            parts.append('<span class="part"><span class="v" data-field="%s"></span>%s</span>' % (
+                part[0], unit))
+        lines.append('    <div%s><dt>%s</dt><dd>%s</dd></div>' % (
+            ' class="risk"' if entry.get("risk") else "", _h(entry["label"]), " ".join(parts)))
+    lines += ['  </dl>', '</section>']
+    return "\n".join(indent + line for line in lines)
+
+
+def emit_web(forms, shell, style, stream, guide=None):
     by_name = {f.name: f for f in forms}
     main_form, about = by_name["TMainForm"], by_name["TAboutBox"]
     taken = {c.name for c in main_form.controls}
     style = style.replace("  /* POSITIONS */", web_positions(main_form))
     page = shell.replace("/* STYLE */", style)
-    page = page.replace("    <!-- FORM TMainForm -->", web_form_markup(main_form))
+    beside = ""
+    match = re.search(r"\n( *)<!-- BESIDE -->\n(.*?)\n *<!-- /BESIDE -->", page, re.S)
+    if match:
+        page = page[:match.start()] + page[match.end():]
+        beside = match.group(2)
+    if guide:
+        beside = beside.replace("    <!-- SUMMARY -->", web_summary(guide))
+        beside = beside.replace("    <!-- GUIDELINE INPUTS -->", web_guide_inputs(guide))
+        page = page.replace("    <!-- GUIDELINE RESULTS -->", web_guide_results(guide))
+    page = page.replace("    <!-- FORM TMainForm -->", web_form_markup(main_form, after_actions=beside))
     page = page.replace("  <!-- DIALOG TAboutBox -->", web_dialog_markup(about, taken))
     page = page.replace("<!-- CAPTION TAboutBox -->", _h(about.caption))
     stream.write(page)
@@ -395,6 +499,8 @@ def main(argv):
     parser.add_argument("--json", metavar="OUT", help="write the model as JSON here ('-': stdout)")
     parser.add_argument("--web", nargs=3, metavar=("SHELL", "STYLE", "OUT"),
                         help="fill the web page's shell")
+    parser.add_argument("--guideline", metavar="DESCRIPTION",
+                        help="with --web: the page's guideline section and summary (JSON)")
     parser.add_argument("--version", help="the version the About dialog shows")
     parser.add_argument("designs", nargs="+", help=".ui files")
     args = parser.parse_args(argv)
@@ -405,8 +511,12 @@ def main(argv):
         with open(args.web[0], encoding="utf-8") as shell, \
                 open(args.web[1], encoding="utf-8") as style:
             shell_text, style_text = shell.read(), style.read()
+        guide = None
+        if args.guideline:
+            with open(args.guideline, encoding="utf-8") as description:
+                guide = json.load(description)
         with open(args.web[2], "w", encoding="utf-8", newline="\n") as stream:
-            emit_web(forms, shell_text, style_text, stream)
+            emit_web(forms, shell_text, style_text, stream, guide)
     for emitter, out in ((emit_cpp, args.cpp), (emit_json, args.json)):
         if out == "-":
             emitter(forms, sys.stdout)

@@ -1,30 +1,164 @@
 // The page's way into the engine: the five typed texts, the sex index, the two urine ratios and
-// the decimal separator setting in; the eleven result texts, the seven guideline texts and the
-// risk grade's key, or the fault's message, out.
+// the decimal separator setting in; every result text by the name of the page's box that shows
+// it, the notes on each input, and the fault's message with what it stopped, out.
 #include "Actions.h"
+#include "Arithmetic.h"
 #include "FloatFault.h"
+#include "Formulas.h"
 #include "Guideline.h"
 #include "NumberText.h"
 #include "RenalAssessment.h"
+#include "RowNotes.h"
 
 #include <emscripten/emscripten.h>
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace {
 
 using tovalix::EditBox;
+using tovalix::TRenalAssessment;
+namespace batch = tovalix::batch;
 
-// One reply, kept until the next call, fields separated by U+001F, which no result text
-// contains: "F" and the fault's text when Calculate faults (no result changes); otherwise "R",
-// a fault text (empty unless the guideline indicators faulted, which leaves their seven texts
-// empty), the eleven texts, the seven guideline texts and the risk grade's key.
+// One reply, kept until the next call: fields separated by U+001F, each a name and a text
+// separated by U+001E (no result text or note contains either). The page reads the fields by
+// name, so their order and number are this file's alone:
+//   fault            the fault's message, when Calculate faulted (no result field then: the
+//                    boxes keep their texts)
+//   faultResult      the box of the result that could not be calculated
+//   faultInputs      the boxes of the inputs that result uses, separated by spaces
+//   Edit_eGFR1 ...   the window's eleven result texts
+//   Edit_eGFRNet4 .. the seven guideline texts ("Edit_" and the engine's name of each)
+//   GCategory3       the G category of section 3's estimate
+//   riskKey          the risk grade's key, for its colour
+//   note:BOX         the notes the batch tool's warning cell would give the input in BOX
+// and, after Clear, every box's text and sexIndex.
 std::string reply;
 
-void AddField(std::string_view text) {
-    reply += '\x1f';
-    reply += text;
+void AddField(std::string_view name, std::string_view text) {
+    if (!reply.empty())
+        reply += '\x1f';
+    reply.append(name).append("\x1e").append(text);
+}
+
+// The page's input boxes of the batch tool's input columns (the sex is a list: no notes).
+struct InputBox {
+    std::size_t column;
+    std::string_view box;
+};
+constexpr std::array<InputBox, 7> kInputBoxes = {{
+    {batch::kAgeColumn, "Edit_Age"},
+    {batch::kHeightColumn, "Edit_Height"},
+    {batch::kWeightColumn, "Edit_Weight"},
+    {batch::kCrColumn, "Edit_Cr"},
+    {batch::kCysCColumn, "Edit_CysC"},
+    {batch::kUacrColumn, "Edit_UACR"},
+    {batch::kUpcrColumn, "Edit_UPCR"},
+}};
+
+// The window's calculations in Calculate's order, each with the box of its main result.
+struct Calculation {
+    void (*run)(TRenalAssessment&);
+    EditBox box;
+};
+constexpr std::array<Calculation, 5> kCalculations = {{
+    {tovalix::Calc_BSA, EditBox::Edit_BSA2},
+    {tovalix::Calc_eGFR1, EditBox::Edit_eGFR1},
+    {tovalix::Calc_eGFR2, EditBox::Edit_eGFR2},
+    {tovalix::Calc_eGFR3, EditBox::Edit_eGFR3},
+    {tovalix::Calc_eGFR4, EditBox::Edit_eGFR4},
+}};
+
+// The inputs a record can lack, with the page's box of each.
+struct InputFlag {
+    bool TRenalAssessment::*flag;
+    std::string_view box;
+};
+constexpr std::array<InputFlag, 6> kInputFlags = {{
+    {&TRenalAssessment::FFlAge, "Edit_Age"},
+    {&TRenalAssessment::FFlSex, "ComboBox_Sex"},
+    {&TRenalAssessment::FFlHeight, "Edit_Height"},
+    {&TRenalAssessment::FFlWeight, "Edit_Weight"},
+    {&TRenalAssessment::FFlCr, "Edit_Cr"},
+    {&TRenalAssessment::FFlCysC, "Edit_CysC"},
+}};
+
+template <typename Step>
+bool Faults(Step step) {
+    try {
+        step();
+        return false;
+    } catch (const tovalix::EFloatFault&) {
+        return true;
+    }
+}
+
+// The inputs a faulting step uses: those without which it no longer faults (it then returns
+// without that result). `step` runs on a copy of `before`.
+template <typename Step>
+std::string InputsOfFault(const TRenalAssessment& before, Step step) {
+    std::string boxes;
+    for (const InputFlag& input : kInputFlags) {
+        if (!(before.*input.flag))
+            continue;
+        TRenalAssessment without = before;
+        without.*input.flag = false;
+        if (!Faults([&] { step(without); })) {
+            if (!boxes.empty())
+                boxes += ' ';
+            boxes += input.box;
+        }
+    }
+    return boxes;
+}
+
+// Which of the window's calculations faulted, from the inputs as Calculate took them: the
+// calculations again one by one, as the checked run does.
+void AddFaultOfCalculate(TRenalAssessment record) {
+    [[maybe_unused]] const tovalix::arith::FloatSettingScope floatSetting;
+    for (const Calculation& calculation : kCalculations) {
+        const TRenalAssessment before = record;
+        if (!Faults([&] { calculation.run(record); }))
+            continue;
+        AddField("faultResult", tovalix::EditBoxName(calculation.box));
+        AddField("faultInputs", InputsOfFault(before, [&](TRenalAssessment& a) {
+                     calculation.run(a);
+                 }));
+        return;
+    }
+}
+
+// Which guideline result faulted: only storing a de-indexed value can, eGFRNet4 first.
+void AddFaultOfGuideline(const TRenalAssessment& completed) {
+    [[maybe_unused]] const tovalix::arith::FloatSettingScope floatSetting;
+    const bool net4 = completed.FFlBSA && completed.FFleGFR4 &&
+                      Faults([&] { tovalix::DeIndexed(completed.FBSA, completed.FeGFR4); });
+    AddField("faultResult", net4 ? "Edit_eGFRNet4" : "Edit_eGFRNet5");
+    AddField("faultInputs", InputsOfFault(completed, [](TRenalAssessment& a) {
+                 tovalix::Calc_All(a);
+                 tovalix::TGuidelineAssessment g;
+                 tovalix::Calc_Guideline(a, g);
+             }));
+}
+
+// The notes of each input, as the batch tool's warning cell gives them for that cell alone.
+void AddNotes(const std::array<std::string_view, batch::kInputColumns.size()>& cells,
+              const batch::CellReadings& readings, char32_t separator,
+              const TRenalAssessment* completed) {
+    for (const InputBox& input : kInputBoxes) {
+        std::array<std::string_view, batch::kInputColumns.size()> one{};
+        one[input.column] = cells[input.column];
+        std::string notes;
+        batch::AppendInputNotes(one, readings, separator, notes);
+        // The one note on a result is on Cys-C, which makes it.
+        if (completed && input.column == batch::kCysCColumn)
+            batch::AppendResultNotes(*completed, notes);
+        if (!notes.empty())
+            AddField(std::string("note:").append(input.box), notes);
+    }
 }
 
 }  // namespace
@@ -42,38 +176,72 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
                                                    const char* cysc, int sexIndex,
                                                    const char* uacr, const char* upcr,
                                                    const char* separatorSetting) {
-    tovalix::PlainView view;
-    view.SetText(EditBox::Edit_Age, age);
-    view.SetText(EditBox::Edit_Height, height);
-    view.SetText(EditBox::Edit_Weight, weight);
-    view.SetText(EditBox::Edit_Cr, cr);
-    view.SetText(EditBox::Edit_CysC, cysc);
-    view.SetSexIndex(sexIndex);
     const char32_t separator = tovalix::DecimalSeparatorFromSetting(separatorSetting);
+    std::array<std::string_view, batch::kInputColumns.size()> cells{};
+    cells[batch::kAgeColumn] = age;
+    cells[batch::kHeightColumn] = height;
+    cells[batch::kWeightColumn] = weight;
+    cells[batch::kCrColumn] = cr;
+    cells[batch::kCysCColumn] = cysc;
+    cells[batch::kUacrColumn] = uacr;
+    cells[batch::kUpcrColumn] = upcr;
+    // Read once, for the calculation and the notes alike, as the batch tool reads a row.
+    const batch::CellReadings readings{
+        tovalix::ReadInputTexts(age, height, weight, cr, cysc, separator),
+        tovalix::ReadRatioText(uacr, separator), tovalix::ReadRatioText(upcr, separator)};
+    reply.clear();
+
+    tovalix::PlainView view;
     // The window owns one assessment for its lifetime, but Calculate overwrites every field it
     // reads, so a fresh one per press gives the same texts.
-    tovalix::TRenalAssessment assessment;
+    TRenalAssessment assessment;
     try {
-        tovalix::Calculate(assessment, view, separator);
+        tovalix::Calculate(assessment, readings.inputs, sexIndex, view, separator);
     } catch (const tovalix::EFloatFault& fault) {
-        reply = "F";
-        reply += tovalix::WithFinalPeriod(tovalix::FloatFaultMessage(fault.Kind()));
+        AddField("fault", tovalix::WithFinalPeriod(tovalix::FloatFaultMessage(fault.Kind())));
+        AddFaultOfCalculate(assessment);
+        AddNotes(cells, readings, separator, nullptr);
         return reply.c_str();
     }
     tovalix::GuidelineTexts guideline;
-    std::string fault;
     try {
         tovalix::TGuidelineAssessment g;
-        guideline = tovalix::CalculateGuideline(assessment, g, uacr, upcr, separator);
+        guideline = tovalix::CalculateGuideline(assessment, g, readings.uacr, readings.upcr,
+                                                separator);
     } catch (const tovalix::EFloatFault& e) {
         // The window's eleven results stand; the seven stay empty.
-        fault = tovalix::WithFinalPeriod(tovalix::FloatFaultMessage(e.Kind()));
+        AddField("guidelineFault", tovalix::WithFinalPeriod(tovalix::FloatFaultMessage(e.Kind())));
+        AddFaultOfGuideline(assessment);
     }
-    reply = "R";
-    AddField(fault);
-    for (EditBox box : tovalix::kResultBoxes) AddField(view.TextRef(box));
-    for (const std::string& text : guideline.texts) AddField(text);
-    AddField(guideline.riskKey);
+    for (EditBox box : tovalix::kResultBoxes)
+        AddField(tovalix::EditBoxName(box), view.TextRef(box));
+    for (const tovalix::GuidelineResultEntry& entry : tovalix::kGuidelineResults)
+        AddField(std::string("Edit_").append(entry.name), guideline.Text(entry.result));
+    AddField("GCategory3", assessment.FFleGFR3 ? tovalix::GCategoryText(tovalix::Calc_GCategory(
+                                                     assessment.FeGFR3))
+                                               : std::string_view());
+    AddField("riskKey", guideline.riskKey);
+    AddNotes(cells, readings, separator, &assessment);
+    return reply.c_str();
+}
+
+// Clear: the engine's, for the window's boxes and the sex list; the page's own boxes (the
+// ratios and the guideline results) are emptied with them. Fields as Calculate's, and sexIndex.
+EMSCRIPTEN_KEEPALIVE const char* tovalix_clear() {
+    tovalix::PlainView view;
+    TRenalAssessment assessment;
+    tovalix::Clear(assessment, view);
+    reply.clear();
+    for (const tovalix::EditBoxEntry& entry : tovalix::kEditBoxes)
+        AddField(entry.name, view.TextRef(entry.box));
+    AddField("sexIndex", std::to_string(view.SexIndex()));
+    for (const InputBox& input : kInputBoxes)
+        if (input.column == batch::kUacrColumn || input.column == batch::kUpcrColumn)
+            AddField(input.box, {});
+    for (const tovalix::GuidelineResultEntry& entry : tovalix::kGuidelineResults)
+        AddField(std::string("Edit_").append(entry.name), {});
+    AddField("GCategory3", {});
+    AddField("riskKey", {});
     return reply.c_str();
 }
 

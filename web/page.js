@@ -2,10 +2,6 @@
 // the page and once in the worker started from the same text; tovalixStart runs when the
 // engine is ready.
 
-// The fifth section, which the window does not have: two urine ratios in, seven results out.
-var tovalixRatioIds = ['Edit_UACR', 'Edit_UPCR'];
-var tovalixGuidelineIds = ['Edit_eGFRNet4', 'Edit_eGFR5', 'Edit_eGFRNet5', 'Edit_GCategory5',
-  'Edit_ACategory', 'Edit_CGA', 'Edit_CGARisk'];
 var tovalixReady = false;
 var tovalixOnReady = [];
 
@@ -16,19 +12,30 @@ function tovalixStart() {
 
 function tovalixWhenReady(f) { if (tovalixReady) f(); else tovalixOnReady.push(f); }
 
-// Texts in (the five inputs, then optionally uACR and uPCR), the engine's reply out:
-// {results: [11 texts], guideline: [7 texts], riskKey} or {fault: text}. A fault of the guideline
-// indicators alone comes with the results, the seven texts empty.
+// A reply of the engine's (web/WebEntry.cpp, web/BatchAdapter.cpp) as an object: fields
+// separated by U+001F, each a name and a text separated by U+001E. A name given more than once
+// (the CSV report's examples) collects its texts in a list under name + 's'.
+function tovalixFields(reply) {
+  var fields = {};
+  if (!reply) return fields;
+  reply.split('\x1f').forEach(function (field) {
+    var at = field.indexOf('\x1e');
+    var name = field.slice(0, at), text = field.slice(at + 1);
+    if (name in fields) (fields[name + 's'] = fields[name + 's'] || [fields[name]]).push(text);
+    else fields[name] = text;
+  });
+  return fields;
+}
+
+// Texts in (the five inputs, then optionally uACR and uPCR), the engine's reply out, by the
+// names WebEntry.cpp gives: every result by its box's id, 'fault' when Calculate faulted,
+// 'guidelineFault' when only the guideline indicators did, 'note:' and an input's id for the
+// notes on it.
 function tovalixCalculateTexts(texts, sexIndex, separator) {
-  var reply = UTF8ToString(ccall('tovalix_calculate', 'number',
+  return tovalixFields(UTF8ToString(ccall('tovalix_calculate', 'number',
     ['string', 'string', 'string', 'string', 'string', 'number', 'string', 'string', 'string'],
     [texts[0], texts[1], texts[2], texts[3], texts[4], sexIndex, texts[5] || '', texts[6] || '',
-      separator]));
-  if (reply.charAt(0) === 'F') return { fault: reply.slice(1) };
-  var fields = reply.split('\x1f');
-  var answer = { results: fields.slice(2, 13), guideline: fields.slice(13, 20), riskKey: fields[20] };
-  if (fields[1]) answer.guidelineFault = fields[1];
-  return answer;
+      separator])));
 }
 
 if (typeof document === 'undefined') {
@@ -56,9 +63,10 @@ if (typeof document === 'undefined') {
       var output = HEAPU8.slice(out, out + _tovalix_batch_output_size());
       var diagnostics = UTF8ToString(_tovalix_batch_diagnostics());
       var rows = _tovalix_batch_rows();
+      var report = UTF8ToString(_tovalix_batch_report());
       _tovalix_batch_release();
       postMessage({ done: true, code: code, output: output.buffer, diagnostics: diagnostics,
-        rows: rows, milliseconds: performance.now() - started }, [output.buffer]);
+        rows: rows, report: report, milliseconds: performance.now() - started }, [output.buffer]);
     });
   };
 } else {
@@ -98,16 +106,21 @@ if (typeof document === 'undefined') {
     }
 
     // The window's boxes come from its design (ui/MainFormUnit.ui) in the design's order, which
-    // is the order of the engine's texts in and results out.
+    // is the order of the engine's texts in; the guideline inputs from the page's description
+    // (web/guideline.json). Results are filled by name, so any box or summary field the engine
+    // names gets its text.
     function idsOf(selector) {
       return Array.prototype.map.call(document.querySelectorAll(selector), function (box) {
         return box.id;
       });
     }
-    var inputIds = idsOf('#ClientArea input.in');
-    var resultIds = idsOf('#ClientArea input.out');
+    var inputIds = idsOf('#ClientArea > .row input.in');
+    var ratioIds = ['Edit_UACR', 'Edit_UPCR'];
+    var resultBoxes = document.querySelectorAll('#ClientArea input.out, #Guideline input.out');
+    var windowResultIds = idsOf('#ClientArea input.out');
+    var summary = $('Summary'), main = document.querySelector('main');
 
-    // Enter moves along the chain the design gives (the fifth section's boxes have their own,
+    // Enter moves along the chain the design gives (the guideline inputs have their own,
     // ending on the Calculate button too); on the Calculate button Enter presses it.
     document.querySelectorAll('[data-enter-next]').forEach(function (box) {
       box.addEventListener('keydown', function (e) {
@@ -134,39 +147,110 @@ if (typeof document === 'undefined') {
       if (!touch) activate($('Edit_Age'));
     }
 
+    // Every box and summary field the reply names gets its text; the risk grade's colour goes
+    // with it.
+    function show(reply) {
+      resultBoxes.forEach(function (box) { if (box.id in reply) box.value = reply[box.id]; });
+      summary.querySelectorAll('[data-field]').forEach(function (field) {
+        var text = reply[field.dataset.field];
+        if (text === undefined) return;
+        field.textContent = text;
+        field.parentNode.hidden = text === '';
+      });
+      if ('riskKey' in reply) {
+        $('Guideline').setAttribute('data-risk', reply.riskKey);
+        summary.setAttribute('data-risk', reply.riskKey);
+      }
+    }
+    // The notes the batch tool would write for what was typed, under each input.
+    function showNotes(reply) {
+      inputIds.concat(ratioIds).forEach(function (id) {
+        var note = $(id + '_Note');
+        if (note) note.textContent = reply['note:' + id] || '';
+      });
+    }
+    // After a fault the boxes keep the last press's texts, as in the window: marked as such
+    // until a press completes or Clear.
+    function markStale(stale) {
+      var notice = $('StaleNotice');
+      notice.textContent = stale ? '前回の計算結果です（今回の入力では計算できませんでした）' : '';
+      notice.hidden = !stale;
+      if (stale) main.setAttribute('data-stale', '');
+      else main.removeAttribute('data-stale');
+    }
+    // One polite announcement of the summary after a completed press.
+    var announced = 0;
+    function announce() {
+      var lines = Array.prototype.map.call(summary.querySelectorAll('dl > div'), function (row) {
+        var text = Array.prototype.filter.call(row.querySelectorAll('.part'), function (part) {
+          return !part.hidden;
+        }).map(function (part) { return part.textContent; }).join(' ');
+        return text ? row.querySelector('dt').textContent + ' ' + text : '';
+      }).filter(Boolean);
+      var status = $('SummaryStatus'), turn = ++announced;
+      status.textContent = '';
+      // Emptied first, so that the same answers twice are announced twice.
+      setTimeout(function () {
+        if (turn === announced) status.textContent = '計算しました。' + (lines.join('、') || '結果はありません') + '。';
+      }, 50);
+    }
+    // What a fault stopped, from the names the engine gives: the result's label and its inputs'.
+    function faultDetail(reply) {
+      if (!reply.faultResult) return '';
+      var labelOf = function (id) {
+        var box = $(id);
+        if (!box) return id;
+        if (box.getAttribute('aria-label')) return box.getAttribute('aria-label');
+        var label = document.querySelector('label[for="' + id + '"]');
+        return label ? label.textContent : id;
+      };
+      var inputs = (reply.faultInputs || '').split(' ').filter(Boolean).map(labelOf);
+      return '計算できなかった結果: ' + labelOf(reply.faultResult) +
+        (inputs.length ? '（使う入力: ' + inputs.join('・') + '）' : '');
+    }
+
     function calculate(touch) {
-      var texts = inputIds.concat(tovalixRatioIds).map(function (id) { return $(id).value; });
+      var texts = inputIds.concat(ratioIds).map(function (id) { return $(id).value; });
       var reply = tovalixCalculateTexts(texts, sex.selectedIndex, separator);
+      showNotes(reply);
       if (reply.fault !== undefined) {
-        showFault(reply.fault);
+        markStale(true);
+        showFault(reply.fault, faultDetail(reply));
         return;
       }
-      resultIds.forEach(function (id, i) { $(id).value = reply.results[i]; });
-      showGuideline(reply.guideline, reply.riskKey);
+      show(reply);
+      markStale(false);
+      announce();
       if (reply.guidelineFault !== undefined) {
-        showFault(reply.guidelineFault);
+        showFault(reply.guidelineFault, faultDetail(reply));
         return;
       }
       afterPress(touch);
-      // On a phone the results start below the inputs: bring them to the top of the screen.
-      if (touch) document.querySelector('#ClientArea .sec').scrollIntoView({ block: narrow.matches ? 'start' : 'nearest' });
-    }
-    // The risk grade's heat-map colour, beside its text (which names the colour too).
-    function showGuideline(texts, riskKey) {
-      tovalixGuidelineIds.forEach(function (id, i) { $(id).value = texts[i]; });
-      $('Guideline').setAttribute('data-risk', riskKey);
+      // By touch the summary comes into view: at the top on a phone or tablet, where it follows
+      // the buttons.
+      if (touch) summary.scrollIntoView({ block: narrow.matches ? 'start' : 'nearest' });
     }
     function clear(touch) {
-      inputIds.concat(resultIds, tovalixRatioIds).forEach(function (id) { $(id).value = ''; });
-      showGuideline(tovalixGuidelineIds.map(function () { return ''; }), '');
-      sex.selectedIndex = 0;
+      var reply = tovalixFields(UTF8ToString(ccall('tovalix_clear', 'number', [], [])));
+      inputIds.concat(ratioIds).forEach(function (id) { if (id in reply) $(id).value = reply[id]; });
+      sex.selectedIndex = Number(reply.sexIndex);
+      show(reply);
+      showNotes({});
+      markStale(false);
+      ++announced;
+      $('SummaryStatus').textContent = '';
+      // The patient line is the page's own: never kept beyond the patient.
+      $('Edit_Patient').value = '';
       afterPress(touch);
     }
     $('Button_Hantei').addEventListener('click', function (e) {
       var touch = byTouch(e, this);
       tovalixWhenReady(function () { calculate(touch); });
     });
-    $('Button_Clear').addEventListener('click', function (e) { clear(byTouch(e, this)); });
+    $('Button_Clear').addEventListener('click', function (e) {
+      var touch = byTouch(e, this);
+      tovalixWhenReady(function () { clear(touch); });
+    });
 
     // Modal dialogs give the focus back to where it was when they close.
     function showModal(dialog) {
@@ -183,8 +267,9 @@ if (typeof document === 'undefined') {
       });
       dialog.querySelector('.buttons button').addEventListener('click', function () { dialog.close(); });
     }
-    function showFault(text) {
+    function showFault(text, detail) {
       $('FaultText').textContent = text;
+      $('FaultDetail').textContent = detail || '';
       showModal($('FaultDialog'));
     }
     closeOnEnter($('FaultDialog'));
@@ -237,6 +322,12 @@ if (typeof document === 'undefined') {
     }
     function runBatch(file) {
       if (busy || !file) return;
+      report.hidden = true;
+      report.textContent = '';
+      if (file.size === 0) {
+        status.textContent = '「' + file.name + '」は空のファイルです。見出し行と患者の行がある CSV ファイルを選んでください。';
+        return;
+      }
       busy = true;
       status.textContent = '「' + file.name + '」を計算しています…';
       progress.value = 0;
@@ -270,25 +361,88 @@ if (typeof document === 'undefined') {
         endBatch('「' + file.name + '」を読めませんでした。');
       });
     }
+    // The report above the download: what the batch library writes to standard error (the
+    // encoding and line end read, which header cell gave which column, the columns missing and
+    // what that empties), the rows with an error or a warning and the first of them, and a
+    // warning when the header lacks a column the estimates need.
+    var report = $('BatchReport');
+    function addToReport(tag, text, className) {
+      var element = document.createElement(tag);
+      element.textContent = text;
+      if (className) element.className = className;
+      report.appendChild(element);
+      return element;
+    }
+    function showReport(m, tally) {
+      report.textContent = '';
+      if (tally.missing) {
+        addToReport('p', '注意: 見出し行に ' + tally.missing + ' の列がありません。この列を使う結果はすべての行で空になります。', 'warning');
+      }
+      // A run that stopped says why in the status line already.
+      if (m.code === 0 && m.diagnostics.trim()) addToReport('p', m.diagnostics.trim(), 'diagnostics');
+      [['error', 'エラー'], ['warning', '警告']].forEach(function (kind) {
+        var column = kind[0], counted = tally[column + 'Rows'];
+        if (counted === undefined) return;
+        var count = Number(counted);
+        addToReport('p', kind[1] + 'のある行: ' + count + ' 行' + (count ? '（' + column + ' 列）' : ''));
+        var examples = tally[column + 's'] || (tally[column] !== undefined ? [tally[column]] : []);
+        if (examples.length === 0) return;
+        var list = document.createElement('ul');
+        examples.forEach(function (example) {
+          var parts = example.split('\x1d'), prefix = parts[0] + '行目';
+          var item = document.createElement('li');
+          item.textContent = parts[1].indexOf(prefix) === 0 ? parts[1] : prefix + ': ' + parts[1];
+          list.appendChild(item);
+        });
+        if (count > examples.length) {
+          var more = document.createElement('li');
+          more.textContent = 'ほか ' + (count - examples.length) + ' 行';
+          list.appendChild(more);
+        }
+        report.appendChild(list);
+      });
+      report.hidden = report.childNodes.length === 0;
+    }
+    function download(output, outName) {
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([output], { type: 'text/csv' }));
+      link.download = outName;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+    }
     function finishBatch(name, m) {
       busy = false;
       progress.value = 1;
       progress.hidden = true;
       var output = new Uint8Array(m.output);
       var outName = name.replace(/\.[^.]*$/, '') + '-結果.csv';
-      if (output.length > 0) {
-        var link = document.createElement('a');
-        link.href = URL.createObjectURL(new Blob([output], { type: 'text/csv' }));
-        link.download = outName;
-        document.body.appendChild(link);
-        link.click();
-        link.remove();
-        setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+      var tally = tovalixFields(m.report);
+      showReport(m, tally);
+      var text = '';
+      if (m.code === 0 && m.rows === 0) {
+        // Nothing to calculate: a header alone, or no bytes at all.
+        status.textContent = output.length > 0
+          ? '「' + name + '」には見出し行しかありません。患者の行を加えてから選んでください。'
+          : '「' + name + '」は空のファイルです。見出し行と患者の行がある CSV ファイルを選んでください。';
+        return;
       }
-      var text = output.length > 0
-        ? '「' + outName + '」をダウンロードしました（' + m.rows + ' 行、' +
-          (m.milliseconds / 1000).toFixed(2) + ' 秒）。'
-        : '';
+      var counts = tally.errorRows !== undefined
+        ? 'エラーのある行 ' + tally.errorRows + '、警告のある行 ' + tally.warningRows + '。' : '';
+      if (output.length > 0 && tally.missing) {
+        // Warned before the download: it waits for a press.
+        var button = addToReport('button', '「' + outName + '」をダウンロード');
+        button.type = 'button';
+        button.addEventListener('click', function () { download(output, outName); });
+        report.hidden = false;
+        text = '「' + name + '」の見出し行に ' + tally.missing + ' の列がありません。下の報告を確かめてからダウンロードしてください（' +
+          m.rows + ' 行）。' + counts;
+      } else if (output.length > 0) {
+        download(output, outName);
+        text = '「' + outName + '」をダウンロードしました（' + m.rows + ' 行、' +
+          (m.milliseconds / 1000).toFixed(2) + ' 秒）。' + counts;
+      }
       if (m.code !== 0) text += ' ' + m.diagnostics.trim();
       status.textContent = text.trim();
     }
@@ -311,14 +465,18 @@ if (typeof document === 'undefined') {
 
     // For the benchmark and the tests: the engine without the page around it.
     window.tovalix = {
+      // The reply's fields, and `results`: the window's eleven texts in its order.
       calculateTexts: function (texts, sexIndex, sep) {
-        return tovalixCalculateTexts(texts, sexIndex, sep === undefined ? separator : sep);
+        var reply = tovalixCalculateTexts(texts, sexIndex, sep === undefined ? separator : sep);
+        if (reply.fault === undefined) reply.results = windowResultIds.map(function (id) { return reply[id]; });
+        return reply;
       },
       separator: function () { return separator; }
     };
 
-    // The window opens with the focus in the age box and no sex chosen.
+    // The window opens with the focus in the age box and no sex chosen; the summary is empty.
     sex.selectedIndex = -1;
+    summary.querySelectorAll('.part').forEach(function (part) { part.hidden = true; });
     activate($('Edit_Age'));
     tovalixWhenReady(function () {
       readSeparator();

@@ -17,12 +17,13 @@ import { example } from '../data/examples.mjs';
 const resultIds = ['Edit_eGFR1', 'Edit_Byouki1', 'Edit_BSA2', 'Edit_eGFR2', 'Edit_eGFRNet2',
   'Edit_Byouki2', 'Edit_BSA3', 'Edit_eGFR3', 'Edit_eGFRNet3', 'Edit_Byouki3', 'Edit_eGFR4'];
 const inputIds = ['Edit_Age', 'Edit_Height', 'Edit_Weight', 'Edit_Cr', 'Edit_CysC'];
-// The fifth section, after the window's controls in Tab order.
+// The fifth section: its inputs (and the patient line) right after the window's buttons in Tab
+// order, its results after the window's.
 const ratioIds = ['Edit_UACR', 'Edit_UPCR'];
 const guidelineIds = ['Edit_eGFRNet4', 'Edit_eGFR5', 'Edit_eGFRNet5', 'Edit_GCategory5',
   'Edit_ACategory', 'Edit_CGA', 'Edit_CGARisk'];
 const tabOrder = ['Edit_Age', 'ComboBox_Sex', 'Edit_Height', 'Edit_Weight', 'Edit_Cr', 'Edit_CysC',
-  'Button_Hantei', 'Button_Clear', ...resultIds, ...ratioIds, ...guidelineIds];
+  'Button_Hantei', 'Button_Clear', ...ratioIds, 'Edit_Patient', ...resultIds, ...guidelineIds];
 // The window's design, as the generator that builds the page reads it.
 const design = JSON.parse(execFileSync('python3', [join(root, 'scripts', 'ui_table.py'), '--json', '-',
   join(root, 'ui', 'MainFormUnit.ui')], { encoding: 'utf8' })).TMainForm;
@@ -42,6 +43,18 @@ const workedGuideline = {
 };
 const setUacr = (tab, text) => tab.eval((t) => { document.getElementById('Edit_UACR').value = t; }, text);
 const noGuideline = { texts: guidelineIds.map(() => ''), risk: '', colour: 'rgb(122, 122, 122)' };
+// The mark of results kept from an earlier press: the notice shown, the boxes and the summary grey.
+const stale = (tab) => tab.eval(() => {
+  const notice = document.getElementById('StaleNotice');
+  const style = (selector) => getComputedStyle(document.querySelector(selector));
+  return {
+    notice: !notice.hidden && notice.getBoundingClientRect().height > 0 && notice.textContent,
+    grey: [style('#Edit_eGFR3').backgroundColor, style('#Edit_CGARisk').backgroundColor, style('#Summary dd').color]
+      .map((colour, i) => colour === ['rgb(230, 230, 230)', 'rgb(230, 230, 230)', 'rgb(85, 85, 85)'][i]),
+  };
+});
+const staleMarks = { notice: '前回の計算結果です（今回の入力では計算できませんでした）', grey: [true, true, true] };
+const freshMarks = { notice: false, grey: [false, false, false] };
 
 const results = (tab) => tab.eval((ids) => ids.map((id) => document.getElementById(id).value), resultIds);
 const focused = (tab) => tab.eval(() => {
@@ -240,7 +253,7 @@ for (const name of only ? [only] : engineNames) {
       await tab.close();
     });
 
-    test('a second example by touch on a phone: results in view, no text box focused; Clear likewise', async () => {
+    test('a second example by touch on a phone: the summary in view, no text box focused; Clear likewise', async () => {
       const tab = await engine.open({ width: 390, height: 844, touch: true });
       for (const [i, id] of inputIds.entries()) {
         await tab.tap('#' + id);
@@ -252,14 +265,13 @@ for (const name of only ? [only] : engineNames) {
       assert.deepEqual(await results(tab), second.results);
       const view = () => tab.eval(() => ({
         focus: document.activeElement.id,
-        resultsTop: document.querySelector('#ClientArea .sec').getBoundingClientRect().top,
-        firstResultBottom: document.getElementById('Edit_eGFR1').getBoundingClientRect().bottom,
+        summary: document.getElementById('Summary').getBoundingClientRect().toJSON(),
         height: innerHeight,
       }));
       const shown = await view();
       assert.equal(shown.focus, 'Button_Hantei', 'the button keeps the focus: no on-screen keyboard');
-      assert.ok(Math.abs(shown.resultsTop) <= 2, `the results begin at the top of the screen (at ${shown.resultsTop} px)`);
-      assert.ok(shown.firstResultBottom <= shown.height);
+      assert.ok(Math.abs(shown.summary.top) <= 2, `the summary begins at the top of the screen (at ${shown.summary.top} px)`);
+      assert.ok(shown.summary.bottom <= shown.height);
 
       await tab.tap('#Button_Clear');
       assert.deepEqual(await results(tab), noResults);
@@ -317,7 +329,11 @@ for (const name of only ? [only] : engineNames) {
           };
         });
         assert.deepEqual(dialog, { modal: true, title: 'Tovalix', text: '0 による浮動小数点数除算.', stop: true, buttons: ['OK'], focus: 'FaultOK' });
+        // The second line names what was not calculated and the inputs it uses, by their labels.
+        assert.equal(await tab.eval(() => document.getElementById('FaultDetail').textContent),
+          '計算できなかった結果: 1. eGFR（使う入力: 年齢・性別・体重・Cr）');
         assert.deepEqual(await results(tab), worked.male);
+        assert.deepEqual(await stale(tab), staleMarks, 'the kept results are marked as the last press\'s');
         await tab.press('Enter');
         assert.equal(await tab.eval(() => document.getElementById('FaultDialog').open), false);
         assert.equal((await focused(tab)).id, 'Button_Hantei', 'focus returns to where it was');
@@ -328,6 +344,16 @@ for (const name of only ? [only] : engineNames) {
       });
       await tab.click('#Button_Hantei');
       assert.deepEqual(await results(tab), worked.female);
+      assert.deepEqual(await stale(tab), freshMarks, 'a completed press takes the mark away');
+      // Clear takes it away too.
+      await tab.eval(() => { document.getElementById('Edit_Cr').value = '0'; });
+      await tab.eval(() => document.getElementById('Button_Hantei').focus());
+      await tab.press('Enter');
+      await tab.press('Enter');
+      assert.equal((await stale(tab)).notice, staleMarks.notice);
+      await tab.click('#Button_Clear');
+      assert.deepEqual(await stale(tab), freshMarks, 'Clear takes the mark away');
+      await fill(tab, worked.inputs, 2);
 
       // Only the guideline indicators fault (the uncorrected eGFRcys of a body surface of some
       // 57,000 m² overflows): the window's results of this press stand, the seven boxes empty.
@@ -335,13 +361,91 @@ for (const name of only ? [only] : engineNames) {
       await setUacr(tab, workedUacr.cell('uacr'));
       await tab.eval(() => document.getElementById('Button_Hantei').focus());
       await tab.press('Enter');
-      assert.deepEqual(await tab.eval(() => [document.getElementById('FaultDialog').open, document.getElementById('FaultText').textContent]),
-        [true, '浮動小数点数のオーバーフロー.']);
+      assert.deepEqual(await tab.eval(() => [document.getElementById('FaultDialog').open, document.getElementById('FaultText').textContent,
+        document.getElementById('FaultDetail').textContent]),
+      [true, '浮動小数点数のオーバーフロー.', '計算できなかった結果: eGFRcys（補正なし）（使う入力: 年齢・性別・身長・体重・Cys-C）']);
       const kept = await results(tab);
       assert.ok(kept[2] !== '' && kept[10] !== '', `this press's BSA and eGFRcys are shown: ${kept}`);
       assert.deepEqual(await guideline(tab), noGuideline);
       await tab.press('Enter');
       assert.equal((await focused(tab)).id, 'Button_Hantei');
+      await tab.close();
+    });
+
+    // The answers a clinician acts on, in view after the press wherever it was made.
+    const summaryCases = [
+      { width: 1280, height: 900 },
+      { width: 1024, height: 768 },
+      { width: 390, height: 844, touch: true },  // WebKit: 447 px, as narrow as MiniBrowser goes
+    ];
+    test('the summary is in view after a press, with the answers, announced once', async () => {
+      for (const { width, height, touch } of summaryCases) {
+        const tab = await engine.open({ width, height, touch });
+        await fill(tab, worked.inputs, 1);
+        await setUacr(tab, workedUacr.cell('uacr'));
+        if (touch) await tab.tap('#Button_Hantei'); else await tab.click('#Button_Hantei');
+        const summary = await tab.eval(() => {
+          const box = document.getElementById('Summary').getBoundingClientRect();
+          return { top: box.top, bottom: box.bottom, left: box.left, right: box.right, width: innerWidth, height: innerHeight,
+            text: document.getElementById('Summary').textContent };
+        });
+        const where = `${width}×${height}${touch ? ' by touch' : ''}`;
+        assert.ok(summary.top >= 0 && summary.bottom <= summary.height && summary.left >= 0 && summary.right <= summary.width,
+          `${where}: the summary is inside the screen (${JSON.stringify(summary)})`);
+        for (const text of ['67.2', '94.6', '80.9', 'G2', 'A2', 'G2A2', '中等度リスク'])
+          assert.ok(summary.text.includes(text), `${where}: the summary holds ${text}: ${summary.text}`);
+        await until(tab, () => document.getElementById('SummaryStatus').textContent !== '');
+        const status = await tab.eval(() => ({
+          text: document.getElementById('SummaryStatus').textContent,
+          live: [...document.querySelectorAll('#ClientArea [aria-live], #Summary [aria-live]')].map((e) => e.id + ':' + e.getAttribute('aria-live')),
+        }));
+        assert.match(status.text, /67\.2.*94\.6.*80\.9.*G2A2/, where);
+        assert.deepEqual(status.live, ['SummaryStatus:polite'], 'one polite region');
+        await tab.close();
+      }
+    });
+
+    // The notes under each input are the batch tool's warning cell for the same row: one owner.
+    const noteCases = [
+      { name: 'full-width Cr', set: { Edit_Cr: '０．９' }, notes: { Edit_Cr: /全角/ } },
+      { name: 'age 150', set: { Edit_Age: '150' }, notes: { Edit_Age: /120 歳を超えています/ } },
+      { name: 'uACR −5 and the comma', set: { Edit_UACR: '-5', Edit_Height: '170,5' }, notes: { Edit_UACR: /0 未満/, Edit_Height: /「170,5」/ } },
+      { name: 'a good patient', set: {}, notes: {} },
+    ];
+    test('notes on what was typed, under each input, tied to it and as the batch tool writes them', async () => {
+      const tab = await engine.open();
+      const noteIds = [...inputIds, ...ratioIds];
+      for (const { name: caseName, set, notes } of noteCases) {
+        await fill(tab, worked.inputs, 1);
+        await tab.eval((set) => {
+          document.getElementById('Edit_UACR').value = '';
+          for (const [id, v] of Object.entries(set)) document.getElementById(id).value = v;
+        }, set);
+        await tab.click('#Button_Hantei');
+        const got = await tab.eval((ids) => Object.fromEntries(ids.map((id) => {
+          const box = document.getElementById(id);
+          const note = document.getElementById(box.getAttribute('aria-describedby'));
+          return [id, { text: note.textContent, shown: note.getBoundingClientRect().height > 0 }];
+        })), noteIds);
+        for (const id of noteIds) {
+          if (notes[id]) {
+            assert.match(got[id].text, notes[id], `${caseName}: ${id}`);
+            assert.ok(got[id].shown, `${caseName}: the note of ${id} is shown`);
+          } else {
+            assert.equal(got[id].text, '', `${caseName}: no note on ${id}`);
+          }
+        }
+        // The batch tool's warning cell for the same row: the notes in column order.
+        const dir = mkdtempSync(join(tmpdir(), 'tovalix-notes-'));
+        const typed = await tab.eval((ids) => ids.map((id) => document.getElementById(id).value), noteIds);
+        const sexText = '1';
+        writeFileSync(join(dir, 'row.csv'), 'age,height,weight,cr,cysc,uacr,upcr,sex\n' +
+          typed.map((t) => (t.includes(',') ? `"${t}"` : t)).join(',') + `,${sexText}\n`);
+        const native = execFileSync(tool, ['--decimal-separator', '.', join(dir, 'row.csv')], { encoding: 'utf8' });
+        const row = native.split('\n')[1];
+        const warning = row.endsWith('"') ? row.slice(row.lastIndexOf(',"') + 2, -1).replaceAll('""', '"') : row.slice(row.lastIndexOf(',') + 1);
+        assert.equal(noteIds.map((id) => got[id].text).filter(Boolean).join('; '), warning, `${caseName}: the batch tool's warning`);
+      }
       await tab.close();
     });
 
@@ -369,6 +473,39 @@ for (const name of only ? [only] : engineNames) {
       assert.match(await tab.eval(() => document.getElementById('BatchPrivacy').textContent), /この端末の中だけで処理され、どこにも送信されません/);
       await catchDownloads(tab);
       for (const table of tables) await roundTrip(tab, table);
+      await tab.close();
+    });
+
+    // What the page says about a file before (or instead of) its download.
+    const reportCases = [
+      { name: 'one-bad-row.csv', bytes: 'age,sex,cr\n60,1,0.9\n61,x,1.1\n62,2,150\n', download: true,
+        status: /（3 行、.*エラーのある行 1、警告のある行 1。/,
+        report: [/utf-8.*age←「age」/, /エラーのある行: 1 行/, /3行目: 性別「x」を読めません/, /警告のある行: 1 行/, /4行目: Cr「150」が 20 mg\/dl を超えています/] },
+      // A row's line is where it starts in the file, past a quoted cell of two lines and CR line ends.
+      { name: 'lines.csv', bytes: 'age,sex,cr,memo\r60,1,0.9,"a\r\nb"\r61,1,150,\r', download: true,
+        status: /エラーのある行 0、警告のある行 1。/, report: [/警告のある行: 1 行/, /4行目: Cr「150」/] },
+      { name: 'no-age-sex.csv', bytes: 'height,weight,cr\n170,65,0.9\n', download: 'after the press',
+        status: /年齢・性別 の列がありません/, report: [/注意: 見出し行に 年齢・性別 の列がありません/, /見つからない列/] },
+      { name: 'empty.csv', bytes: '', download: false, status: /「empty\.csv」は空のファイルです/, report: null },
+      { name: 'header-only.csv', bytes: 'age,sex,cr\r\n', download: false, status: /見出し行しかありません/, report: [/utf-8/] },
+    ];
+    test('the CSV report: encoding and columns read, rows with errors and warnings, missing columns, empty files', async () => {
+      const tab = await engine.open();
+      await catchDownloads(tab);
+      const dir = mkdtempSync(join(tmpdir(), 'tovalix-report-'));
+      for (const { name: file, bytes, download, status, report } of reportCases) {
+        writeFileSync(join(dir, file), bytes);
+        await tab.eval(() => { document.getElementById('BatchStatus').textContent = ''; window.tovalixDownloads.length = 0; });
+        assert.match(await chooseFile(tab, join(dir, file)), status, file);
+        const shown = await tab.eval(() => { const r = document.getElementById('BatchReport'); return r.hidden ? null : r.innerText; });
+        if (report === null) assert.equal(shown, null, `${file}: no report`);
+        else for (const line of report) assert.match(shown ?? '', line, file);
+        if (download === 'after the press') {
+          assert.equal((await downloads(tab)).length, 0, `${file}: no download before the warning is read`);
+          await tab.eval(() => document.querySelector('#BatchReport button').click());
+        }
+        assert.equal((await downloads(tab)).length, download ? 1 : 0, `${file}: downloads`);
+      }
       await tab.close();
     });
 
@@ -463,10 +600,13 @@ for (const name of only ? [only] : engineNames) {
       await tab.close();
     });
 
-    test('printing: one A4 page with the date and the fifth section, no buttons or CSV section', async (t) => {
+    test('printing: one A4 page with the date, the patient line and the fifth section at full size, no buttons, CSV section or focus ring', async (t) => {
       const tab = await engine.open();
       await fill(tab, worked.inputs, 1);
       await setUacr(tab, workedUacr.cell('uacr'));
+      await tab.click('#Edit_Patient');
+      await tab.type('ID 0123 山田');
+      assert.equal(await tab.eval(() => document.getElementById('Edit_Patient').getAttribute('autocomplete')), 'off');
       await tab.click('#Button_Hantei');
       const pdf = await tab.pdf();
       if (!pdf) {
@@ -478,10 +618,21 @@ for (const name of only ? [only] : engineNames) {
       if (name === 'chromium') {
         // Only Chromium can show the print style sheet on screen, so only there is it read back.
         await tab.page.emulateMediaType('print');
-        const shown = await tab.eval(() => Object.fromEntries(['Button_Hantei', 'Button_Clear', 'Batch', 'MainMenu1', 'PrintDate', 'Edit_Age', 'Edit_eGFR4', 'Guideline', 'Edit_CGARisk']
+        const shown = await tab.eval(() => Object.fromEntries(['Button_Hantei', 'Button_Clear', 'Batch', 'MainMenu1', 'PrintDate', 'Edit_Age', 'Edit_eGFR4', 'Guideline', 'Edit_CGARisk', 'Edit_UACR', 'Edit_Patient', 'Summary']
           .map((id) => [id, getComputedStyle(document.getElementById(id)).display !== 'none'])));
-        assert.deepEqual(shown, { Button_Hantei: false, Button_Clear: false, Batch: false, MainMenu1: false, PrintDate: true, Edit_Age: true, Edit_eGFR4: true, Guideline: true, Edit_CGARisk: true });
+        assert.deepEqual(shown, { Button_Hantei: false, Button_Clear: false, Batch: false, MainMenu1: false, PrintDate: true, Edit_Age: true, Edit_eGFR4: true, Guideline: true, Edit_CGARisk: true, Edit_UACR: true, Edit_Patient: true, Summary: false });
+        const printed = await tab.eval(() => {
+          document.getElementById('Edit_Age').focus();
+          const age = getComputedStyle(document.getElementById('Edit_Age'));
+          const patient = document.getElementById('Edit_Patient').getBoundingClientRect();
+          const area = document.getElementById('ClientArea').getBoundingClientRect();
+          return { ring: age.outlineStyle, zoom: getComputedStyle(document.getElementById('Guideline')).zoom, patientAbove: patient.bottom <= area.top + 1 };
+        });
+        assert.deepEqual(printed, { ring: 'none', zoom: '1', patientAbove: true });
+        await tab.page.emulateMediaType('screen');
       }
+      await tab.click('#Button_Clear');
+      assert.equal(await tab.eval(() => document.getElementById('Edit_Patient').value), '', 'Clear empties the patient line');
       assert.match(await tab.eval(() => document.getElementById('PrintDate').textContent), /\d{4}\/\d{1,2}\/\d{1,2}/);
       await tab.close();
     });
@@ -501,6 +652,12 @@ for (const name of only ? [only] : engineNames) {
       await tab.eval(() => { document.getElementById('Edit_UACR').value = '450'; });
       await tab.click('#Button_Hantei');
       assert.equal((await guideline(tab)).risk, 'high', 'the fifth section filled, its colour shown');
+      assert.deepEqual(await scan(), []);
+      // Results kept from that press after a fault, greyed, with the notice and a note on Cr.
+      await tab.eval(() => { document.getElementById('Edit_Cr').value = '0'; });
+      await tab.click('#Button_Hantei');
+      await tab.press('Enter');
+      assert.equal((await stale(tab)).notice, '前回の計算結果です（今回の入力では計算できませんでした）');
       assert.deepEqual(await scan(), []);
       await tab.click('#Help1');
       await tab.click('#About1');

@@ -5,7 +5,10 @@
 //     from the start of navigation;
 //   - one Calculate through the page's entry point, and a whole button press;
 //   - a 100,000-row CSV through the CSV section, from choosing the file to the download.
-// Usage: node bench/web_bench.mjs [chromium|firefox|webkit ...]   (after scripts/build-web.sh)
+// Usage: node bench/web_bench.mjs [--open-only] [--runs N] [--compare OTHER.html] [chromium|firefox|webkit ...]
+//   (after scripts/build-web.sh). --open-only times the opening alone; --compare also opens another
+//   build of the page in the same alternation (blank, page, other), so two builds meet the same
+//   machine load.
 // One Calculate is the median of 7 runs of 20,000 calls; the CSV is timed once per engine.
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -18,7 +21,13 @@ import { example } from '../tests/data/examples.mjs';
 // The worked example (male), whose texts a timed Calculate must give.
 const worked = example('worked-male');
 
-const openRuns = Number(process.env.TOVALIX_BENCH_RUNS || 10);
+const argv = process.argv.slice(2);
+const option = (name) => { const i = argv.indexOf(name); return i < 0 ? undefined : argv.splice(i, 2)[1]; };
+const openOnly = argv.includes('--open-only') && argv.splice(argv.indexOf('--open-only'), 1).length > 0;
+const runs = Number(option('--runs') ?? process.env.TOVALIX_BENCH_RUNS ?? 10);
+const comparePath = option('--compare');
+const compareUrl = comparePath ? pathToFileURL(comparePath).href : undefined;
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const dir = mkdtempSync(join(tmpdir(), 'tovalix-bench-'));
 const blankPath = join(dir, 'blank.html');
@@ -32,8 +41,9 @@ const csv = join(dir, 'rows100k.csv');
 writeFileSync(csv, rows.join('\n') + '\n');
 
 // The page's own marks of its phases, in ms from the start of navigation: the script starts,
-// the engine is compiled, the page is ready (web/pre.js, web/page.js).
-const phaseNames = ['tovalix-script', 'tovalix-compiled', 'tovalix-ready'];
+// the engine is compiled and instantiated, its static data set up, the page is ready (web/pre.js,
+// web/page.js).
+const phaseNames = ['tovalix-script', 'tovalix-compiled', 'tovalix-initialized', 'tovalix-ready'];
 const readPhases = () => Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]));
 
 // Navigation in the engine's own way, timed from the test's side: until the page is ready to
@@ -65,15 +75,22 @@ async function bench(name) {
   try {
     await timeOpen(engine, blankUrl, false);  // warm the engine's start-up paths
     await timeOpen(engine, pageUrl, true);
-    const page = [], blank = [], phases = [];
-    for (let i = 0; i < openRuns; ++i) {
+    if (compareUrl) await timeOpen(engine, compareUrl, true);
+    const page = [], blank = [], phases = [], other = [], otherPhases = [];
+    for (let i = 0; i < runs; ++i) {
       blank.push(await timeOpen(engine, blankUrl, false));
       page.push(await timeOpen(engine, pageUrl, true, phases));
+      if (compareUrl) other.push(await timeOpen(engine, compareUrl, true, otherPhases));
     }
-    console.log(`${name}: open to ready-to-type: median ${median(page).toFixed(0)} ms (min ${Math.min(...page).toFixed(0)}); ` +
-      `blank page: median ${median(blank).toFixed(0)} ms; difference ${(median(page) - median(blank)).toFixed(0)} ms`);
-    console.log(`${name}: in the page, from navigation (medians): ` +
-      phaseNames.map((p) => `${p.slice(8)} ${median(phases.map((m) => m[p] ?? NaN)).toFixed(0)} ms`).join(', '));
+    const report = (label, times, marks) => {
+      console.log(`${name}: ${label}open to ready-to-type: median ${median(times).toFixed(0)} ms (min ${Math.min(...times).toFixed(0)}); ` +
+        `blank page: median ${median(blank).toFixed(0)} ms; difference ${(median(times) - median(blank)).toFixed(0)} ms`);
+      console.log(`${name}: ${label}in the page, from navigation (medians): ` +
+        phaseNames.map((p) => `${p.slice(8)} ${median(marks.map((m) => m[p] ?? NaN)).toFixed(0)} ms`).join(', '));
+    };
+    report('', page, phases);
+    if (compareUrl) report(`${comparePath}: `, other, otherPhases);
+    if (openOnly) return;
 
     const tab = await engine.open();
     const calc = await tab.eval((texts) => {
@@ -116,8 +133,7 @@ async function bench(name) {
   }
 }
 
-const asked = process.argv.slice(2);
-for (const name of asked.length ? asked : engineNames) {
+for (const name of argv.length ? argv : engineNames) {
   if (missing(name).length) { console.log(`${name}: not installed (${missing(name).join(', ')})`); continue; }
   await bench(name);
 }

@@ -48,8 +48,8 @@ if (typeof document === 'undefined') {
     postMessage({ progress: done / total });
   };
   onmessage = function (event) {
-    // The first message: the page's compiled engine, or null.
-    if ('module' in event.data) { Module['tovalixInstantiate'](event.data.module); return; }
+    // The first message: the page's compiled engine, or null and the engine's bytes.
+    if ('module' in event.data) { Module['tovalixInstantiate'](event.data.module, event.data.bytes); return; }
     tovalixWhenReady(function () {
       var job = event.data;
       var input = new Uint8Array(job.bytes);
@@ -340,7 +340,7 @@ if (typeof document === 'undefined') {
             try {
               worker.postMessage({ module: Module['tovalixModule'] });
             } catch (e) {  // a browser that cannot pass a compiled module: the worker compiles
-              worker.postMessage({ module: null });
+              worker.postMessage({ module: null, bytes: Module['tovalixWasmBytes'] });
             }
           }
         } catch (e) {

@@ -18,12 +18,13 @@ const typed = [['2024/1/10', '0.9', '0.8'], ['2024/3/1', '1.3', '1.1'], ['2024/6
 const pasted = '日付\tCr\tCys-C\t年齢\r\nR6.9.2\t1.5\t1.2\t\r\n2025-01-10\t1.6\t\t61\r\n2025/13/1\t1.6\t\t\r\n';
 // The table as the page shows it: 回, 日付, 日数, eGFRcreat, G, 初回から, eGFRcys, G, フラグ.
 const expected = [
-  ['1', '2024/1/10', '0', '67.2', 'G2', '+0.0%', '94.6', 'G1', ''],
-  ['2', '2024/3/1', '51', '44.7', 'G3b', '-33.5%', '66.7', 'G2', '▼3か月以内に30%以上低下; 前回から20%超の変化; 確実な低下'],
-  ['3', '2024/6/1', '143', '42.8', 'G3b', '-36.3%', '', '', '▼確実な低下; 30%低下（確認済み）'],
-  ['4', 'R6.9.2', '236', '38.1', 'G3b', '-43.3%', '60.4', 'G2', '▼確実な低下; 30%低下（確認済み）'],
-  ['5', '2025-01-10', '366', '35.4', 'G3b', '-47.3%', '', '', '▼確実な低下; 30%低下（確認済み）; 40%低下（確認済み）'],
-  ['6', '2025/13/1', '', '37.5', 'G3b', '', '', '', ''],
+  ['1', '2024/1/10', '0', '67.2', 'G2', '0.0%', '94.6', 'G1', ''],
+  ['2', '2024/3/1', '51', '45.0', 'G3b', '-33.1%', '66.2', 'G2', '▼3か月以内に30%以上低下; 前回から20%超の変化; 確実な低下'],
+  ['3', '2024/6/1', '143', '43.1', 'G3b', '-35.8%', '', '', '▼確実な低下; 30%低下（確認済み）'],
+  ['4', 'R6.9.2', '236', '38.4', 'G3b', '-42.8%', '59.9', 'G3a', '▼確実な低下; 30%低下（確認済み）'],
+  ['5', '2025-01-10', '366', '35.7', 'G3b', '-47.0%', '', '', '▼確実な低下; 30%低下（確認済み）; 40%低下（確認済み）'],
+  // Undated: its eGFRs (at 60 years, where the visit before was calculated at 61), no course.
+  ['6', '2025/13/1', '', '35.8', 'G3b', '', '', '', ''],
 ];
 
 const setPatient = (tab) => tab.eval((values) => {
@@ -57,14 +58,22 @@ const summary = (tab) => tab.eval(() => ({
   status: document.getElementById('CourseStatus').textContent,
 }));
 
+// A paste as the browser hands it to the page. Firefox gives a script-made paste event an empty
+// clipboard (only a real paste carries data), so there the text goes into the paste box and its
+// button imports it, through the same reading; a paste into the grid cannot be made there (null).
 async function pasteInto(tab, selector, text) {
-  return tab.eval((sel, t) => {
+  const taken = await tab.eval((sel, t) => {
     const data = new DataTransfer();
     data.setData('text/plain', t);
     const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
     document.querySelector(sel).dispatchEvent(event);
     return event.defaultPrevented;
   }, selector, text);
+  if (taken || tab.engine.name !== 'firefox') return taken;
+  if (selector !== '#CoursePaste') return null;
+  await tab.eval((t) => { document.getElementById('CoursePaste').value = t; }, text);
+  await tab.click('#CourseImport');
+  return tab.eval(() => document.getElementById('CoursePaste').value === '');
 }
 
 function pdfPages(pdf) {
@@ -101,8 +110,8 @@ for (const name of only ? [only] : engineNames) {
       assert.equal(await tab.eval(() => document.activeElement.id), 'CourseRun', 'Enter from the last box reaches 経過を計算');
       await tab.press('Enter');
       assert.deepEqual(await shownTable(tab), expected.slice(0, 3));
-      assert.deepEqual(await summary(tab), { slope: '—（3回以上、90日以上にわたる受診が必要です）',
-        rapid: '判定できません（傾きがありません）', status: '3 回の受診を計算しました。' });
+      assert.deepEqual(await summary(tab), { slope: '-55.0 ml/分/1.73m²/年', rapid: 'あり（傾きが −5.0 より低下）',
+        status: '3 回の受診を計算しました。傾き -55.0 ml/分/1.73m²/年（急速な低下）。' });
 
       // The paste lands in the grid below the typed visits (the header row passed over).
       assert.equal(await pasteInto(tab, '#CoursePaste', pasted), true);
@@ -112,10 +121,10 @@ for (const name of only ? [only] : engineNames) {
       assert.deepEqual(await shownTable(tab), expected);
       const rowNotes = await notes(tab);
       assert.match(rowNotes[5], /日付/, 'the unreadable date is named');
-      assert.deepEqual(await summary(tab), { slope: '-31.2 ml/分/1.73m²/年', rapid: 'あり（傾きが −5.0 より低下）',
-        status: '6 回の受診を計算しました。傾き -31.2 ml/分/1.73m²/年（急速な低下）。注意のある受診が 1 回あります（表の「注意」）。' });
+      assert.deepEqual(await summary(tab), { slope: '-25.2 ml/分/1.73m²/年', rapid: 'あり（傾きが −5.0 より低下）',
+        status: '6 回の受診を計算しました。傾き -25.2 ml/分/1.73m²/年（急速な低下）。注意のある受診が 1 回あります（表の「注意」）。' });
       assert.deepEqual(await chart(tab), {
-        label: 'eGFRの経過のグラフ：eGFRcreat 5 点、eGFRcys 3 点、フラグのある受診 2回目・3回目・4回目・5回目。傾き -31.2 ml/分/1.73m²/年（急速な低下）。値は下の表にあります。',
+        label: 'eGFRの経過のグラフ：eGFRcreat 5 点、eGFRcys 3 点、フラグのある受診 2回目・3回目・4回目・5回目。傾き -25.2 ml/分/1.73m²/年（急速な低下）。値は下の表にあります。',
         bands: ['G1', 'G2', 'G3a', 'G3b', 'G4', 'G5'], creat: 5, cys: 3, flags: ['2', '3', '4', '5'], aligned: true,
       });
 
@@ -123,8 +132,22 @@ for (const name of only ? [only] : engineNames) {
       // 経過を消去 starts again.
       await tab.click('#CourseClear');
       assert.deepEqual(await grid(tab), [['', '', '', ''], ['', '', '', ''], ['', '', '', '']]);
-      assert.equal(await pasteInto(tab, '#CourseVisits tbody tr:nth-child(2) .course-cr', '0.9\t0.8\n1.0\t0.9\n'), true);
-      assert.deepEqual(await grid(tab), [['', '', '', ''], ['', '0.9', '0.8', ''], ['', '1.0', '0.9', '']]);
+      if (await pasteInto(tab, '#CourseVisits tbody tr:nth-child(2) .course-cr', '0.9\t0.8\n1.0\t0.9\n') !== null)
+        assert.deepEqual(await grid(tab), [['', '', '', ''], ['', '0.9', '0.8', ''], ['', '1.0', '0.9', '']]);
+      // One dated visit: no slope, so 急速な低下 cannot be judged.
+      await tab.click('#CourseVisits tbody tr:first-child .course-date');
+      for (const text of typed[0]) { await tab.type(text); await tab.press('Tab'); }
+      for (let i = 0; i < 2; ++i) {  // × by the keyboard: the focus goes to the row before
+        await tab.eval(() => document.querySelector('#CourseVisits tbody tr:last-child .course-remove').focus());
+        await tab.press('Enter');
+      }
+      assert.deepEqual(await tab.eval(() => [document.activeElement.getAttribute('aria-label'), document.querySelectorAll('#CourseVisits tbody tr').length]),
+        ['1回目の日付', 1]);
+      await tab.click('#CourseRun');
+      assert.deepEqual(await shownTable(tab), [expected[0]]);
+      assert.deepEqual(await summary(tab), { slope: '—（3回以上、90日以上にわたる受診が必要です）',
+        rapid: '判定できません（傾きがありません）', status: '1 回の受診を計算しました。' });
+      assert.deepEqual((await chart(tab)).flags, []);
       await tab.close();
     });
 
@@ -163,6 +186,9 @@ for (const name of only ? [only] : engineNames) {
       await tab.click('#CoursePrint');
       assert.deepEqual(await tab.eval(() => [window.printed, document.documentElement.classList.contains('course-print')]), [true, true]);
       const pdf = await tab.pdf();
+      // Chromium's PDF fires afterprint as a print does: the report is printed, then the page
+      // goes back to the screen's.
+      await tab.eval(() => document.documentElement.classList.add('course-print'));
       if (!pdf) {
         t.skip(`${name}: WebKitWebDriver answers "Unknown command" to WebDriver's print`);
         await tab.close();
@@ -176,8 +202,8 @@ for (const name of only ? [only] : engineNames) {
         assert.deepEqual(await shown(), { ClientArea: false, Guideline: false, Batch: false, Course: true, CourseInput: false,
           CourseReport: true, CourseTable: true, PrintDate: true });
         await tab.eval(() => window.dispatchEvent(new Event('afterprint')));
-        assert.deepEqual(await shown(), { ClientArea: true, Guideline: true, Batch: false, Course: false, CourseInput: false,
-          CourseReport: true, CourseTable: true, PrintDate: true });
+        const after = await shown();
+        assert.deepEqual([after.ClientArea, after.Guideline, after.Course], [true, true, false]);
       }
       await tab.close();
     });

@@ -441,6 +441,8 @@ if (typeof document !== 'undefined') {
     }
     $('CourseRun').addEventListener('click', function (e) {
       var touch = e.detail > 0 && (pointerType === 'touch' || pointerType === 'pen' || coarse.matches);
+      // By touch the focus leaves the text boxes, so the on-screen keyboard goes down.
+      if (touch) this.focus({ preventScroll: true });
       tovalixWhenReady(function () { calculate(touch); });
     });
     $('CourseClear').addEventListener('click', function () {

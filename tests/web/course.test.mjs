@@ -72,7 +72,7 @@ async function pasteInto(tab, selector, text) {
   if (taken || tab.engine.name !== 'firefox') return taken;
   if (selector !== '#CoursePaste') return null;
   await tab.eval((t) => { document.getElementById('CoursePaste').value = t; }, text);
-  await tab.click('#CourseImport');
+  await clickOn(tab, '#CourseImport');
   return tab.eval(() => document.getElementById('CoursePaste').value === '');
 }
 
@@ -84,9 +84,15 @@ function pdfPages(pdf) {
   return (text.match(/\/Type\s*\/Page(?![s\w])/g) ?? []).length;
 }
 
+// WebDriver's click needs the control on screen: scrolled to it first, as a user would.
+async function clickOn(tab, selector) {
+  await tab.eval((sel) => document.querySelector(sel).scrollIntoView({ block: 'center' }), selector);
+  await tab.click(selector);
+}
+
 // Types the visits from the keyboard: Enter moves along the grid (date, Cr, Cys-C, age).
 async function typeVisits(tab) {
-  await tab.click('#CourseVisits tbody tr:first-child .course-date');
+  await clickOn(tab, '#CourseVisits tbody tr:first-child .course-date');
   for (const [date, cr, cysc] of typed) {
     for (const text of [date, cr, cysc, '']) {
       if (text) await tab.type(text);
@@ -117,7 +123,7 @@ for (const name of only ? [only] : engineNames) {
       assert.equal(await pasteInto(tab, '#CoursePaste', pasted), true);
       assert.deepEqual(await grid(tab), [...typed.map((v) => [...v, '']),
         ['R6.9.2', '1.5', '1.2', ''], ['2025-01-10', '1.6', '', '61'], ['2025/13/1', '1.6', '', '']]);
-      await tab.click('#CourseRun');
+      await clickOn(tab, '#CourseRun');
       assert.deepEqual(await shownTable(tab), expected);
       const rowNotes = await notes(tab);
       assert.match(rowNotes[5], /日付/, 'the unreadable date is named');
@@ -130,12 +136,12 @@ for (const name of only ? [only] : engineNames) {
 
       // A block pasted into a box of the grid fills it from that box, as a spreadsheet does;
       // 経過を消去 starts again.
-      await tab.click('#CourseClear');
+      await clickOn(tab, '#CourseClear');
       assert.deepEqual(await grid(tab), [['', '', '', ''], ['', '', '', ''], ['', '', '', '']]);
       if (await pasteInto(tab, '#CourseVisits tbody tr:nth-child(2) .course-cr', '0.9\t0.8\n1.0\t0.9\n') !== null)
         assert.deepEqual(await grid(tab), [['', '', '', ''], ['', '0.9', '0.8', ''], ['', '1.0', '0.9', '']]);
       // One dated visit: no slope, so 急速な低下 cannot be judged.
-      await tab.click('#CourseVisits tbody tr:first-child .course-date');
+      await clickOn(tab, '#CourseVisits tbody tr:first-child .course-date');
       for (const text of typed[0]) { await tab.type(text); await tab.press('Tab'); }
       for (let i = 0; i < 2; ++i) {  // × by the keyboard: the focus goes to the row before
         await tab.eval(() => document.querySelector('#CourseVisits tbody tr:last-child .course-remove').focus());
@@ -143,7 +149,7 @@ for (const name of only ? [only] : engineNames) {
       }
       assert.deepEqual(await tab.eval(() => [document.activeElement.getAttribute('aria-label'), document.querySelectorAll('#CourseVisits tbody tr').length]),
         ['1回目の日付', 1]);
-      await tab.click('#CourseRun');
+      await clickOn(tab, '#CourseRun');
       assert.deepEqual(await shownTable(tab), [expected[0]]);
       assert.deepEqual(await summary(tab), { slope: '—（3回以上、90日以上にわたる受診が必要です）',
         rapid: '判定できません（傾きがありません）', status: '1 回の受診を計算しました。' });
@@ -180,10 +186,10 @@ for (const name of only ? [only] : engineNames) {
       await setPatient(tab);
       await typeVisits(tab);
       await pasteInto(tab, '#CoursePaste', pasted);
-      await tab.click('#CourseRun');
+      await clickOn(tab, '#CourseRun');
       // The print dialog is the browser's: the test stands in for it.
       await tab.eval(() => { window.print = () => { window.printed = true; }; });
-      await tab.click('#CoursePrint');
+      await clickOn(tab, '#CoursePrint');
       assert.deepEqual(await tab.eval(() => [window.printed, document.documentElement.classList.contains('course-print')]), [true, true]);
       const pdf = await tab.pdf();
       // Chromium's PDF fires afterprint as a print does: the report is printed, then the page
@@ -213,7 +219,7 @@ for (const name of only ? [only] : engineNames) {
       await tab.run(readFileSync(join(root, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8'));
       await setPatient(tab);
       await pasteInto(tab, '#CoursePaste', typed.map((v) => v.join('\t')).join('\n') + '\n' + pasted);
-      await tab.click('#CourseRun');
+      await clickOn(tab, '#CourseRun');
       assert.equal((await chart(tab)).flags.length, 4);
       const violations = await tab.eval(async () => {
         const r = await axe.run(document.getElementById('Course'), { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } });

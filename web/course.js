@@ -398,7 +398,10 @@ if (typeof document !== 'undefined') {
         var cx = x(p.days), cy = y(value) - 9;
         var mark = svg('g', { class: 'flag', 'data-visit': String(p.n) });
         mark.appendChild(svg('path', { d: 'M' + (cx - 6) + ' ' + (cy - 9) + 'h12l-6 9z' }));
-        mark.appendChild(svg('text', { x: cx + 8, y: cy - 2 }, String(p.n)));
+        // The number on the triangle's right, or its left near the G labels at the right edge.
+        var nearEdge = cx > width - right - 24;
+        mark.appendChild(svg('text', { x: nearEdge ? cx - 8 : cx + 8, y: cy - 2, 'text-anchor': nearEdge ? 'end' : 'start' },
+          String(p.n)));
         mark.appendChild(svg('title', {}, p.n + '回目（' + p.date + '）：' + p.flags));
         marks.appendChild(mark);
       });

@@ -43,7 +43,7 @@ def _as_series(name, values):
             raise ValueError(f"column {name!r} has {values.ndim} dimensions, not one")
         return _pd.Series(values, copy=False)
     try:
-        series = _pd.Series(values)
+        series = _pd.Series(values, dtype=object if len(values) == 0 else None)
     except (TypeError, ValueError) as error:
         raise ValueError(f"column {name!r} cannot be read as a column: {error}") from None
     return series

@@ -80,8 +80,10 @@ HEAT_MAP = {"G1A1": "L", "G1A2": "M", "G1A3": "H", "G2A1": "L", "G2A2": "M", "G2
 
 
 def fixed(x, digits):
-    """One (or two) decimals as text, "" where there is no value."""
-    out = np.round(x, digits).astype(str).astype(object)
+    """One (or two) decimals as text, "" where there is no value. (Series.map of str.format is the
+    quickest of the usual ways here: np.char.mod and round().astype(str) are slower, and the
+    latter drops the BSA's trailing zero.)"""
+    out = pd.Series(x).map(f"{{:.{digits}f}}".format).to_numpy(dtype=object)
     out[np.isnan(x)] = ""
     return out
 

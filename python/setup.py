@@ -91,6 +91,8 @@ setup(
     name="tovalix",
     version=version(),
     description="Estimated GFR of whole tables of patients, exactly as tovalix-batch gives it",
+    long_description=(HERE / "README.md").read_text(encoding="utf-8"),
+    long_description_content_type="text/markdown",
     license="See LICENSE in the repository",
     packages=["tovalix"],
     python_requires=">=3.9",

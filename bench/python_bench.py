@@ -283,18 +283,41 @@ def describe(counts):
     return f"{total} cells (" + ", ".join(f"{k} {v}" for k, v in counts.items()) + ")"
 
 
-def memory_of_assess(table):
-    """(input MB, result MB, peak MB above the start while assess runs)."""
+def result_size(frame):
+    """Bytes of a result: its arrays, and each distinct object once (equal texts share one)."""
+    size = sum(frame[name].to_numpy().nbytes if frame[name].dtype == object else frame[name].memory_usage(index=False)
+               for name in frame.columns)
+    seen = {}
+    for name in frame.columns:
+        if frame[name].dtype == object:
+            for cell in frame[name].to_numpy():
+                seen.setdefault(id(cell), sys.getsizeof(cell))
+    return size + sum(seen.values())
+
+
+def memory_child(rows):
+    """In a fresh process: the table read, then the peak resident size while assess runs above
+    the size before it, and the size of its result (MB), as one line."""
+    csv_bytes = subprocess.run([str(REPO / "bench" / "patients_table.sh"), str(rows)], check=True,
+                               capture_output=True).stdout
+    table = pd.read_csv(io.BytesIO(csv_bytes), dtype=str, keep_default_na=False)
+    del csv_bytes
     gc.collect()
     if not reset_peak():
-        return None
+        print("nan nan nan")
+        return
     start = rss_kb("VmRSS")
     result = tovalix.assess(table)
     peak = rss_kb("VmHWM")
-    size = result.memory_usage(deep=True, index=False).sum() / 2**20
-    del result
-    gc.collect()
-    return table.memory_usage(deep=True).sum() / 2**20, size, (peak - start) / 1024
+    print(table.memory_usage(deep=True).sum() / 2**20, result_size(result) / 2**20, (peak - start) / 1024)
+
+
+def memory_of_assess(rows):
+    """(input MB, result MB, peak MB above the start while assess runs), measured in a child."""
+    done = subprocess.run([sys.executable, __file__, "--memory-child", str(rows)], check=True,
+                          capture_output=True, text=True)
+    values = [float(v) for v in done.stdout.split()]
+    return None if any(math.isnan(v) for v in values) else values
 
 
 def main():
@@ -302,7 +325,11 @@ def main():
     parser.add_argument("--rows", type=int, default=1_000_000)
     parser.add_argument("--apply-rows", type=int, default=20_000)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--memory-child", type=int, help=argparse.SUPPRESS)
     args = parser.parse_args()
+    if args.memory_child:
+        memory_child(args.memory_child)
+        return
 
     commit = subprocess.run(["git", "-C", str(REPO), "rev-parse", "--short", "HEAD"], capture_output=True,
                             text=True).stdout.strip() or "?"
@@ -347,21 +374,21 @@ def main():
         if not from_text:
             print(f"  tovalix.assess on numbers differs from it on texts in "
                   f"{describe(differing(ours, text_result, COMPARED))} "
-                  f"(and in {describe(differing(ours, text_result, ['warning']))} of warning, which "
-                  f"quote a cell: 0.90 is \"0.9\" as a number)")
+                  f"(warning: {describe(differing(ours, text_result, ['warning']))}; a warning that quotes "
+                  f"a cell quotes the number's text, 0.90 as \"0.9\")")
         else:
             text_result = ours
         del ours, vector, applied
 
     print("\nmemory of tovalix.assess on text columns (peak resident size above the start):")
     for part in (len(texts) // 4, len(texts)):
-        memory = memory_of_assess(texts.head(part))
+        memory = memory_of_assess(part)
         if memory is None:
             print("  not measurable here (/proc/self/clear_refs)")
             break
         given, result, peak = memory
         print(f"  {part:>10,} rows: input {given:6.0f} MB, result {result:6.0f} MB, "
-              f"peak {peak:6.0f} MB, so {peak - result:5.0f} MB beside the result")
+              f"peak {peak:6.0f} MB above the start, so {peak - result:5.0f} MB beside the result")
 
     print("\ntargets: assess no slower than the vectorised job, at least 100x faster than apply:")
     for label, (t_assess, t_vector, t_apply) in rows.items():

@@ -36,7 +36,19 @@ char* WriteNumberText(char* out, Number value, const Utf8Char& separator) {
             return out;
     }
     std::array<char, kNumberRoom> digits{};
-    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    std::to_chars_result written{};
+    if constexpr (std::is_floating_point_v<Number>) {
+        // Fixed notation where people write numbers so (as Python's repr does, from 1e-4 to
+        // below 1e16): 100000 and 0.0001, not 1e+05 and 1e-04, so that a whole number stays one
+        // for the age. Beyond, the shortest text, which has an exponent.
+        const Number magnitude = std::fabs(value);
+        const bool fixed = magnitude == 0 || (magnitude >= Number(1e-4) && magnitude < Number(1e16));
+        written = fixed ? std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed)
+                        : std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    } else {
+        written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    }
+    const auto [end, error] = written;
     if (error != std::errc())
         return out;
     const std::string_view separatorText = separator.View();
@@ -93,6 +105,12 @@ NameMapping MapNames(std::span<const TableColumn> columns) {
 }  // namespace
 
 std::string NumberCellText(double value, char32_t decimalSeparator) {
+    std::array<char, kNumberRoom> text{};
+    char* const end = WriteNumberText(text.data(), value, Utf8Char(decimalSeparator));
+    return std::string(text.data(), static_cast<std::size_t>(end - text.data()));
+}
+
+std::string NumberCellText(float value, char32_t decimalSeparator) {
     std::array<char, kNumberRoom> text{};
     char* const end = WriteNumberText(text.data(), value, Utf8Char(decimalSeparator));
     return std::string(text.data(), static_cast<std::size_t>(end - text.data()));

@@ -93,8 +93,11 @@ std::string AssessTable(std::span<const TableColumn> columns, std::size_t rows,
                         const std::function<void(const TableChunk&)>& consume);
 
 // The text a number stands for, as a cell: the shortest decimal text that reads back as the same
-// double (std::to_chars), with the decimal separator in place of "."; "" for NaN. 60.0 is "60",
-// 0.9 is "0.9", 1e-7 is "1e-07".
+// number (std::to_chars), in fixed notation from 1e-4 to below 1e16 as Python's repr writes it
+// but without a ".0" for a whole number, with the decimal separator in place of "."; "" for NaN.
+// 60.0 is "60", 0.9 is "0.9", 100000.0 is "100000", 0.0001 is "0.0001", 1e-7 is "1e-07". A float
+// gets its own shortest text (1.2f is "1.2").
 std::string NumberCellText(double value, char32_t decimalSeparator);
+std::string NumberCellText(float value, char32_t decimalSeparator);
 
 }  // namespace tovalix::batch

@@ -71,14 +71,7 @@ void AppendNumberText(std::string& out, double value, char32_t separator) {
     out += NumberCellText(value, separator);
 }
 void AppendNumberText(std::string& out, float value, char32_t separator) {
-    if (std::isnan(value))
-        return;
-    char digits[64];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    if (error != std::errc())
-        return;
-    for (const char* p = digits; p != end; ++p)
-        out += *p == '.' && separator == U',' ? ',' : *p;
+    out += NumberCellText(value, separator);
 }
 void AppendNumberText(std::string& out, long long value) {
     char digits[32];
@@ -426,7 +419,7 @@ CellKind KindOf(Source source) {
 // codes_2d): `columns` a list of (name, kind, data, mask, categories) as __init__.py makes them.
 // With texts, the first array holds every added column (kAddedColumns order) as str; otherwise it
 // holds the Text columns, the second the Number columns (float64) and the third the category
-// columns' codes (int8), each in kAddedColumns order.
+// columns' codes (int16), each in kAddedColumns order.
 py::tuple Assess(const py::list& spec, std::size_t rows, bool texts, const std::string& decimalSeparator,
                  unsigned threads) {
     const char32_t separator = SeparatorOf(decimalSeparator);
@@ -465,6 +458,8 @@ py::tuple Assess(const py::list& spec, std::size_t rows, bool texts, const std::
     std::size_t textRows = 0, valueRows = 0, codeRows = 0;
     for (std::size_t c = 0; c < kAddedColumns.size(); ++c) {
         const AddedKind kind = kAddedColumns[c].kind;
+        if (!Added(kAddedColumns[c], false))
+            continue;  // the course columns of a table of visits
         if (texts || kind == AddedKind::Text)
             destinations[c] = {true, textRows++};
         else if (kind == AddedKind::Number)
@@ -475,10 +470,10 @@ py::tuple Assess(const py::list& spec, std::size_t rows, bool texts, const std::
     const auto shape = [rows](std::size_t n) { return std::vector<py::ssize_t>{static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(rows)}; };
     py::array textArray(py::dtype("O"), shape(textRows));
     py::array_t<double> valueArray(shape(valueRows));
-    py::array_t<std::int8_t> codeArray(shape(codeRows));
+    py::array_t<std::int16_t> codeArray(shape(codeRows));
     PyObject** textOut = static_cast<PyObject**>(textArray.mutable_data());
     double* valueOut = valueArray.mutable_data();
-    std::int8_t* codeOut = codeArray.mutable_data();
+    std::int16_t* codeOut = codeArray.mutable_data();
     // numpy fills a new object array with None or NULL; every cell is set below.
 
     TableSettings settings;
@@ -501,6 +496,8 @@ py::tuple Assess(const py::list& spec, std::size_t rows, bool texts, const std::
                 throw py::error_already_set();
             const std::size_t first = pieceFirst + chunk.FirstRow();
             for (std::size_t c = 0; c < kAddedColumns.size(); ++c) {
+                if (!Added(kAddedColumns[c], false))
+                    continue;
                 const Destination& d = destinations[c];
                 const AddedKind kind = kAddedColumns[c].kind;
                 if (d.asText) {
@@ -516,9 +513,9 @@ py::tuple Assess(const py::list& spec, std::size_t rows, bool texts, const std::
                     for (std::size_t r = 0; r < chunk.Rows(); ++r)
                         out[r] = chunk.Value(c, r);
                 } else {
-                    std::int8_t* out = codeOut + d.row * rows + first;
+                    std::int16_t* out = codeOut + d.row * rows + first;
                     for (std::size_t r = 0; r < chunk.Rows(); ++r)
-                        out[r] = static_cast<std::int8_t>(chunk.Code(c, r));
+                        out[r] = static_cast<std::int16_t>(chunk.Code(c, r));
                 }
             }
         } catch (...) {
@@ -614,6 +611,8 @@ PYBIND11_MODULE(_tovalix, m) {
 
     py::list added;
     for (const AddedColumn& column : kAddedColumns) {
+        if (!Added(column, false))
+            continue;
         const char* kind = "number";
         switch (column.kind) {
         case AddedKind::Number: kind = "number"; break;

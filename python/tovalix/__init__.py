@@ -136,8 +136,9 @@ def assess(table, *, texts=True, decimal_separator=".", threads=0):
 
         - a text (str, bytes as UTF-8) exactly as a CSV cell is read: "60", " 0.9", "abc";
         - a number (int, float and numpy columns, pandas nullable Int64/Float64, numbers inside
-          object columns) as its shortest text that reads back as the same number, the text
-          Python's ``repr`` shows: 60.0 is "60", 0.9 is "0.9", 1e-07 is "1e-07". A float32 column
+          object columns) as its shortest text that reads back as the same number, as Python's
+          ``repr`` shows it but without ".0" for a whole number (so an age of 60.0 is read as
+          60): 60.0 is "60", 0.9 is "0.9", 100000.0 is "100000", 1e-07 is "1e-07". A float32 column
           gives float32's shortest text (0.9 as float32 is "0.9"). The decimal separator is
           ``decimal_separator``;
         - a categorical column as its values;

@@ -173,6 +173,11 @@ TEST(Table, EveryKindOfCellGivesTheCellsOfItsText) {
     EXPECT_EQ(NumberCellText(0.1 + 0.2, U'.'), "0.30000000000000004");
     EXPECT_EQ(NumberCellText(0.9, U','), "0,9");
     EXPECT_EQ(NumberCellText(NAN, U'.'), "");
+    // Fixed notation where people write numbers so, as Python's repr.
+    EXPECT_EQ(NumberCellText(100000.0, U'.'), "100000");
+    EXPECT_EQ(NumberCellText(0.0001, U'.'), "0.0001");
+    EXPECT_EQ(NumberCellText(1e16, U'.'), "1e+16");
+    EXPECT_EQ(NumberCellText(1.2f, U','), "1,2");
 }
 
 TEST(Table, ValuesAreTheStoredNumbersAndCategoriesTheirLevels) {

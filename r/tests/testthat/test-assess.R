@@ -47,8 +47,8 @@ test_that("texts = FALSE gives the stored numbers and ordered factors", {
             expect_type(x, "double")
             expect_identical(is.na(x), texts[[column]] == "")
             digits <- if (column == "BSA") 2 else 1
-            expect_equal(x[!is.na(x)], as.numeric(texts[[column]][!is.na(x)]),
-                         tolerance = 0.5 * 10^-digits + 1e-9, scale = 1)
+            shown <- as.numeric(texts[[column]][!is.na(x)])
+            expect_lte(max(abs(x[!is.na(x)] - shown)), 0.5 * 10^-digits + 1e-9, label = column)
         }
     }
     expect_identical(levels(values$Byouki1), paste0(1:5, "\u671f"))

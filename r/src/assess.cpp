@@ -38,6 +38,7 @@ struct InputColumn {
     std::vector<std::string_view> texts;  // Character, Factor, Logical: one a row
     std::vector<std::string_view> levels;  // Factor: its levels' texts
     std::vector<std::uint8_t> missing;    // Integer, Integer64: nonzero where NA
+    const void* numbers = nullptr;        // Double, Integer, Integer64: R's array
 };
 
 // The text of a CHARSXP as UTF-8 (R_alloc'd when it must be translated; that memory lasts until
@@ -116,7 +117,9 @@ std::string PrepareColumns(SEXP table, R_xlen_t rows, std::vector<InputColumn>& 
             const SEXP x = column.vector;
             switch (column.source) {
             case InputColumn::Source::Ignored:
+                break;
             case InputColumn::Source::Double:
+                column.numbers = REAL_RO(x);  // an ALTREP vector is expanded here, once
                 break;
             case InputColumn::Source::Character: {
                 // Neighbouring cells often share their CHARSXP (a sex column): translated once.
@@ -136,7 +139,7 @@ std::string PrepareColumns(SEXP table, R_xlen_t rows, std::vector<InputColumn>& 
                 const SEXP levels = Rf_getAttrib(x, R_LevelsSymbol);
                 for (std::size_t level = 0; level < column.levels.size(); ++level)
                     column.levels[level] = Utf8Of(STRING_ELT(levels, static_cast<R_xlen_t>(level)));
-                const int* codes = INTEGER(x);
+                const int* codes = INTEGER_RO(x);
                 const int levelCount = static_cast<int>(column.levels.size());
                 for (R_xlen_t row = 0; row < rows; ++row) {
                     const int code = codes[row];
@@ -149,7 +152,7 @@ std::string PrepareColumns(SEXP table, R_xlen_t rows, std::vector<InputColumn>& 
             case InputColumn::Source::Logical: {
                 // A logical is its text as R prints it, so TRUE is a cell "TRUE" (which reads as
                 // no number and no sex); NA is missing, as in a column read.csv found empty.
-                const int* values = LOGICAL(x);
+                const int* values = LOGICAL_RO(x);
                 for (R_xlen_t row = 0; row < rows; ++row) {
                     const int value = values[row];
                     column.texts[static_cast<std::size_t>(row)] =
@@ -158,14 +161,16 @@ std::string PrepareColumns(SEXP table, R_xlen_t rows, std::vector<InputColumn>& 
                 break;
             }
             case InputColumn::Source::Integer: {
-                const int* values = INTEGER(x);
+                const int* values = INTEGER_RO(x);
+                column.numbers = values;
                 for (R_xlen_t row = 0; row < rows; ++row)
                     column.missing[static_cast<std::size_t>(row)] = values[row] == NA_INTEGER;
                 break;
             }
             case InputColumn::Source::Integer64: {
                 // bit64's integer64 keeps each 64-bit integer in a double's bits; NA is the least.
-                const double* values = REAL(x);
+                const double* values = REAL_RO(x);
+                column.numbers = values;
                 for (R_xlen_t row = 0; row < rows; ++row) {
                     std::int64_t value;
                     std::memcpy(&value, &values[row], sizeof value);
@@ -190,16 +195,16 @@ std::vector<TableColumn> TableColumns(const std::vector<InputColumn>& columns) {
             break;
         case InputColumn::Source::Double:
             column.kind = CellKind::Float64;
-            column.cells = REAL_RO(c.vector);
+            column.cells = c.numbers;
             break;
         case InputColumn::Source::Integer:
             column.kind = CellKind::Int32;
-            column.cells = INTEGER_RO(c.vector);
+            column.cells = c.numbers;
             column.missing = c.missing.data();
             break;
         case InputColumn::Source::Integer64:
             column.kind = CellKind::Int64;
-            column.cells = REAL_RO(c.vector);
+            column.cells = c.numbers;
             column.missing = c.missing.data();
             break;
         case InputColumn::Source::Character:

@@ -146,6 +146,9 @@ test_that("a number is the text a person would type for it, with either decimal 
     expect_identical(comma$eGFR1, "80,2")
     expect_identical(comma, assess(data.frame(age = "60", sex = "1", height = "170", weight = "65",
                                               cr = "0,9", cysc = "0,8"), decimal_separator = ","))
+    # A compact sequence (ALTREP) is read as its numbers.
+    expect_identical(assess(data.frame(numbers[-1], age = 60:61)),
+                     assess(data.frame(numbers[-1], age = c("60", "61"))))
     # 0.1 + 0.2 is not 0.3, and reads as the text it is short for.
     sum <- assess(transform(numbers, cr = 0.1 + 0.2))
     expect_identical(sum, assess(transform(numbers, cr = "0.30000000000000004")))

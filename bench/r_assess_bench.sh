@@ -17,5 +17,8 @@ if [ -z "${TOVALIX_R_LIB:-}" ]; then
         { cat "$work/install.log" >&2; exit 1; }
     TOVALIX_R_LIB=$work/lib
 fi
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown), $(uname -srm), $(nproc) cores"
+# Large blocks from and back to the system at once (no dynamic threshold), so that memory one run
+# freed does not hide what the next one takes from its peak.
+export MALLOC_MMAP_THRESHOLD_=${MALLOC_MMAP_THRESHOLD_:-131072}
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown), $(uname -srm), $(nproc) cores"
 R_LIBS=$TOVALIX_R_LIB${R_LIBS:+:$R_LIBS} Rscript bench/r_assess_bench.R "$@"

@@ -2,9 +2,10 @@
 // point (AssessTable, Table.h) as R holds them, and the added cells written into R vectors as the
 // run hands them back.
 //
-// R is called from this thread only. The cells are taken before the run (the texts' pointers, the
-// numbers' arrays); the run's worker threads read those and nothing of R; the chunks come back on
-// this thread, which writes them into vectors allocated before the run.
+// R is called from this thread only. The table is run a slice of rows at a time: the slice's cells
+// are taken first (the texts' pointers; numbers are read where R holds them), the run's worker
+// threads read those and nothing of R, and the chunks come back on this thread, which writes them
+// into vectors allocated before the first slice.
 #include "Columns.h"
 #include "Table.h"
 
@@ -12,6 +13,7 @@
 
 #include <R_ext/Utils.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -35,10 +37,11 @@ struct InputColumn {
     SEXP vector = R_NilValue;
     enum class Source { Ignored, Double, Integer, Integer64, Character, Factor, Logical } source =
         Source::Ignored;
-    std::vector<std::string_view> texts;  // Character, Factor, Logical: one a row
+    std::vector<std::string_view> texts;  // Character, Factor, Logical
     std::vector<std::string_view> levels;  // Factor: its levels' texts
     std::vector<std::uint8_t> missing;    // Integer, Integer64: nonzero where NA
-    const void* numbers = nullptr;        // Double, Integer, Integer64: R's array
+    const void* numbers = nullptr;        // R's array, but for Character
+    // Texts and missing marks hold one slice of rows (kSliceRows) at a time.
 };
 
 // The text of a CHARSXP as UTF-8 (R_alloc'd when it must be translated; that memory lasts until
@@ -66,9 +69,13 @@ std::optional<InputColumn::Source> SourceOf(SEXP vector) {
     }
 }
 
-// Every column, its cells ready for the run, or the message of a column that cannot be read.
-// Sizes everything first (C++ allocations, which may throw), then takes R's cells inside one
-// unwind_protect (R calls, which may raise).
+// The rows the cells are taken for at a time: a slice's texts' pointers and missing marks are all
+// that is held of the input beside R's own vectors, however long the table.
+constexpr R_xlen_t kSliceRows = R_xlen_t{1} << 16;
+
+// Every column, ready to take its cells slice by slice, or the message of a column that cannot be
+// read. C++ allocations (which may throw) come first, then R's calls (which may raise) inside
+// unwind_protect.
 std::string PrepareColumns(SEXP table, R_xlen_t rows, std::vector<InputColumn>& columns) {
     const R_xlen_t count = Rf_xlength(table);
     const SEXP names = Rf_getAttrib(table, R_NamesSymbol);
@@ -83,6 +90,7 @@ std::string PrepareColumns(SEXP table, R_xlen_t rows, std::vector<InputColumn>& 
         columns[static_cast<std::size_t>(i)].name = nameTexts[static_cast<std::size_t>(i)];
         columns[static_cast<std::size_t>(i)].vector = VECTOR_ELT(table, i);
     }
+    const std::size_t sliceRows = static_cast<std::size_t>(std::min(rows, kSliceRows));
     for (InputColumn& column : columns) {
         if (!tovalix::batch::InputColumnOfHeader(column.name))
             continue;  // not read: AssessTable only names it in its messages
@@ -98,16 +106,16 @@ std::string PrepareColumns(SEXP table, R_xlen_t rows, std::vector<InputColumn>& 
         switch (column.source) {
         case InputColumn::Source::Character:
         case InputColumn::Source::Logical:
-            column.texts.resize(static_cast<std::size_t>(rows));
+            column.texts.resize(sliceRows);
             break;
         case InputColumn::Source::Factor:
-            column.texts.resize(static_cast<std::size_t>(rows));
+            column.texts.resize(sliceRows);
             column.levels.resize(static_cast<std::size_t>(
                 Rf_xlength(Rf_getAttrib(column.vector, R_LevelsSymbol))));
             break;
         case InputColumn::Source::Integer:
         case InputColumn::Source::Integer64:
-            column.missing.resize(static_cast<std::size_t>(rows));
+            column.missing.resize(sliceRows);
             break;
         default: break;
         }
@@ -115,35 +123,60 @@ std::string PrepareColumns(SEXP table, R_xlen_t rows, std::vector<InputColumn>& 
     cpp11::unwind_protect([&] {
         for (InputColumn& column : columns) {
             const SEXP x = column.vector;
+            // An ALTREP vector (a compact sequence) is expanded here, once.
+            switch (column.source) {
+            case InputColumn::Source::Double:
+            case InputColumn::Source::Integer64:
+                column.numbers = REAL_RO(x);
+                break;
+            case InputColumn::Source::Integer:
+            case InputColumn::Source::Factor:
+                column.numbers = INTEGER_RO(x);
+                break;
+            case InputColumn::Source::Logical:
+                column.numbers = LOGICAL_RO(x);
+                break;
+            default: break;
+            }
+            if (column.source == InputColumn::Source::Factor) {
+                const SEXP levels = Rf_getAttrib(x, R_LevelsSymbol);
+                for (std::size_t level = 0; level < column.levels.size(); ++level)
+                    column.levels[level] = Utf8Of(STRING_ELT(levels, static_cast<R_xlen_t>(level)));
+            }
+        }
+    });
+    return {};
+}
+
+// Takes the cells of rows [begin, begin + count) into the columns' slice buffers.
+void TakeSlice(std::vector<InputColumn>& columns, R_xlen_t begin, R_xlen_t count) {
+    cpp11::unwind_protect([&] {
+        for (InputColumn& column : columns) {
+            const SEXP x = column.vector;
             switch (column.source) {
             case InputColumn::Source::Ignored:
-                break;
             case InputColumn::Source::Double:
-                column.numbers = REAL_RO(x);  // an ALTREP vector is expanded here, once
                 break;
             case InputColumn::Source::Character: {
                 // Neighbouring cells often share their CHARSXP (a sex column): translated once.
                 SEXP previous = nullptr;
                 std::string_view text;
-                for (R_xlen_t row = 0; row < rows; ++row) {
-                    const SEXP cell = STRING_ELT(x, row);
+                for (R_xlen_t i = 0; i < count; ++i) {
+                    const SEXP cell = STRING_ELT(x, begin + i);
                     if (cell != previous) {
                         text = Utf8Of(cell);
                         previous = cell;
                     }
-                    column.texts[static_cast<std::size_t>(row)] = text;
+                    column.texts[static_cast<std::size_t>(i)] = text;
                 }
                 break;
             }
             case InputColumn::Source::Factor: {
-                const SEXP levels = Rf_getAttrib(x, R_LevelsSymbol);
-                for (std::size_t level = 0; level < column.levels.size(); ++level)
-                    column.levels[level] = Utf8Of(STRING_ELT(levels, static_cast<R_xlen_t>(level)));
-                const int* codes = INTEGER_RO(x);
+                const int* codes = static_cast<const int*>(column.numbers) + begin;
                 const int levelCount = static_cast<int>(column.levels.size());
-                for (R_xlen_t row = 0; row < rows; ++row) {
-                    const int code = codes[row];
-                    column.texts[static_cast<std::size_t>(row)] =
+                for (R_xlen_t i = 0; i < count; ++i) {
+                    const int code = codes[i];
+                    column.texts[static_cast<std::size_t>(i)] =
                         code >= 1 && code <= levelCount ? column.levels[static_cast<std::size_t>(code - 1)]
                                                         : std::string_view();
                 }
@@ -152,39 +185,37 @@ std::string PrepareColumns(SEXP table, R_xlen_t rows, std::vector<InputColumn>& 
             case InputColumn::Source::Logical: {
                 // A logical is its text as R prints it, so TRUE is a cell "TRUE" (which reads as
                 // no number and no sex); NA is missing, as in a column read.csv found empty.
-                const int* values = LOGICAL_RO(x);
-                for (R_xlen_t row = 0; row < rows; ++row) {
-                    const int value = values[row];
-                    column.texts[static_cast<std::size_t>(row)] =
+                const int* values = static_cast<const int*>(column.numbers) + begin;
+                for (R_xlen_t i = 0; i < count; ++i) {
+                    const int value = values[i];
+                    column.texts[static_cast<std::size_t>(i)] =
                         value == NA_LOGICAL ? std::string_view() : value ? "TRUE" : "FALSE";
                 }
                 break;
             }
             case InputColumn::Source::Integer: {
-                const int* values = INTEGER_RO(x);
-                column.numbers = values;
-                for (R_xlen_t row = 0; row < rows; ++row)
-                    column.missing[static_cast<std::size_t>(row)] = values[row] == NA_INTEGER;
+                const int* values = static_cast<const int*>(column.numbers) + begin;
+                for (R_xlen_t i = 0; i < count; ++i)
+                    column.missing[static_cast<std::size_t>(i)] = values[i] == NA_INTEGER;
                 break;
             }
             case InputColumn::Source::Integer64: {
                 // bit64's integer64 keeps each 64-bit integer in a double's bits; NA is the least.
-                const double* values = REAL_RO(x);
-                column.numbers = values;
-                for (R_xlen_t row = 0; row < rows; ++row) {
+                const double* values = static_cast<const double*>(column.numbers) + begin;
+                for (R_xlen_t i = 0; i < count; ++i) {
                     std::int64_t value;
-                    std::memcpy(&value, &values[row], sizeof value);
-                    column.missing[static_cast<std::size_t>(row)] = value == INT64_MIN;
+                    std::memcpy(&value, &values[i], sizeof value);
+                    column.missing[static_cast<std::size_t>(i)] = value == INT64_MIN;
                 }
                 break;
             }
             }
         }
     });
-    return {};
 }
 
-std::vector<TableColumn> TableColumns(const std::vector<InputColumn>& columns) {
+// The columns as AssessTable reads them, for the slice that starts at row `begin`.
+std::vector<TableColumn> TableColumns(const std::vector<InputColumn>& columns, R_xlen_t begin) {
     std::vector<TableColumn> table;
     table.reserve(columns.size());
     for (const InputColumn& c : columns) {
@@ -195,16 +226,16 @@ std::vector<TableColumn> TableColumns(const std::vector<InputColumn>& columns) {
             break;
         case InputColumn::Source::Double:
             column.kind = CellKind::Float64;
-            column.cells = c.numbers;
+            column.cells = static_cast<const double*>(c.numbers) + begin;
             break;
         case InputColumn::Source::Integer:
             column.kind = CellKind::Int32;
-            column.cells = c.numbers;
+            column.cells = static_cast<const int*>(c.numbers) + begin;
             column.missing = c.missing.data();
             break;
         case InputColumn::Source::Integer64:
             column.kind = CellKind::Int64;
-            column.cells = c.numbers;
+            column.cells = static_cast<const double*>(c.numbers) + begin;
             column.missing = c.missing.data();
             break;
         case InputColumn::Source::Character:
@@ -310,6 +341,7 @@ SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_sep
 
     std::array<CharCache, kAddedColumns.size()> caches;
     std::size_t rowsSinceCheck = 0;
+    std::size_t sliceBegin = 0;  // the row of the table the slice's first row is
     const auto consume = [&](const TableChunk& chunk) {
         rowsSinceCheck += chunk.Rows();
         if (rowsSinceCheck >= kRowsBetweenInterruptChecks) {
@@ -317,15 +349,16 @@ SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_sep
             if (!R_ToplevelExec(CheckInterrupt, nullptr))
                 throw Interrupted();
         }
+        const std::size_t first = sliceBegin + chunk.FirstRow();
         // Plain stores for numbers and codes; the texts need R, and R may raise (no memory).
         for (std::size_t c = 0; c < kAddedColumns.size(); ++c) {
             if (values[c] != nullptr) {
                 for (std::size_t row = 0; row < chunk.Rows(); ++row)
-                    values[c][chunk.FirstRow() + row] = chunk.Value(c, row);
+                    values[c][first + row] = chunk.Value(c, row);
             } else if (codes[c] != nullptr) {
                 for (std::size_t row = 0; row < chunk.Rows(); ++row) {
                     const int code = chunk.Code(c, row);
-                    codes[c][chunk.FirstRow() + row] = code < 0 ? NA_INTEGER : code + 1;
+                    codes[c][first + row] = code < 0 ? NA_INTEGER : code + 1;
                 }
             }
         }
@@ -336,16 +369,26 @@ SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_sep
                 const SEXP vector = vectors[c];
                 CharCache& cache = caches[c];
                 for (std::size_t row = 0; row < chunk.Rows(); ++row)
-                    SET_STRING_ELT(vector, static_cast<R_xlen_t>(chunk.FirstRow() + row),
+                    SET_STRING_ELT(vector, static_cast<R_xlen_t>(first + row),
                                    cache.Get(chunk.Text(c, row)));
             }
         });
     };
 
+    // The table a slice at a time; the first slice (there is one even for no rows) says whether
+    // the names can be used at all.
+    R_xlen_t begin = 0;
     std::string problem;
     try {
-        problem = tovalix::batch::AssessTable(TableColumns(columns), static_cast<std::size_t>(rowCount),
-                                              settings, consume);
+        do {
+            const R_xlen_t count = std::min(rowCount - begin, kSliceRows);
+            TakeSlice(columns, begin, count);
+            settings.firstLine = 2 + static_cast<std::uint64_t>(begin);
+            sliceBegin = static_cast<std::size_t>(begin);
+            problem = tovalix::batch::AssessTable(TableColumns(columns, begin),
+                                                  static_cast<std::size_t>(count), settings, consume);
+            begin += count;
+        } while (problem.empty() && begin < rowCount);
     } catch (const Interrupted&) {
         return R_NilValue;
     }

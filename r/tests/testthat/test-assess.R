@@ -182,7 +182,7 @@ test_that("a generated table gives tovalix-batch's cells, cell for cell", {
     batch <- Sys.getenv("TOVALIX_BATCH")
     skip_if(batch == "" || !file.exists(batch), "TOVALIX_BATCH names no tovalix-batch")
     set.seed(20261215)
-    rows <- 20000L
+    rows <- 70000L  # more than one slice of the run (2^16 rows), whose rows' lines go on
     # A decimal text as short as it can be, so that the number it reads as writes back the same.
     decimal <- function(x, digits) {
         text <- sprintf("%.*f", digits, x)

@@ -11,6 +11,7 @@
 
 #include "cpp11/declarations.hpp"
 
+#include <R_ext/Memory.h>
 #include <R_ext/Utils.h>
 
 #include <algorithm>
@@ -382,11 +383,14 @@ SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_sep
     try {
         do {
             const R_xlen_t count = std::min(rowCount - begin, kSliceRows);
+            // Texts translated to UTF-8 for this slice are R_alloc'd: given back after it.
+            const void* const translations = vmaxget();
             TakeSlice(columns, begin, count);
             settings.firstLine = 2 + static_cast<std::uint64_t>(begin);
             sliceBegin = static_cast<std::size_t>(begin);
             problem = tovalix::batch::AssessTable(TableColumns(columns, begin),
                                                   static_cast<std::size_t>(count), settings, consume);
+            vmaxset(translations);
             begin += count;
         } while (problem.empty() && begin < rowCount);
     } catch (const Interrupted&) {

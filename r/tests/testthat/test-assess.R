@@ -90,6 +90,9 @@ test_that("tibbles, data.tables, lists, factors and the Japanese names are read 
         expect_identical(Encoding(names(table)[6]), "unknown")
         expect_identical(assess(table)$eGFR1, "80.2")
     }
+    latin1 <- iconv("\u00e4", "UTF-8", "latin1")
+    expect_identical(Encoding(latin1), "latin1")
+    expect_match(assess(data.frame(sex = latin1, age = 60))$error, "\u00e4")
 })
 
 test_that("missing cells of every type are empty cells, and every sex spelling is read", {

@@ -1,0 +1,4 @@
+library(testthat)
+library(tovalix)
+
+test_check("tovalix")

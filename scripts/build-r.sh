@@ -35,7 +35,8 @@ for file in $(cmake_list engine/CMakeLists.txt tovalix_engine_sources); do
     cp "engine/$file" "$stage/src/engine/$file"
     [[ $file == *.cpp ]] && objects+=("engine/${file%.cpp}.o")
 done
-for file in $(cmake_list batch/CMakeLists.txt tovalix_batch_sources) Cp932Iconv.cpp; do
+# Table.cpp is the library's table entry point, added to the list where the platform has it.
+for file in $(cmake_list batch/CMakeLists.txt tovalix_batch_sources) Table.cpp Table.h Cp932Iconv.cpp; do
     mkdir -p "$stage/src/batch"
     cp "batch/$file" "$stage/src/batch/$file"
     [[ $file == *.cpp ]] && objects+=("batch/${file%.cpp}.o")

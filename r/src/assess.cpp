@@ -316,13 +316,20 @@ SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_sep
     settings.threads = static_cast<unsigned>(threads);
     settings.output = texts ? tovalix::batch::TableOutput::Texts : tovalix::batch::TableOutput::Values;
 
-    // The result's vectors, allocated whole before the run.
-    cpp11::writable::list result(static_cast<R_xlen_t>(kAddedColumns.size()));
-    cpp11::writable::strings names(static_cast<R_xlen_t>(kAddedColumns.size()));
+    // The result's vectors, allocated whole before the run: every added column but the course
+    // columns, which only a table of visits has.
+    R_xlen_t resultColumns = 0;
+    for (const tovalix::batch::AddedColumn& column : kAddedColumns)
+        resultColumns += tovalix::batch::Added(column, false) ? 1 : 0;
+    cpp11::writable::list result(resultColumns);
+    cpp11::writable::strings names(resultColumns);
     std::array<SEXP, kAddedColumns.size()> vectors{};
     std::array<double*, kAddedColumns.size()> values{};
     std::array<int*, kAddedColumns.size()> codes{};
+    R_xlen_t position = 0;
     for (std::size_t c = 0; c < kAddedColumns.size(); ++c) {
+        if (!tovalix::batch::Added(kAddedColumns[c], false))
+            continue;
         const AddedKind kind = kAddedColumns[c].kind;
         SEXP vector;
         if (texts || kind == AddedKind::Text) {
@@ -334,9 +341,10 @@ SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_sep
             vector = NewOrderedFactor(kind, rowCount);
             codes[c] = INTEGER(vector);
         }
-        result[static_cast<R_xlen_t>(c)] = vector;  // held by the result from here on
+        result[position] = vector;  // held by the result from here on
         vectors[c] = vector;
-        names[static_cast<R_xlen_t>(c)] = std::string(kAddedColumns[c].name);
+        names[position] = std::string(kAddedColumns[c].name);
+        ++position;
     }
     result.names() = names;
 
@@ -365,7 +373,7 @@ SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_sep
         }
         cpp11::unwind_protect([&] {
             for (std::size_t c = 0; c < kAddedColumns.size(); ++c) {
-                if (values[c] != nullptr || codes[c] != nullptr)
+                if (values[c] != nullptr || codes[c] != nullptr || vectors[c] == nullptr)
                     continue;
                 const SEXP vector = vectors[c];
                 CharCache& cache = caches[c];

@@ -1,7 +1,7 @@
 inputs <- c("age", "sex", "height", "weight", "cr", "cysc", "uacr", "upcr")
 added <- c("eGFR1", "Byouki1", "BSA", "eGFR2", "eGFRNet2", "Byouki2", "eGFR3", "eGFRNet3",
            "Byouki3", "eGFR4", "GCategory2", "GCategory3", "GCategory4", "eGFRNet4", "eGFR5",
-           "eGFRNet5", "GCategory5", "ACategory", "CGA", "CGARisk", "error", "warning")
+           "eGFRNet5", "GCategory5", "ACategory", "CGA", "CGARisk", "Referral", "error", "warning")
 results <- setdiff(added, c("error", "warning"))
 
 read_texts <- function(path) {
@@ -54,7 +54,9 @@ test_that("texts = FALSE gives the stored numbers and ordered factors", {
     expect_identical(levels(values$Byouki1), paste0(1:5, "\u671f"))
     expect_identical(levels(values$GCategory5), c("G1", "G2", "G3a", "G3b", "G4", "G5"))
     expect_identical(levels(values$ACategory), c("A1", "A2", "A3"))
-    expect_length(levels(values$CGA), 18L)
+    expect_length(levels(values$CGA), 8L * 18L)  # without a cause, then with each of seven
+    expect_identical(levels(values$CGA)[1:2], c("G1A1", "G1A2"))
+    expect_length(levels(values$Referral), 4L)
     expect_length(levels(values$CGARisk), 4L)
     expect_true(values$Byouki2[2] > values$Byouki2[1])  # stage 3 after stage 2
     expect_type(values$error, "character")

@@ -70,10 +70,12 @@ int TApplication::Run(int showCommand) {
         LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                    GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     TMainForm mainForm(instance_, icon, smallIcon);
-    TAboutBox aboutBox(instance_, mainForm.Handle());
-    mainForm.SetAboutBox(aboutBox);
     ShowWindow(mainForm.Handle(), showCommand);
     UpdateWindow(mainForm.Handle());
+    // The hidden About dialog is made once the main window is on the screen, which it would
+    // otherwise wait for; no message is read before it exists.
+    TAboutBox aboutBox(instance_, mainForm.Handle());
+    mainForm.SetAboutBox(aboutBox);
 
     MSG message{};
     BOOL got;

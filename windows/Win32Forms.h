@@ -53,6 +53,9 @@ public:
     void Layout(UINT dpi);
 
 private:
+    // Gives the control at `place` its font for `dpi` and, when `move`, puts it where the design
+    // has it (a drop-down list is always sized again, to fit its field to the font).
+    void Fit(std::size_t place, UINT dpi, bool move);
     HFONT FontFor(const forms::FontSpec& font, UINT dpi);
     void ReleaseFonts();
 

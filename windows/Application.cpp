@@ -54,7 +54,6 @@ std::wstring ApplicationTitle(std::wstring_view executablePath) {
 
 TApplication::TApplication(HINSTANCE instance)
     : instance_(instance), title_(ApplicationTitle(ExecutablePath())) {
-    ApplyFloatSetting();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     win32::RegisterPanelClass(instance);
@@ -128,7 +127,6 @@ LRESULT CALLBACK CopyOnCtrlC(int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void TApplication::ShowException(const std::exception& error) const {
-    ApplyFloatSetting();
     HWND owner = GetActiveWindow();
     HWND focus = GetFocus();
     const std::wstring text = win32::Widen(WithFinalPeriod(error.what()));

@@ -2,11 +2,10 @@
 // messages to a console in UTF-16, and the user's locale's decimal separator.
 #include "Platform.h"
 
-#include "NumberText.h"
+#include "WindowsText.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cwchar>
 #include <filesystem>
 #include <iostream>
 #include <streambuf>
@@ -18,23 +17,6 @@
 namespace tovalix::batch {
 
 namespace {
-
-std::string ToUtf8(const wchar_t* text, int length) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring ToWide(const std::string& text) {
-    const int length = static_cast<int>(text.size());
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), size);
-    return out;
-}
 
 // How many bytes at the start of `text` are whole UTF-8 characters (a character cut off at the
 // end waits for the rest).
@@ -77,7 +59,7 @@ protected:
         if (whole == 0)
             return 0;
         if (console_) {
-            const std::wstring wide = ToWide(pending_.substr(0, whole));
+            const std::wstring wide = win32::Widen(std::string_view(pending_).substr(0, whole));
             DWORD written = 0;
             WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         } else {
@@ -143,17 +125,11 @@ std::ostream& TextOutput() {
     return stream;
 }
 
-char32_t LocaleDecimalSeparator() {
-    wchar_t setting[8] = {};  // the longest the setting may be is four characters
-    const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, setting,
-                                       static_cast<int>(std::size(setting)));
-    // The length counts the terminating NUL; 0 is a failure, which the engine reads as ".".
-    return DecimalSeparatorFromSetting(length > 1 ? ToUtf8(setting, length - 1) : std::string());
-}
+char32_t LocaleDecimalSeparator() { return win32::UserDecimalSeparator(); }
 
 OpenedInput OpenInputFile(const std::string& path) {
     OpenedInput opened;
-    const std::wstring wide = ToWide(path);
+    const std::wstring wide = win32::Widen(path);
     std::error_code ignored;
     if (std::filesystem::is_directory(std::filesystem::path(wide), ignored)) {
         opened.isDirectory = true;
@@ -179,6 +155,6 @@ int wmain(int argc, wchar_t** argv) {
     std::ios::sync_with_stdio(false);
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.push_back(tovalix::batch::ToUtf8(argv[i], static_cast<int>(std::wcslen(argv[i]))));
+        arguments.push_back(tovalix::win32::Narrow(argv[i]));
     return tovalix::batch::BatchMain(arguments);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tovalix-batch.exe under wine against the Linux tovalix-batch, on the same generated tables
 # (bench/batch_bench.sh's: UTF-8 with LF, and code page 932 with CRLF) in the same run, and wine's
-# own start-up (tovalix-batch.exe --version) beside them.
+# own start-up (tovalix-batch.exe --version, wall and CPU time) beside them: the floor of any
+# program under wine. The CPU times are the program's process; wineserver's share is not in them.
 #
 # Usage: bench/windows_batch_bench.sh [ROWS]   (default 1000000)
 # TOVALIX_BENCH_RUNS (default 5): runs of each program, and of wine's start-up.
@@ -28,11 +29,14 @@ wineserver -p
 scripts/wine-run.sh wineboot </dev/null >/dev/null 2>&1  # wine's services, apart from the timed runs
 TOVALIX_BATCH_COMMAND="scripts/wine-run.sh $windows_exe" bench/batch_bench.sh "$rows"
 echo
+# The floor wine sets: the same program doing nothing but print its version, wall and CPU time.
 runs=${TOVALIX_BENCH_RUNS:-5}
-times=()
+times=() cpu=()
 for ((run = 1; run <= runs; run++)); do
-    start=$(date +%s.%N)
-    scripts/wine-run.sh "$windows_exe" --version >/dev/null
-    times+=("$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.3f", e - s }')")
+    /usr/bin/time -f "%e %U %S" -o "$prefix/time" scripts/wine-run.sh "$windows_exe" --version >/dev/null
+    read -r seconds user sys <"$prefix/time"
+    times+=("$seconds")
+    cpu+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')")
 done
-echo "wine start-up alone (tovalix-batch.exe --version): median $(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p") s over $runs runs"
+median() { printf '%s\n' "$@" | sort -g | sed -n "$(((runs + 1) / 2))p"; }
+echo "wine start-up alone (tovalix-batch.exe --version): median wall $(median "${times[@]}") s, median CPU $(median "${cpu[@]}") s over $runs runs"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of Tovalix.exe under wine: time from launch until its window is mapped on a private
-# Xvfb, against an empty Win32 window (tovalix-empty-window.exe, built beside it) started the
-# same way in the same run, runs interleaved. Medians of several runs; prints the figures.
+# Xvfb, against an empty Win32 window with one Japanese label (tovalix-empty-window.exe, built
+# beside it) started the same way in the same run, runs interleaved. Medians of several runs; prints the figures.
 # Usage: bench/windows_startup_bench.sh [build directory (default build-windows)] [runs (default 10)]
 set -euo pipefail
 
@@ -23,7 +23,14 @@ fi
 export WINEPREFIX WINEDEBUG=-all LC_ALL=C.UTF-8 LANG=C.UTF-8
 # One wine server for the whole run, as on a desktop where wine is already up.
 wineserver -p
-trap 'wineserver -k 2>/dev/null || true; [ -n "$own_prefix" ] && rm -rf "$own_prefix"; stop_session' EXIT
+# And wine's desktop process too: it closes a second after the last program with a window ends,
+# and the next program to open a window waits for it to start again, which made some runs of
+# either program seconds slower than the others. Notepad, open the whole run, keeps it up, as a
+# desktop's shell would.
+wine notepad.exe 2>/dev/null &
+keeper=$!
+trap 'kill "$keeper" 2>/dev/null || true; wineserver -k 2>/dev/null || true; [ -n "$own_prefix" ] && rm -rf "$own_prefix"; stop_session' EXIT
+wait_for_window 'Notepad' 60 >/dev/null
 
 # Milliseconds from launch until a window named like $2 is mapped.
 start_once() {  # exe, window name pattern

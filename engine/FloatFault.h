@@ -28,9 +28,10 @@ std::string WithFinalPeriod(std::string_view message);
 // Puts the floating-point unit into the setting every calculation relies on: 64-bit significand,
 // round to nearest, status flags cleared. Faults are detected by checking the status flags after
 // each operation, so no exception is unmasked and no signal is ever raised. Reading a number and
-// Calculate set this themselves for their own duration (and restore the caller's), so front ends
-// never call it; it stays for code that calls the formulas directly (their tests). Does nothing
-// on the software backend.
+// Calculate set this themselves for their own duration (and restore the caller's), and a fault
+// clears the flags it raised before it leaves, so front ends never call it, not even after a
+// fault; it stays for code that calls the formulas directly (their tests). Does nothing on the
+// software backend.
 void ApplyFloatSetting();
 
 // "x87" or "software": the backend this engine library was compiled with, for builds that link

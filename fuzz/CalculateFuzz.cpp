@@ -111,8 +111,8 @@ Outcome Press(const Typed& typed, char32_t separator, TRenalAssessment& assessme
     try {
         Calculate(assessment, view, separator);
     } catch (const EFloatFault&) {
+        // Nothing is reset here, as the windows reset nothing: the next press must not need it.
         outcome.faulted = true;
-        ApplyFloatSetting();  // as the error reporter does before the program goes on
     } catch (const std::exception& e) {
         Fail(__FILE__, __LINE__, "only EFloatFault leaves Calculate", Describe(typed) + ": " + e.what());
     } catch (...) {

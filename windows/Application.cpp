@@ -54,7 +54,6 @@ std::wstring ApplicationTitle(std::wstring_view executablePath) {
 
 TApplication::TApplication(HINSTANCE instance)
     : instance_(instance), title_(ApplicationTitle(ExecutablePath())) {
-    ApplyFloatSetting();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     win32::RegisterPanelClass(instance);
@@ -70,10 +69,12 @@ int TApplication::Run(int showCommand) {
         LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                    GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     TMainForm mainForm(instance_, icon, smallIcon);
-    TAboutBox aboutBox(instance_, mainForm.Handle());
-    mainForm.SetAboutBox(aboutBox);
     ShowWindow(mainForm.Handle(), showCommand);
     UpdateWindow(mainForm.Handle());
+    // The hidden About dialog is made once the main window is on the screen, which it would
+    // otherwise wait for; no message is read before it exists.
+    TAboutBox aboutBox(instance_, mainForm.Handle());
+    mainForm.SetAboutBox(aboutBox);
 
     MSG message{};
     BOOL got;
@@ -126,7 +127,6 @@ LRESULT CALLBACK CopyOnCtrlC(int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void TApplication::ShowException(const std::exception& error) const {
-    ApplyFloatSetting();
     HWND owner = GetActiveWindow();
     HWND focus = GetFocus();
     const std::wstring text = win32::Widen(WithFinalPeriod(error.what()));

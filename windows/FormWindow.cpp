@@ -54,8 +54,9 @@ void FormWindow::Create(HINSTANCE instance, DWORD style, DWORD exStyle, HWND own
         throw std::runtime_error("the window " + std::string(form_.className) +
                                  " could not be created (error " + std::to_string(GetLastError()) +
                                  ")");
-    controls_ = std::make_unique<FormControls>(form_, window_);
+    // Sized before it has controls, which a resize would otherwise visit.
     FitToDpi(WindowDpi(window_));
+    controls_ = std::make_unique<FormControls>(form_, window_);
 }
 
 void FormWindow::FitToDpi(UINT dpi) {
@@ -76,10 +77,12 @@ void FormWindow::FitToDpi(UINT dpi) {
 }
 
 void FormWindow::FocusControl(HWND control) {
-    // Also where the focus goes when the window is next activated: before the window is first
-    // shown, that is the only effect.
+    // Also where the focus goes when the window is next activated. Before the window is first
+    // shown that is the only effect wanted: SetFocus would activate the hidden window, and
+    // showing it activates it again.
     focus_ = control;
-    SetFocus(control);
+    if (IsWindowVisible(window_))
+        SetFocus(control);
     if (const forms::ControlSpec* spec = controls_->Spec(control);
         spec != nullptr && spec->kind == forms::ControlKind::Edit)
         SendMessageW(control, EM_SETSEL, 0, -1);

@@ -3,7 +3,6 @@
 
 #include "About.h"
 #include "FormDesigns.h"
-#include "NumberText.h"
 
 #include <commctrl.h>
 
@@ -154,12 +153,6 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return FormWindow::HandleMessage(message, wParam, lParam);
 }
 
-void TMainForm::ReadDecimalSeparator() {
-    wchar_t setting[8]{};
-    const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, setting, 8);
-    // The terminating zero is counted; a failed reading gives an empty setting, hence ".".
-    decimalSeparator_ = DecimalSeparatorFromSetting(win32::Narrow(
-        std::wstring_view(setting, length > 0 ? static_cast<std::size_t>(length - 1) : 0)));
-}
+void TMainForm::ReadDecimalSeparator() { decimalSeparator_ = win32::UserDecimalSeparator(); }
 
 }  // namespace tovalix

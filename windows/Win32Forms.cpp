@@ -64,30 +64,17 @@ ControlClass ClassFor(const forms::ControlSpec& spec) {
 
 bool TakesFocus(const forms::ControlSpec& spec) { return spec.tabIndex >= 0; }
 
+// A control's rectangle in its window at a DPI. A drop-down list's height is its opened list's,
+// with room for every entry (its closed field is sized by its item height).
+RECT ControlRect(const forms::ControlSpec& spec, UINT dpi) {
+    const int left = Scale(spec.rect.left, dpi), top = Scale(spec.rect.top, dpi);
+    int height = Scale(spec.rect.height, dpi);
+    if (spec.kind == forms::ControlKind::ComboBox)
+        height += Scale(16, dpi) * static_cast<int>(spec.items.size() + 1);
+    return {left, top, left + Scale(spec.rect.width, dpi), top + height};
+}
+
 }  // namespace
-
-std::wstring Widen(std::string_view utf8) {
-    if (utf8.empty())
-        return {};
-    const int size = static_cast<int>(utf8.size());
-    std::wstring out(
-        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)),
-        L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), static_cast<int>(out.size()));
-    return out;
-}
-
-std::string Narrow(std::wstring_view utf16) {
-    if (utf16.empty())
-        return {};
-    const int size = static_cast<int>(utf16.size());
-    std::string out(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size,
-                                                                 nullptr, 0, nullptr, nullptr)),
-                    '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, out.data(), static_cast<int>(out.size()),
-                        nullptr, nullptr);
-    return out;
-}
 
 std::wstring WindowText(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -135,16 +122,21 @@ FormControls::FormControls(const forms::FormSpec& form, HWND window)
         return TakesFocus(x) && x.tabIndex < y.tabIndex;
     });
     const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
+    // Each control is made where the design puts it at the window's DPI and given its font at
+    // once: made anywhere and then moved, the controls took as long again to start (under wine).
+    const UINT dpi = WindowDpi(window);
     for (const std::size_t place : order) {
         const forms::ControlSpec& spec = form.controls[place];
         const ControlClass cls = ClassFor(spec);
         const DWORD style =
             WS_CHILD | WS_VISIBLE | cls.style | (TakesFocus(spec) ? WS_TABSTOP : 0u);
-        HWND control =
-            CreateWindowExW(cls.exStyle, cls.className, spec.text, style, 0, 0, 0, 0, window,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(forms::kFirstControlId +
-                                                                         static_cast<int>(place))),
-                            instance, nullptr);
+        const RECT rect = ControlRect(spec, dpi);
+        HWND control = CreateWindowExW(
+            cls.exStyle, cls.className, spec.text, style, rect.left, rect.top,
+            rect.right - rect.left, rect.bottom - rect.top, window,
+            reinterpret_cast<HMENU>(
+                static_cast<INT_PTR>(forms::kFirstControlId + static_cast<int>(place))),
+            instance, nullptr);
         if (control == nullptr)
             throw std::runtime_error("the control " + std::string(spec.name) +
                                      " could not be created (error " +
@@ -154,13 +146,13 @@ FormControls::FormControls(const forms::FormSpec& form, HWND window)
         for (const wchar_t* item : spec.items)
             SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
         controls_[place] = control;
+        Fit(place, dpi, false);
     }
     // Panels stay below the labels that the design puts on them.
     for (std::size_t place = 0; place < controls_.size(); ++place)
         if (form.controls[place].kind == forms::ControlKind::Panel)
             SetWindowPos(controls_[place], HWND_BOTTOM, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    Layout(WindowDpi(window));
 }
 
 FormControls::~FormControls() { ReleaseFonts(); }
@@ -183,33 +175,36 @@ void FormControls::Layout(UINT dpi) {
     // The old fonts go once every control has its new one.
     std::vector<CachedFont> previous = std::move(fonts_);
     fonts_.clear();
-    for (std::size_t place = 0; place < controls_.size(); ++place) {
-        const forms::ControlSpec& spec = form_.controls[place];
-        HWND control = controls_[place];
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec.font, dpi)), FALSE);
-        const int height = Scale(spec.rect.height, dpi);
-        if (spec.kind == forms::ControlKind::ComboBox) {
-            // A drop-down list's window rectangle is its closed field, whose height follows the
-            // field's item height plus borders that differ between systems and styles: set a
-            // first guess, measure, and correct by the difference.
-            // The height given to MoveWindow is the opened list's, with room for every entry.
-            MoveWindow(control, Scale(spec.rect.left, dpi), Scale(spec.rect.top, dpi),
-                       Scale(spec.rect.width, dpi),
-                       height + Scale(16, dpi) * static_cast<int>(spec.items.size() + 1), TRUE);
-            SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - 6);
-            RECT field;
-            GetWindowRect(control, &field);
-            const int error = field.bottom - field.top - height;
-            if (error != 0)
-                SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                             height - 6 - error);
-            continue;
-        }
-        MoveWindow(control, Scale(spec.rect.left, dpi), Scale(spec.rect.top, dpi),
-                   Scale(spec.rect.width, dpi), height, TRUE);
-    }
+    for (std::size_t place = 0; place < controls_.size(); ++place)
+        Fit(place, dpi, true);
     for (const CachedFont& cached : previous)
         DeleteObject(cached.font);
+}
+
+void FormControls::Fit(std::size_t place, UINT dpi, bool move) {
+    const forms::ControlSpec& spec = form_.controls[place];
+    HWND control = controls_[place];
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec.font, dpi)), FALSE);
+    if (spec.kind == forms::ControlKind::ComboBox) {
+        // A drop-down list's window rectangle is its closed field, whose height follows the
+        // field's item height plus borders that differ between systems and styles: set a first
+        // guess, measure, and correct by the difference. It is moved after its font in every
+        // case, as the list measures its parts when it is sized.
+        const RECT rect = ControlRect(spec, dpi);
+        MoveWindow(control, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                   TRUE);
+        const int height = Scale(spec.rect.height, dpi);
+        SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - 6);
+        RECT field;
+        GetWindowRect(control, &field);
+        const int error = field.bottom - field.top - height;
+        if (error != 0)
+            SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - 6 - error);
+    } else if (move) {
+        const RECT rect = ControlRect(spec, dpi);
+        MoveWindow(control, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                   TRUE);
+    }
 }
 
 HFONT FormControls::FontFor(const forms::FontSpec& font, UINT dpi) {

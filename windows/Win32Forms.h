@@ -1,8 +1,9 @@
-// The small Win32 layer under the windows: text conversion, and a form's controls created from
-// its design table, with their fonts, laid out for the window's DPI.
+// The small Win32 layer under the windows: a form's controls created from its design table, with
+// their fonts, laid out for the window's DPI; text conversion is WindowsText.h's.
 #pragma once
 
 #include "FormTable.h"
+#include "WindowsText.h"
 
 #include <windows.h>
 
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace tovalix::win32 {
-
-std::wstring Widen(std::string_view utf8);
-std::string Narrow(std::wstring_view utf16);
 
 // A window's text, of any length.
 std::wstring WindowText(HWND window);
@@ -53,6 +51,9 @@ public:
     void Layout(UINT dpi);
 
 private:
+    // Gives the control at `place` its font for `dpi` and, when `move`, puts it where the design
+    // has it (a drop-down list is always sized again, to fit its field to the font).
+    void Fit(std::size_t place, UINT dpi, bool move);
     HFONT FontFor(const forms::FontSpec& font, UINT dpi);
     void ReleaseFonts();
 

@@ -2,6 +2,7 @@
 // its own and gives the caller's back. Its own program, so that the first reading of the process
 // (which sets up the reader's limit) happens under a foreign setting.
 #include "Actions.h"
+#include "FloatFault.h"
 #include "NumberText.h"
 #include "RenalAssessment.h"
 
@@ -23,6 +24,13 @@ unsigned short ControlWord() {
 }
 
 void SetControlWord(unsigned short word) { asm volatile("fldcw %0" ::"m"(word) : "memory"); }
+
+// The six exception flags of the status word.
+unsigned short RaisedFlags() {
+    unsigned short status;
+    asm volatile("fnstsw %0" : "=am"(status)::"memory");
+    return status & 0x3F;
+}
 
 // Precision and rounding other than the engine's 64-bit significand, round to nearest.
 constexpr std::array<unsigned short, 4> kForeignWords = {
@@ -65,6 +73,38 @@ TEST(FloatSetting, ReadingAndCalculateGiveTheSameUnderEverySetting) {
         for (const EditBox box : kResultBoxes) results.push_back(view.Text(box));
         EXPECT_EQ(results, worked.WindowResults());
     }
+}
+
+// The windows set nothing themselves, not even after a fault's error box: a fault must leave the
+// caller's setting and no raised flag, so that the next press calculates as a first one does.
+TEST(FloatSetting, AFaultLeavesNothingBehindForTheNextPress) {
+    const examples::Example& worked = examples::Get("worked-male");
+    const std::array<std::string, 5> inputs = worked.WindowInputs();
+    std::array<std::string, 5> faulting = inputs;  // creatinine 0: a division by zero
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (kInputBoxes[i] == EditBox::Edit_Cr) faulting[i].assign(1, '0');
+    PlainView view;
+    view.SetSexIndex(worked.Sex());
+    TRenalAssessment assessment;
+    for (std::size_t i = 0; i < inputs.size(); ++i) view.SetText(kInputBoxes[i], faulting[i]);
+    SetControlWord(kForeignWords[1]);
+    bool faulted = false;
+    try {
+        Calculate(assessment, view, U'.');
+    } catch (const EFloatFault&) {
+        faulted = true;
+    }
+    const unsigned short word = ControlWord();
+    const unsigned short flags = RaisedFlags();
+    for (std::size_t i = 0; i < inputs.size(); ++i) view.SetText(kInputBoxes[i], inputs[i]);
+    Calculate(assessment, view, U'.');
+    SetControlWord(0x037F);
+    EXPECT_TRUE(faulted);
+    EXPECT_EQ(word, kForeignWords[1]);
+    EXPECT_EQ(flags, 0);
+    std::vector<std::string> results;
+    for (const EditBox box : kResultBoxes) results.push_back(view.Text(box));
+    EXPECT_EQ(results, worked.WindowResults());
 }
 
 }  // namespace

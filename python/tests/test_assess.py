@@ -130,7 +130,7 @@ def test_missing_cells_and_sex_spellings(cli):
     ({}, {}, []),
     ({"cr": [1.0], "Cr(mg/dl)": [1.0]}, {}, ["cr", "Cr(mg/dl)"]),
     (pd.DataFrame([[60, 61]], columns=["age", "年齢"]), {}, ["age", "年齢"]),
-    ({"age": [60, 61], "id": [1], "cr": [0.9]}, {}, ["age", "cr"]),
+    ({"age": [60, 61], "note": [1], "cr": [0.9]}, {}, ["age", "cr"]),
     ({"age": [60]}, {"decimal_separator": ";"}, ["decimal_separator"]),
     ({"age": [60]}, {"decimal_separator": ", "}, ["decimal_separator"]),
     ({"age": 60}, {}, ["age"]),

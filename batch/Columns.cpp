@@ -126,10 +126,7 @@ HeaderMapping MapHeader(const CsvRecord& header) {
         }
         mapping.columns.columnOfInput[*input] = field;
     }
-    bool any = false;
-    for (std::size_t input = 0; input < kInputColumns.size(); ++input)
-        any = any || (IsPatientInput(input) && mapping.columns.columnOfInput[input] != kNoColumn);
-    if (!any) {
+    if (!mapping.columns.HasPatientInput()) {
         mapping.problem = NoInputColumnMessage(LookedForNames());
         return mapping;
     }
@@ -142,7 +139,6 @@ HeaderMapping MapColumnList(std::string_view list) {
     mapping.columns.columnOfInput.fill(kNoColumn);
     mapping.columns.headerless = true;
     std::size_t position = 0;
-    bool any = false;
     for (std::size_t start = 0;; ++position) {
         const std::size_t comma = list.find(',', start);
         const std::string_view name =
@@ -159,13 +155,12 @@ HeaderMapping MapColumnList(std::string_view list) {
                 return mapping;
             }
             mapping.columns.columnOfInput[*input] = position;
-            any = any || IsPatientInput(*input);
         }
         if (comma == std::string_view::npos)
             break;
         start = comma + 1;
     }
-    if (!any) {
+    if (!mapping.columns.HasPatientInput()) {
         mapping.problem = UnknownColumnListNameMessage("", LookedForNames());
         return mapping;
     }

@@ -64,6 +64,14 @@ struct ColumnMap {
     // No header (pipe mode): the columns were named by position, and cells beyond them are the
     // caller's, passed through as they are.
     bool headerless = false;
+
+    // Whether any column holds a patient's input (IsPatientInput), which a usable table needs.
+    bool HasPatientInput() const {
+        for (std::size_t input = 0; input < columnOfInput.size(); ++input)
+            if (IsPatientInput(input) && columnOfInput[input] != kNoColumn)
+                return true;
+        return false;
+    }
 };
 
 // The header row mapped to the inputs, or why it cannot be used: empty, with misused quotes,

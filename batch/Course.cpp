@@ -100,6 +100,30 @@ const std::array<Era, 3> kEras = {{
     {'S', "昭和", 1926, [] { return DayNumber(1926, 12, 25); }, [] { return DayNumber(1989, 1, 7); }},
 }};
 
+// The month and day after the year, to the end of the text: "5/1" with the year's separator,
+// or "5月1日" after "年".
+struct MonthDay {
+    int month;
+    int day;
+};
+std::optional<MonthDay> ReadMonthDay(std::string_view text, std::size_t at, std::string_view separator,
+                                     std::string_view monthMark, std::string_view dayMark) {
+    const auto month = Digits(text, at, 2);
+    if (!month || !Take(text, at, monthMark.empty() ? separator : monthMark))
+        return std::nullopt;
+    const auto day = Digits(text, at, 2);
+    if (!day || !Take(text, at, dayMark) || at != text.size())
+        return std::nullopt;
+    return MonthDay{*month, *day};
+}
+
+// "5/1" after a year and one of "/", "-" and ".", the same separator twice.
+std::optional<MonthDay> ReadSeparatedMonthDay(std::string_view text, std::size_t at) {
+    if (at >= text.size() || (text[at] != '/' && text[at] != '-' && text[at] != '.'))
+        return std::nullopt;
+    return ReadMonthDay(text, at + 1, text.substr(at, 1), "", "");
+}
+
 std::optional<std::int32_t> DayOf(int year, int month, int day) {
     if (!ValidDate(year, month, day))
         return std::nullopt;
@@ -162,59 +186,24 @@ std::optional<std::int32_t> ReadVisitDate(std::string_view cell) {
         if (letter == era.letter || letter == era.letter - 'A' + 'a') {
             at = 1;
             const auto year = Digits(text, at, 2);
-            if (!year || at >= text.size())
-                return std::nullopt;
-            const char separator = text[at];
-            if (separator != '.' && separator != '/' && separator != '-')
-                return std::nullopt;
-            ++at;
-            const auto month = Digits(text, at, 2);
-            if (!month || !Take(text, at, std::string_view(&separator, 1)))
-                return std::nullopt;
-            const auto day = Digits(text, at, 2);
-            if (!day || at != text.size())
-                return std::nullopt;
-            return EraDay(era, *year, *month, *day);
+            const auto date = year ? ReadSeparatedMonthDay(text, at) : std::nullopt;
+            return date ? EraDay(era, *year, date->month, date->day) : std::nullopt;
         }
         if (Take(text, at, era.name)) {
-            std::optional<int> year = Take(text, at, "元") ? std::optional<int>(1) : Digits(text, at, 2);
+            const std::optional<int> year = Take(text, at, "元") ? std::optional<int>(1) : Digits(text, at, 2);
             if (!year || !Take(text, at, "年"))
                 return std::nullopt;
-            const auto month = Digits(text, at, 2);
-            if (!month || !Take(text, at, "月"))
-                return std::nullopt;
-            const auto day = Digits(text, at, 2);
-            if (!day || !Take(text, at, "日") || at != text.size())
-                return std::nullopt;
-            return EraDay(era, *year, *month, *day);
+            const auto date = ReadMonthDay(text, at, "", "月", "日");
+            return date ? EraDay(era, *year, date->month, date->day) : std::nullopt;
         }
     }
     // "2024/5/1", "2024-05-01", "2024.5.1" or "2024年5月1日".
     at = 0;
-    const std::size_t yearStart = at;
     const auto year = Digits(text, at, 4);
-    if (!year || at - yearStart != 4 || at >= text.size())
+    if (!year || at != 4)
         return std::nullopt;
-    if (Take(text, at, "年")) {
-        const auto month = Digits(text, at, 2);
-        if (!month || !Take(text, at, "月"))
-            return std::nullopt;
-        const auto day = Digits(text, at, 2);
-        if (!day || !Take(text, at, "日") || at != text.size())
-            return std::nullopt;
-        return DayOf(*year, *month, *day);
-    }
-    const char separator = text[at];
-    if (separator != '/' && separator != '-' && separator != '.')
-        return std::nullopt;
-    ++at;
-    const auto month = Digits(text, at, 2);
-    if (!month || !Take(text, at, std::string_view(&separator, 1)))
-        return std::nullopt;
-    const auto day = Digits(text, at, 2);
-    if (!day || at != text.size())
-        return std::nullopt;
-    return DayOf(*year, *month, *day);
+    const auto date = Take(text, at, "年") ? ReadMonthDay(text, at, "", "月", "日") : ReadSeparatedMonthDay(text, at);
+    return date ? DayOf(*year, date->month, date->day) : std::nullopt;
 }
 
 std::string ChangeText(double change, char32_t decimalSeparator) {

@@ -86,10 +86,7 @@ NameMapping MapNames(std::span<const TableColumn> columns) {
         }
         mapping.columns.columnOfInput[*input] = field;
     }
-    bool any = false;
-    for (std::size_t input = 0; input < kInputColumns.size(); ++input)
-        any = any || (IsPatientInput(input) && mapping.columns.columnOfInput[input] != kNoColumn);
-    if (!any) {
+    if (!mapping.columns.HasPatientInput()) {
         std::string names;
         for (const TableColumn& column : columns) {
             if (!names.empty())

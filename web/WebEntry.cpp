@@ -35,7 +35,8 @@ namespace batch = tovalix::batch;
 //   Edit_eGFRNet4 .. the eight guideline texts ("Edit_" and the engine's name of each)
 //   GCategory3       the G category of section 3's estimate
 //   riskKey          the risk grade's key, for its colour
-//   note:BOX         the notes the batch tool's warning cell would give the input in BOX
+//   note:BOX         the notes the batch tool's warning cell would give the input in BOX (the
+//                    cause list's: the A category graded on another measure than the cause's)
 // and, after Clear, every box's text, sexIndex and the entry of each guideline list (0, none).
 std::string reply;
 
@@ -221,13 +222,15 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
         return reply.c_str();
     }
     tovalix::GuidelineTexts guideline;
+    tovalix::TGuidelineAssessment g;
+    bool guidelineDone = false;
     try {
-        tovalix::TGuidelineAssessment g;
         const tovalix::GuidelineInputs inputs{
             readings.uacr, readings.upcr, ListEntry(tovalix::kCkdCauses, causeIndex),
             ListEntry(tovalix::kUrineDipsticks, dipstickIndex),
             ListEntry(kHaematuriaEntries, haematuriaIndex)};
         guideline = tovalix::CalculateGuideline(assessment, g, inputs, separator);
+        guidelineDone = true;
     } catch (const tovalix::EFloatFault& e) {
         // The window's eleven results stand; the guideline's stay empty.
         AddField("guidelineFault", tovalix::WithFinalPeriod(tovalix::FloatFaultMessage(e.Kind())));
@@ -242,6 +245,11 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
                                                : std::string_view());
     AddField("riskKey", guideline.riskKey);
     AddNotes(cells, readings, separator, &assessment);
+    std::string causeNote;
+    if (guidelineDone)
+        batch::AppendGuidelineNotes(g, causeNote);
+    if (!causeNote.empty())
+        AddField(std::string("note:").append(kGuidelineLists[0]), causeNote);
     return reply.c_str();
 }
 

@@ -169,7 +169,7 @@ if (typeof document === 'undefined') {
     }
     // The notes the batch tool would write for what was typed, under each input.
     function showNotes(reply) {
-      inputIds.concat(ratioIds).forEach(function (id) {
+      inputIds.concat(ratioIds, listIds).forEach(function (id) {
         var note = $(id + '_Note');
         if (note) note.textContent = reply['note:' + id] || '';
       });

@@ -379,16 +379,19 @@ for (const name of only ? [only] : engineNames) {
 
     // The answers a clinician acts on, in view after the press wherever it was made. The worked
     // example with uACR 45 is G2 A2; `lists` chooses entries of the cause, dipstick and
-    // haematuria lists, and `holds` is what the CGA and referral boxes then show.
+    // haematuria lists, `holds` is what the CGA and referral boxes then show, and `note` the
+    // note under the cause list (the batch tool's, when the cause's own measure is missing).
     const summaryCases = [
       { width: 1280, height: 900, holds: ['G2A2', '血尿があれば紹介'] },
       { width: 1024, height: 768, lists: { ComboBox_Cause: '糖尿病', ComboBox_Hematuria: 'なし' }, holds: ['糖尿病G2A2', '生活指導・診療継続'] },
       // Hypertension is graded on protein: without the ratio, on the dipstick (3+: A3).
       { width: 1024, height: 768, lists: { ComboBox_Cause: '高血圧', ComboBox_Dipstick: '3+', ComboBox_Hematuria: 'あり' }, holds: ['高血圧G2A3', '紹介'] },
+      { width: 1280, height: 900, lists: { ComboBox_Cause: '多発性嚢胞腎' }, holds: ['多発性嚢胞腎G2A2', '血尿があれば紹介'],
+        note: 'A 区分は尿アルブミン/Cr比で判定しました（原疾患が多発性嚢胞腎なら尿蛋白/Cr比か尿蛋白定性で判定しますが、ありません）' },
       { width: 390, height: 844, touch: true, lists: { ComboBox_Cause: '腎炎', ComboBox_Dipstick: '±', ComboBox_Hematuria: 'あり' }, holds: ['腎炎G2A2', '紹介'] },  // WebKit: 447 px, as narrow as MiniBrowser goes
     ];
     test('the summary is in view after a press, with the answers, announced once', async () => {
-      for (const { width, height, touch, lists = {}, holds } of summaryCases) {
+      for (const { width, height, touch, lists = {}, holds, note = '' } of summaryCases) {
         const tab = await engine.open({ width, height, touch });
         await fill(tab, worked.inputs, 1);
         await setUacr(tab, workedUacr.cell('uacr'));
@@ -410,6 +413,7 @@ for (const name of only ? [only] : engineNames) {
         for (const text of ['67.2', '94.6', '80.9', 'G2', ...holds])
           assert.ok(summary.text.includes(text), `${where}: the summary holds ${text}: ${summary.text}`);
         assert.deepEqual(await tab.eval(() => ['Edit_CGA', 'Edit_Referral'].map((id) => document.getElementById(id).value)), holds, where);
+        assert.equal(await tab.eval(() => document.getElementById(document.getElementById('ComboBox_Cause').getAttribute('aria-describedby')).textContent), note, where);
         await until(tab, () => document.getElementById('SummaryStatus').textContent !== '');
         const status = await tab.eval(() => ({
           text: document.getElementById('SummaryStatus').textContent,

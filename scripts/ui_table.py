@@ -394,19 +394,20 @@ def web_dialog_markup(form, taken, indent="  "):
 def _guide_input_row(entry):
     box, label = entry["id"], entry["label"]
     enter = ' data-enter-next="%s"' % entry["enterNext"] if entry.get("enterNext") else ""
-    out = ['<label id="%s" class="lbl" for="%s">%s</label>' % (
-        box.replace("Edit_", "Label", 1), box, _h(label))]
+    # The label's id: "Label" and the box's name without its kind (Edit_UACR, ComboBox_Cause).
+    out = ['<label id="Label%s" class="lbl" for="%s">%s</label>' % (
+        box.split("_", 1)[-1], box, _h(label))]
     if entry.get("options"):
-        out.append('<select id="%s" class="in"%s>%s</select>' % (box, enter, "".join(
-            '<option value="%d">%s</option>' % (i, _h(t)) for i, t in enumerate(entry["options"]))))
+        out.append('<select id="%s" class="in" aria-describedby="%s"%s>%s</select>' % (
+            box, _note_id(box), enter, "".join('<option value="%d">%s</option>' % (i, _h(t))
+                                               for i, t in enumerate(entry["options"]))))
     else:
         out.append('<input id="%s" class="in" type="text" inputmode="decimal" autocomplete="off" '
                    'spellcheck="false" aria-describedby="%s"%s>' % (box, _note_id(box), enter))
     out.append('<span class="unit">%s</span>' % _h(entry.get("unit", "")))
     if entry.get("note"):
         out.append('<span class="note">%s</span>' % _h(entry["note"]))
-    if not entry.get("options"):
-        out.append(_note_markup(box))
+    out.append(_note_markup(box))
     return '<div class="row input">%s</div>' % "".join(out)
 
 

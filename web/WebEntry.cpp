@@ -1,5 +1,5 @@
-// The page's way into the engine: the five typed texts, the sex index, the two urine ratios and
-// the decimal separator setting in; every result text by the name of the page's box that shows
+// The page's way into the engine: the five typed texts, the sex index, the two urine ratios, the
+// entries chosen in the cause, dipstick and haematuria lists and the decimal separator setting in; every result text by the name of the page's box that shows
 // it, the notes on each input, and the fault's message with what it stopped, out.
 #include "Actions.h"
 #include "Arithmetic.h"
@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,11 +32,12 @@ namespace batch = tovalix::batch;
 //   faultResult      the box of the result that could not be calculated
 //   faultInputs      the boxes of the inputs that result uses, separated by spaces
 //   Edit_eGFR1 ...   the window's eleven result texts
-//   Edit_eGFRNet4 .. the seven guideline texts ("Edit_" and the engine's name of each)
+//   Edit_eGFRNet4 .. the eight guideline texts ("Edit_" and the engine's name of each)
 //   GCategory3       the G category of section 3's estimate
 //   riskKey          the risk grade's key, for its colour
-//   note:BOX         the notes the batch tool's warning cell would give the input in BOX
-// and, after Clear, every box's text and sexIndex.
+//   note:BOX         the notes the batch tool's warning cell would give the input in BOX (the
+//                    cause list's: the A category graded on another measure than the cause's)
+// and, after Clear, every box's text, sexIndex and the entry of each guideline list (0, none).
 std::string reply;
 
 void AddField(std::string_view name, std::string_view text) {
@@ -85,6 +87,20 @@ constexpr std::array<InputFlag, 6> kInputFlags = {{
     {&TRenalAssessment::FFlCr, "Edit_Cr"},
     {&TRenalAssessment::FFlCysC, "Edit_CysC"},
 }};
+
+// The page's guideline lists: entry 0 is empty (not given), then the engine's values in the order
+// of its own lists (web/guideline.json lists the same entries).
+constexpr std::array<std::string_view, 3> kGuidelineLists = {"ComboBox_Cause", "ComboBox_Dipstick",
+                                                            "ComboBox_Hematuria"};
+
+template <typename Value, std::size_t N>
+std::optional<Value> ListEntry(const std::array<Value, N>& values, int index) {
+    if (index < 1 || static_cast<std::size_t>(index) > N)
+        return std::nullopt;
+    return values[static_cast<std::size_t>(index) - 1];
+}
+// The haematuria list: あり, なし.
+constexpr std::array<bool, 2> kHaematuriaEntries = {true, false};
 
 template <typename Step>
 bool Faults(Step step) {
@@ -175,6 +191,8 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
                                                    const char* weight, const char* cr,
                                                    const char* cysc, int sexIndex,
                                                    const char* uacr, const char* upcr,
+                                                   int causeIndex, int dipstickIndex,
+                                                   int haematuriaIndex,
                                                    const char* separatorSetting) {
     const char32_t separator = tovalix::DecimalSeparatorFromSetting(separatorSetting);
     std::array<std::string_view, batch::kInputColumns.size()> cells{};
@@ -204,12 +222,17 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
         return reply.c_str();
     }
     tovalix::GuidelineTexts guideline;
+    tovalix::TGuidelineAssessment g;
+    bool guidelineDone = false;
     try {
-        tovalix::TGuidelineAssessment g;
-        guideline = tovalix::CalculateGuideline(assessment, g, readings.uacr, readings.upcr,
-                                                separator);
+        const tovalix::GuidelineInputs inputs{
+            readings.uacr, readings.upcr, ListEntry(tovalix::kCkdCauses, causeIndex),
+            ListEntry(tovalix::kUrineDipsticks, dipstickIndex),
+            ListEntry(kHaematuriaEntries, haematuriaIndex)};
+        guideline = tovalix::CalculateGuideline(assessment, g, inputs, separator);
+        guidelineDone = true;
     } catch (const tovalix::EFloatFault& e) {
-        // The window's eleven results stand; the seven stay empty.
+        // The window's eleven results stand; the guideline's stay empty.
         AddField("guidelineFault", tovalix::WithFinalPeriod(tovalix::FloatFaultMessage(e.Kind())));
         AddFaultOfGuideline(assessment);
     }
@@ -222,6 +245,11 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
                                                : std::string_view());
     AddField("riskKey", guideline.riskKey);
     AddNotes(cells, readings, separator, &assessment);
+    std::string causeNote;
+    if (guidelineDone)
+        batch::AppendGuidelineNotes(g, causeNote);
+    if (!causeNote.empty())
+        AddField(std::string("note:").append(kGuidelineLists[0]), causeNote);
     return reply.c_str();
 }
 
@@ -238,6 +266,8 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_clear() {
     for (const InputBox& input : kInputBoxes)
         if (input.column == batch::kUacrColumn || input.column == batch::kUpcrColumn)
             AddField(input.box, {});
+    for (std::string_view list : kGuidelineLists)
+        AddField(list, "0");
     for (const tovalix::GuidelineResultEntry& entry : tovalix::kGuidelineResults)
         AddField(std::string("Edit_").append(entry.name), {});
     AddField("GCategory3", {});

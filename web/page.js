@@ -27,15 +27,18 @@ function tovalixFields(reply) {
   return fields;
 }
 
-// Texts in (the five inputs, then optionally uACR and uPCR), the engine's reply out, by the
+// Texts in (the five inputs, then optionally uACR and uPCR) and the entries chosen in the cause,
+// dipstick and haematuria lists (optional; 0 is the empty entry), the engine's reply out, by the
 // names WebEntry.cpp gives: every result by its box's id, 'fault' when Calculate faulted,
 // 'guidelineFault' when only the guideline indicators did, 'note:' and an input's id for the
 // notes on it.
-function tovalixCalculateTexts(texts, sexIndex, separator) {
+function tovalixCalculateTexts(texts, sexIndex, separator, lists) {
+  lists = lists || [];
   return tovalixFields(UTF8ToString(ccall('tovalix_calculate', 'number',
-    ['string', 'string', 'string', 'string', 'string', 'number', 'string', 'string', 'string'],
+    ['string', 'string', 'string', 'string', 'string', 'number', 'string', 'string', 'number',
+      'number', 'number', 'string'],
     [texts[0], texts[1], texts[2], texts[3], texts[4], sexIndex, texts[5] || '', texts[6] || '',
-      separator])));
+      lists[0] || 0, lists[1] || 0, lists[2] || 0, separator])));
 }
 
 if (typeof document === 'undefined') {
@@ -116,6 +119,8 @@ if (typeof document === 'undefined') {
     }
     var inputIds = idsOf('#ClientArea > .row input.in');
     var ratioIds = ['Edit_UACR', 'Edit_UPCR'];
+    // The guideline lists, sent as the entry chosen: the engine maps it to its own value.
+    var listIds = ['ComboBox_Cause', 'ComboBox_Dipstick', 'ComboBox_Hematuria'];
     var resultBoxes = document.querySelectorAll('#ClientArea input.out, #Guideline input.out');
     var windowResultIds = idsOf('#ClientArea input.out');
     var summary = $('Summary'), main = document.querySelector('main');
@@ -164,7 +169,7 @@ if (typeof document === 'undefined') {
     }
     // The notes the batch tool would write for what was typed, under each input.
     function showNotes(reply) {
-      inputIds.concat(ratioIds).forEach(function (id) {
+      inputIds.concat(ratioIds, listIds).forEach(function (id) {
         var note = $(id + '_Note');
         if (note) note.textContent = reply['note:' + id] || '';
       });
@@ -211,7 +216,8 @@ if (typeof document === 'undefined') {
 
     function calculate(touch) {
       var texts = inputIds.concat(ratioIds).map(function (id) { return $(id).value; });
-      var reply = tovalixCalculateTexts(texts, sex.selectedIndex, separator);
+      var reply = tovalixCalculateTexts(texts, sex.selectedIndex, separator,
+        listIds.map(function (id) { return $(id).selectedIndex; }));
       showNotes(reply);
       if (reply.fault !== undefined) {
         markStale(true);
@@ -234,6 +240,7 @@ if (typeof document === 'undefined') {
       var reply = tovalixFields(UTF8ToString(ccall('tovalix_clear', 'number', [], [])));
       inputIds.concat(ratioIds).forEach(function (id) { if (id in reply) $(id).value = reply[id]; });
       sex.selectedIndex = Number(reply.sexIndex);
+      listIds.forEach(function (id) { if (id in reply) $(id).selectedIndex = Number(reply[id]); });
       show(reply);
       showNotes({});
       markStale(false);
@@ -466,8 +473,8 @@ if (typeof document === 'undefined') {
     // For the benchmark and the tests: the engine without the page around it.
     window.tovalix = {
       // The reply's fields, and `results`: the window's eleven texts in its order.
-      calculateTexts: function (texts, sexIndex, sep) {
-        var reply = tovalixCalculateTexts(texts, sexIndex, sep === undefined ? separator : sep);
+      calculateTexts: function (texts, sexIndex, sep, lists) {
+        var reply = tovalixCalculateTexts(texts, sexIndex, sep === undefined ? separator : sep, lists);
         if (reply.fault === undefined) reply.results = windowResultIds.map(function (id) { return reply[id]; });
         return reply;
       },

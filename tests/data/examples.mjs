@@ -7,7 +7,7 @@ const [header, ...rows] = readFileSync(new URL('./examples.csv', import.meta.url
 
 // The example of this name: `inputs` in the order of the window's input boxes (age, height,
 // weight, Cr, Cys-C), `sex` the sex list's index (1 male, 2 female), `results` the eleven result
-// boxes in window order, `guideline` the fifth section's seven boxes, `cell(column)` any cell.
+// boxes in window order, `guideline` the fifth section's eight result boxes, `cell(column)` any cell.
 export function example(name) {
   const row = rows.find((r) => r[0] === name);
   if (!row) throw new Error(`tests/data/examples.csv: no example ${name}`);
@@ -22,6 +22,6 @@ export function example(name) {
     inputs: ['age', 'height', 'weight', 'cr', 'cysc'].map(cell),
     results: ['eGFR1', 'Byouki1', 'BSA', 'eGFR2', 'eGFRNet2', 'Byouki2', 'BSA', 'eGFR3', 'eGFRNet3',
       'Byouki3', 'eGFR4'].map(cell),
-    guideline: ['eGFRNet4', 'eGFR5', 'eGFRNet5', 'GCategory5', 'ACategory', 'CGA', 'CGARisk'].map(cell),
+    guideline: ['eGFRNet4', 'eGFR5', 'eGFRNet5', 'GCategory5', 'ACategory', 'CGA', 'CGARisk', 'Referral'].map(cell),
   };
 }

@@ -20,10 +20,11 @@ const inputIds = ['Edit_Age', 'Edit_Height', 'Edit_Weight', 'Edit_Cr', 'Edit_Cys
 // The fifth section: its inputs (and the patient line) right after the window's buttons in Tab
 // order, its results after the window's.
 const ratioIds = ['Edit_UACR', 'Edit_UPCR'];
+const listIds = ['ComboBox_Cause', 'ComboBox_Dipstick', 'ComboBox_Hematuria'];
 const guidelineIds = ['Edit_eGFRNet4', 'Edit_eGFR5', 'Edit_eGFRNet5', 'Edit_GCategory5',
-  'Edit_ACategory', 'Edit_CGA', 'Edit_CGARisk'];
+  'Edit_ACategory', 'Edit_CGA', 'Edit_CGARisk', 'Edit_Referral'];
 const tabOrder = ['Edit_Age', 'ComboBox_Sex', 'Edit_Height', 'Edit_Weight', 'Edit_Cr', 'Edit_CysC',
-  'Button_Hantei', 'Button_Clear', ...ratioIds, 'Edit_Patient', ...resultIds, ...guidelineIds];
+  'Button_Hantei', 'Button_Clear', ...ratioIds, ...listIds, 'Edit_Patient', ...resultIds, ...guidelineIds];
 // The window's design, as the generator that builds the page reads it.
 const design = JSON.parse(execFileSync('python3', [join(root, 'scripts', 'ui_table.py'), '--json', '-',
   join(root, 'ui', 'MainFormUnit.ui')], { encoding: 'utf8' })).TMainForm;
@@ -227,9 +228,10 @@ for (const name of only ? [only] : engineNames) {
       // The fifth section's inputs have an Enter chain of their own, ending on the button.
       await tab.eval(() => document.getElementById('Edit_UACR').focus());
       await typeAndEnter(tab, workedUacr.cell('uacr'));
-      assert.equal((await focused(tab)).id, 'Edit_UPCR');
-      await tab.press('Enter');
-      assert.equal((await focused(tab)).id, 'Button_Hantei');
+      for (const next of ['Edit_UPCR', ...listIds, 'Button_Hantei']) {
+        assert.equal((await focused(tab)).id, next);
+        if (next !== 'Button_Hantei') await tab.press('Enter');
+      }
       await tab.press('Enter');
       assert.deepEqual(await results(tab), worked.male);
       assert.deepEqual(await guideline(tab), workedGuideline.uacr45);
@@ -247,7 +249,7 @@ for (const name of only ? [only] : engineNames) {
       await tab.press('Enter');
       assert.deepEqual(await results(tab), worked.female);
       // (68.2 + 87.4) / 2 in the unrounded estimates: G2, and uACR 45 stays.
-      assert.deepEqual((await guideline(tab)).texts.slice(3), ['G2', 'A2', 'G2A2', '中等度リスク（黄）']);
+      assert.deepEqual((await guideline(tab)).texts.slice(3), ['G2', 'A2', 'G2A2', '中等度リスク（黄）', '血尿があれば紹介']);
       assert.deepEqual(await tab.eval((ids) => ids.map((id) => document.getElementById(id).value), inputIds),
         worked.inputs, 'inputs stay as typed');
       await tab.close();
@@ -289,11 +291,12 @@ for (const name of only ? [only] : engineNames) {
       await tab.eval(() => { document.getElementById('ComboBox_Sex').selectedIndex = 1; });
       await tab.click('#Edit_UPCR');
       await tab.type('0.5');
+      await tab.eval(() => { document.getElementById('ComboBox_Hematuria').selectedIndex = 2; });
       await tab.click('#Button_Hantei');
       // Age, sex and Cr only: sections 2 and 3 show an estimate and a stage, nothing else; the
       // CGA category takes its G from eGFR3, and uPCR 0.5 is A3.
       assert.deepEqual(await results(tab), ['', '', '', '63.8', '', '2期', '', '67.2', '', '2期', '']);
-      assert.deepEqual(await guideline(tab), { texts: ['', '', '', '', 'A3', 'G2A3', '高リスク（オレンジ）'],
+      assert.deepEqual(await guideline(tab), { texts: ['', '', '', '', 'A3', 'G2A3', '高リスク（オレンジ）', '紹介'],
         risk: 'high', colour: 'rgb(240, 140, 0)' });
       assert.deepEqual(await focused(tab), { id: 'Edit_Age', selected: [0, 4] });
       await tab.click('#Edit_Cr');
@@ -304,6 +307,8 @@ for (const name of only ? [only] : engineNames) {
       assert.equal(await tab.eval(() => [...document.querySelectorAll('#ClientArea input, #Guideline input')].map((x) => x.value).join('')), '');
       assert.deepEqual(await guideline(tab), noGuideline, 'Clear empties the fifth section and its colour');
       assert.equal(await sexIndex(tab), 0, 'Clear selects the empty entry');
+      assert.deepEqual(await tab.eval((ids) => ids.map((id) => document.getElementById(id).selectedIndex), listIds), [0, 0, 0],
+        'Clear selects the guideline lists\' empty entries');
       assert.equal((await focused(tab)).id, 'Edit_Age');
       await tab.click('#Button_Hantei');
       assert.deepEqual(await results(tab), noResults);
@@ -372,34 +377,49 @@ for (const name of only ? [only] : engineNames) {
       await tab.close();
     });
 
-    // The answers a clinician acts on, in view after the press wherever it was made.
+    // The answers a clinician acts on, in view after the press wherever it was made. The worked
+    // example with uACR 45 is G2 A2; `lists` chooses entries of the cause, dipstick and
+    // haematuria lists, `holds` is what the CGA and referral boxes then show, and `note` the
+    // note under the cause list (the batch tool's, when the cause's own measure is missing).
     const summaryCases = [
-      { width: 1280, height: 900 },
-      { width: 1024, height: 768 },
-      { width: 390, height: 844, touch: true },  // WebKit: 447 px, as narrow as MiniBrowser goes
+      { width: 1280, height: 900, holds: ['G2A2', '血尿があれば紹介'] },
+      { width: 1024, height: 768, lists: { ComboBox_Cause: '糖尿病', ComboBox_Hematuria: 'なし' }, holds: ['糖尿病G2A2', '生活指導・診療継続'] },
+      // Hypertension is graded on protein: without the ratio, on the dipstick (3+: A3).
+      { width: 1024, height: 768, lists: { ComboBox_Cause: '高血圧', ComboBox_Dipstick: '3+', ComboBox_Hematuria: 'あり' }, holds: ['高血圧G2A3', '紹介'] },
+      { width: 1280, height: 900, lists: { ComboBox_Cause: '多発性嚢胞腎' }, holds: ['多発性嚢胞腎G2A2', '血尿があれば紹介'],
+        note: 'A 区分は尿アルブミン/Cr比で判定しました（原疾患が多発性嚢胞腎なら尿蛋白/Cr比か尿蛋白定性で判定しますが、ありません）' },
+      { width: 390, height: 844, touch: true, lists: { ComboBox_Cause: '腎炎', ComboBox_Dipstick: '±', ComboBox_Hematuria: 'あり' }, holds: ['腎炎G2A2', '紹介'] },  // WebKit: 447 px, as narrow as MiniBrowser goes
     ];
     test('the summary is in view after a press, with the answers, announced once', async () => {
-      for (const { width, height, touch } of summaryCases) {
+      for (const { width, height, touch, lists = {}, holds, note = '' } of summaryCases) {
         const tab = await engine.open({ width, height, touch });
         await fill(tab, worked.inputs, 1);
         await setUacr(tab, workedUacr.cell('uacr'));
+        await tab.eval((lists) => {
+          for (const [id, text] of Object.entries(lists)) {
+            const list = document.getElementById(id);
+            list.selectedIndex = [...list.options].findIndex((o) => o.text === text);
+          }
+        }, lists);
         if (touch) await tab.tap('#Button_Hantei'); else await tab.click('#Button_Hantei');
         const summary = await tab.eval(() => {
           const box = document.getElementById('Summary').getBoundingClientRect();
           return { top: box.top, bottom: box.bottom, left: box.left, right: box.right, width: innerWidth, height: innerHeight,
             text: document.getElementById('Summary').textContent };
         });
-        const where = `${width}×${height}${touch ? ' by touch' : ''}`;
+        const where = `${width}×${height}${touch ? ' by touch' : ''} ${JSON.stringify(lists)}`;
         assert.ok(summary.top >= 0 && summary.bottom <= summary.height && summary.left >= 0 && summary.right <= summary.width,
           `${where}: the summary is inside the screen (${JSON.stringify(summary)})`);
-        for (const text of ['67.2', '94.6', '80.9', 'G2', 'A2', 'G2A2', '中等度リスク'])
+        for (const text of ['67.2', '94.6', '80.9', 'G2', ...holds])
           assert.ok(summary.text.includes(text), `${where}: the summary holds ${text}: ${summary.text}`);
+        assert.deepEqual(await tab.eval(() => ['Edit_CGA', 'Edit_Referral'].map((id) => document.getElementById(id).value)), holds, where);
+        assert.equal(await tab.eval(() => document.getElementById(document.getElementById('ComboBox_Cause').getAttribute('aria-describedby')).textContent), note, where);
         await until(tab, () => document.getElementById('SummaryStatus').textContent !== '');
         const status = await tab.eval(() => ({
           text: document.getElementById('SummaryStatus').textContent,
           live: [...document.querySelectorAll('#ClientArea [aria-live], #Summary [aria-live]')].map((e) => e.id + ':' + e.getAttribute('aria-live')),
         }));
-        assert.match(status.text, /67\.2.*94\.6.*80\.9.*G2A2/, where);
+        assert.match(status.text, new RegExp(`67\\.2.*94\\.6.*80\\.9.*${holds[0]}.*${holds[1]}`), where);
         assert.deepEqual(status.live, ['SummaryStatus:polite'], 'one polite region');
         await tab.close();
       }

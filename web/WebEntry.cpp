@@ -204,9 +204,10 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
     cells[batch::kUacrColumn] = uacr;
     cells[batch::kUpcrColumn] = upcr;
     // Read once, for the calculation and the notes alike, as the batch tool reads a row.
+    // The lists' entries are no typed text: they have no notes, and reach the engine below.
     const batch::CellReadings readings{
         tovalix::ReadInputTexts(age, height, weight, cr, cysc, separator),
-        tovalix::ReadRatioText(uacr, separator), tovalix::ReadRatioText(upcr, separator)};
+        tovalix::ReadRatioText(uacr, separator), tovalix::ReadRatioText(upcr, separator), {}, {}, {}};
     reply.clear();
 
     tovalix::PlainView view;

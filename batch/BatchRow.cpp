@@ -136,6 +136,22 @@ void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::strin
     AppendGuidelineNotes(guideline_, warning_);
 }
 
+double RowAssessor::CreatinineEstimate(const InputCells& cells) {
+    calculated_ = false;
+    const std::optional<int> sexIndex = SexIndexFromCell(cells[kSexColumn]);
+    if (!sexIndex)
+        return kNoValue;
+    const InputReadings inputs = ReadInputTexts(cells[kAgeColumn], cells[kHeightColumn], cells[kWeightColumn],
+                                                cells[kCrColumn], cells[kCysCColumn], decimalSeparator_);
+    assessment_.Reset();
+    try {
+        CalculateValues(assessment_, inputs, *sexIndex);
+    } catch (const EFloatFault&) {
+        return kNoValue;
+    }
+    return assessment_.FFleGFR3 ? assessment_.FeGFR3 : kNoValue;
+}
+
 void RowAssessor::SetCourse(const VisitCourse& course) {
     course_ = course;
     courseDays_ = course.days == VisitCourse::kNoDays ? std::string() : std::to_string(course.days);
@@ -202,48 +218,55 @@ int RowAssessor::Code(const AddedColumn& column) const {
     return -1;
 }
 
-void RowFormatter::AssessRecord(const CsvRecordView& record) {
+std::optional<std::string> RowFormatter::SkipReason(const CsvRecordView& record) const {
     if (record.Quotes() == QuoteUse::QuoteInUnquotedField)
-        return assessor_.Skip(QuoteInUnquotedFieldMessage(record.Line()));
+        return QuoteInUnquotedFieldMessage(record.Line());
     if (record.Quotes() == QuoteUse::TextAfterClosingQuote)
-        return assessor_.Skip(TextAfterClosingQuoteMessage(record.Line()));
+        return TextAfterClosingQuoteMessage(record.Line());
     if (record.IsEmptyLine())
-        return assessor_.Skip();  // a row of empty cells: nothing to calculate, nothing to say
+        return std::string();  // a row of empty cells: nothing to calculate, nothing to say
     // A row with more cells than the header could have a comma inside a cell shifting every
     // value after it. One with fewer (the optional trailing cells left out, as a person typing
-    // under the template does) reads the missing ones as empty and says so. Without a header
-    // (pipe mode) the cells after the named ones are the caller's and are passed through.
-    const std::size_t fieldCount = record.FieldCount();
-    if (fieldCount > columns_.columnCount && !columns_.headerless)
-        return assessor_.Skip(ColumnCountMessage(record.Line(), columns_.columnCount, fieldCount));
-    std::string note;
-    if (fieldCount < columns_.columnCount)
-        note = ShortRowNote(columns_.columnCount - fieldCount);
+    // under the template does) reads the missing ones as empty (AssessRecord says so). Without a
+    // header (pipe mode) the cells after the named ones are the caller's and are passed through.
+    if (record.FieldCount() > columns_.columnCount && !columns_.headerless)
+        return ColumnCountMessage(record.Line(), columns_.columnCount, record.FieldCount());
+    return std::nullopt;
+}
 
+InputCells RowFormatter::CellsOf(const CsvRecordView& record) const {
     InputCells cells;
     for (std::size_t input = 0; input < kInputColumns.size(); ++input) {
         const std::size_t column = columns_.columnOfInput[input];
-        cells[input] = column < fieldCount ? record.Field(column) : std::string_view();
+        cells[input] = column < record.FieldCount() ? record.Field(column) : std::string_view();
     }
-    assessor_.Assess(cells, record.Line(), note);
+    return cells;
 }
 
-Visit RowFormatter::ReadVisit(const CsvRecordView& record, std::string_view& id, std::uint8_t& notes,
-                              std::int32_t today) {
-    static constexpr const AddedColumn& kEgfrCreat = AddedColumnNamed("eGFR3");
-    static constexpr const AddedColumn& kEgfrCreatCategory = AddedColumnNamed("GCategory3");
-    AssessRecord(record);
+void RowFormatter::AssessRecord(const CsvRecordView& record) {
+    if (std::optional<std::string> reason = SkipReason(record))
+        return assessor_.Skip(*reason);
+    std::string note;
+    if (record.FieldCount() < columns_.columnCount)
+        note = ShortRowNote(columns_.columnCount - record.FieldCount());
+    assessor_.Assess(CellsOf(record), record.Line(), note);
+}
+
+std::string_view VisitIdOf(const CsvRecordView& record, const ColumnMap& columns) {
+    const std::size_t column = columns.columnOfInput[kIdColumn];
+    return record.IsEmptyLine() || column >= record.FieldCount() ? std::string_view()
+                                                                  : TrimText(record.Field(column));
+}
+
+Visit RowFormatter::ReadVisit(const CsvRecordView& record, std::string_view& id, std::int32_t today) {
     Visit visit;
     id = {};
-    notes = 0;
+    std::uint8_t& notes = visit.notes;
     if (record.IsEmptyLine())
         return visit;  // a row of empty cells: nothing to say
-    const auto cell = [&](std::size_t input) {
-        const std::size_t column = columns_.columnOfInput[input];
-        return column < record.FieldCount() ? record.Field(column) : std::string_view();
-    };
-    id = TrimText(cell(kIdColumn));
-    const std::string_view dateCell = cell(kDateColumn);
+    id = VisitIdOf(record, columns_);
+    const std::size_t dateColumn = columns_.columnOfInput[kDateColumn];
+    const std::string_view dateCell = dateColumn < record.FieldCount() ? record.Field(dateColumn) : std::string_view();
     const std::optional<std::int32_t> day = ReadVisitDate(dateCell);
     if (id.empty())
         notes |= kNoId;
@@ -255,11 +278,11 @@ Visit RowFormatter::ReadVisit(const CsvRecordView& record, std::string_view& id,
         notes |= kDateOutOfRange;
     visit.dated = !id.empty() && day.has_value();
     visit.day = day.value_or(0);
-    const double egfr = assessor_.Value(kEgfrCreat);
+    const double egfr = SkipReason(record) ? kNoValue : assessor_.CreatinineEstimate(CellsOf(record));
     if (!std::isnan(egfr)) {
         visit.hasEgfr = true;
         visit.egfr = egfr;
-        visit.gCategory = static_cast<std::uint8_t>(assessor_.Code(kEgfrCreatCategory));
+        visit.gCategory = static_cast<std::uint8_t>(Calc_GCategory(egfr));
     }
     return visit;
 }

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,10 @@ public:
     void Assess(const InputCells& cells, std::uint64_t line, std::string_view leadingNote = {});
     // A row that is not assessed: every added cell empty but `error`, which may be empty too.
     void Skip(std::string_view error = {});
+    // The row's eGFRcreat alone, NaN where Assess would leave its cell empty: the same reading and
+    // calculation, with no text, note or guideline indicator made (the first reading of a table
+    // of visits needs nothing else). The added cells are not the row's after this.
+    double CreatinineEstimate(const InputCells& cells);
     // The course of the row's visit in a table of visits (after Assess or Skip): it fills the
     // course columns, and its notes end the warning cell.
     void SetCourse(const VisitCourse& course);
@@ -68,6 +73,10 @@ private:
 // The CSV run's row function, for many rows on one thread: Append takes the row's cells by the
 // header's column map, has them assessed, and writes the output row (the input cells, then the
 // added ones, then the line end) straight into a buffer.
+// A row's patient identifier in a table of visits: its id cell, trimmed; empty for a row of empty
+// cells.
+std::string_view VisitIdOf(const CsvRecordView& record, const ColumnMap& columns);
+
 class RowFormatter {
 public:
     RowFormatter(const ColumnMap& columns, char32_t decimalSeparator, LineEnd lineEnd)
@@ -76,13 +85,16 @@ public:
     // `course` is the row's visit in a table of visits, null in any other table.
     void Append(const CsvRecordView& record, RowBuffer& out, const VisitCourse* course = nullptr);
 
-    // The first reading of a table of visits: the row's visit (its date and eGFRcreat), its
-    // trimmed id cell (a view into the record) and the notes on its id and date. Dates before
-    // 1900 or more than a year after `today` are noted, and still count.
-    Visit ReadVisit(const CsvRecordView& record, std::string_view& id, std::uint8_t& notes,
-                    std::int32_t today);
+    // The row's visit in a table of visits (its date, eGFRcreat and the notes on its id and
+    // date) and its trimmed id cell (a view into the record). Dates before 1900 or more than a
+    // year after `today` are noted, and still count.
+    Visit ReadVisit(const CsvRecordView& record, std::string_view& id, std::int32_t today);
 
 private:
+    // Why the record is not assessed (a message; empty for a row of empty cells), or nothing.
+    std::optional<std::string> SkipReason(const CsvRecordView& record) const;
+    // The record's input cells by the column map.
+    InputCells CellsOf(const CsvRecordView& record) const;
     // Assesses the record, or says why it cannot be.
     void AssessRecord(const CsvRecordView& record);
 

@@ -16,8 +16,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tovalix::batch {
@@ -72,57 +73,105 @@ OutputFormat ResolveOutput(const BatchSettings& settings, const OutputFormat& in
 
 class BatchRun {
 public:
-    BatchRun(ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings,
+    BatchRun(ByteSource& input, ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings,
              const std::optional<ColumnMap>& headerless)
-        : output_(output), diagnostics_(diagnostics), settings_(settings), headerless_(headerless),
+        : input_(input), output_(output), diagnostics_(diagnostics), settings_(settings), headerless_(headerless),
           ring_(WorkerRing::WorkerCount(settings.useWorkerThread, settings.workerThreads), kClaimRows,
                 [this](std::size_t slot, std::size_t begin, std::size_t end, std::size_t thread) {
                     CalculateClaim(batches_[slot], begin, end, Formatter(thread));
                 },
-                [this](std::size_t slot) { TakeBatch(batches_[slot]); }),
-          keepText_(!settings.noHeader) {}
+                [this](std::size_t slot) { TakeBatch(batches_[slot]); }) {}
 
     // The workers read the batches, the column map and the settings: they are joined before any
     // of them goes, whichever way the run ends.
     ~BatchRun() { ring_.Stop(); }
 
-    int Run(ByteSource& input) {
-        const auto chunk = std::make_unique<char[]>(kReadChunkSize);
-        bool first = true;
-        for (bool last = false; !last;) {
-            const std::size_t count = input.Read(chunk.get(), kReadChunkSize);
-            if (input.Failed()) {
-                if (count > 0 && decoder_ && !Feed(std::string_view(chunk.get(), count), false))
-                    return Stop();
-                Fail(ReadErrorMessage(reader_.CurrentLine()));
-                return Stop();
-            }
-            last = count < kReadChunkSize;
-            if (first) {
-                first = false;
-                if (count == 0 && last)
-                    break;
-                if (!ChooseEncoding(std::string_view(chunk.get(), count), last))
-                    return Stop();
-            }
-            if (!Feed(std::string_view(chunk.get(), count), last))
+    int Run() {
+        if (!ReadThrough())
+            return Stop();
+        if (restart_) {
+            // A patient's rows apart from each other: the table is read for its visits first.
+            if (!ReadAgain(Phase::Visits) || !ReadThrough())
                 return Stop();
         }
-        reader_.EndInput();
-        if (!TakeRecords())
-            return Stop();
         FinishQueuedRows();
+        if (phase_ == Phase::GroupCheck && !WritePatientRows())
+            return Stop();
         if (phase_ == Phase::Visits && !WriteVisitRows())
             return Stop();
         ReportProgress();
         if (writer_ && !writer_->Flush())
             return Stop();
-        if (settings_.courseSummary != nullptr && !WriteCourseSummary())
+        if (settings_.courseSummary != nullptr && !FinishCourseSummary())
             return Stop();
         return 0;
     }
 
 private:
+    // A table of visits (with id and date columns) is read twice, for each row's course depends
+    // on the patient's other visits. When the input can be read again and each patient's rows
+    // come together (sorted by patient, say), the first reading only checks that, and the second
+    // works out and writes one patient at a time: nothing but the largest patient is held.
+    // Otherwise the first reading works out every row's visit and keeps the decoded text (when
+    // the input cannot be read again), the course is set out per patient, and the second reading
+    // writes the rows with it.
+    enum class Phase {
+        Rows,         // not a table of visits
+        GroupCheck,   // first reading: do each patient's rows come together?
+        PatientRows,  // second reading: one patient at a time
+        Visits,       // first reading: every row's visit
+        VisitRows,    // second reading: the rows with their courses
+    };
+
+    bool SecondReading() const { return phase_ == Phase::PatientRows || phase_ == Phase::VisitRows; }
+
+    // Reads the input to its end, through the decoder and the CSV reader; a second reading stops
+    // once it has the rows of the first. False when the run must stop.
+    bool ReadThrough() {
+        if (!chunk_)
+            chunk_ = std::make_unique<char[]>(kReadChunkSize);
+        const bool first = decoder_ == nullptr;
+        for (bool last = false; !last && !restart_;) {
+            if (SecondReading() && queuedRows_ >= rowsToTake_)
+                return true;
+            const std::size_t count = input_.Read(chunk_.get(), kReadChunkSize);
+            if (input_.Failed()) {
+                if (count > 0 && decoder_ && !Feed(std::string_view(chunk_.get(), count), false))
+                    return false;
+                Fail(ReadErrorMessage(reader_.CurrentLine()));
+                return false;
+            }
+            last = count < kReadChunkSize;
+            if (first && !decoder_) {
+                if (count == 0 && last)
+                    return true;
+                if (!ChooseEncoding(std::string_view(chunk_.get(), count), last))
+                    return false;
+            }
+            if (!Feed(std::string_view(chunk_.get(), count), last))
+                return false;
+        }
+        if (restart_)
+            return true;
+        reader_.EndInput();
+        return TakeRecords();
+    }
+
+    // Goes back to the input's start for another reading in `phase`; its header is passed over.
+    bool ReadAgain(Phase phase) {
+        restart_ = false;
+        if (!input_.Rewind()) {
+            Fail(ReadErrorMessage(reader_.CurrentLine()));
+            return false;
+        }
+        decoder_ = std::make_unique<InputDecoder>(decoderEncoding_);
+        reader_ = CsvReader();
+        phase_ = phase;
+        queuedRows_ = 0;
+        skipHeader_ = true;
+        return true;
+    }
+
     bool ChooseEncoding(std::string_view start, bool wholeInput) {
         TextEncoding encoding = TextEncoding::Utf8;
         switch (settings_.inputEncoding) {
@@ -150,33 +199,38 @@ private:
         return true;
     }
 
-    // Decodes a chunk and takes every record it completes; false when the run must stop.
+    // Decodes a chunk and takes every record it completes; false when the run must stop. A second
+    // reading meets the first one's undecodable byte after the rows it needs, if at all.
     bool Feed(std::string_view bytes, bool last) {
         decoded_.clear();
         const bool decoded = decoder_->Decode(bytes, decoded_, last);
         if (keepText_)
-            visitText_ += decoded_;
+            keptText_.push_back(decoded_);
         reader_.Feed(decoded_);
         if (!TakeRecords())
             return false;
-        if (!decoded) {
+        if (decoded || restart_ || (SecondReading() && queuedRows_ >= rowsToTake_))
+            return true;
+        if (SecondReading())
+            Fail(std::string(kInputChangedMessage));
+        else
             Fail(UndecodableByteMessage(decoder_->BadLine(), EncodingName(decoderEncoding_),
                                         decoder_->BadByte(),
                                         settings_.inputEncoding == InputEncodingChoice::Detect));
-            return false;
-        }
-        return true;
+        return false;
     }
 
     // Takes every record the reader can give; false when the run must stop.
     bool TakeRecords() {
-        while (reader_.Next() == CsvReader::Step::Record) {
+        while (!restart_ && reader_.Next() == CsvReader::Step::Record) {
             const CsvRecord& record = reader_.Record();
-            if (phase_ == Phase::VisitRows) {
-                // The second reading: the header again, then the rows the first one took.
-                if (skipHeader_)
-                    skipHeader_ = false;
-                else if (queuedRows_ < visits_.size())
+            if (skipHeader_) {
+                skipHeader_ = false;
+                continue;
+            }
+            if (SecondReading()) {
+                // The rows the first reading took, no more.
+                if (queuedRows_ < rowsToTake_)
                     QueueRow(record);
                 continue;
             }
@@ -189,6 +243,11 @@ private:
                     return false;
                 if (headerless_)
                     QueueRow(record);
+            } else if (phase_ == Phase::GroupCheck) {
+                if (!ComesWithItsPatient(record))
+                    restart_ = true;
+                else
+                    ++checkedRows_;
             } else {
                 QueueRow(record);
             }
@@ -205,18 +264,19 @@ private:
             return false;
         }
         columns_ = mapping.columns;
-        if (IsVisitTable(columns_)) {
-            phase_ = Phase::Visits;
-        } else {
+        const bool visits = IsVisitTable(columns_);
+        if (visits)
+            phase_ = input_.CanRewind() ? Phase::GroupCheck : Phase::Visits;
+        if (phase_ != Phase::Visits) {
             keepText_ = false;
-            std::string().swap(visitText_);
+            std::vector<std::string>().swap(keptText_);
         }
 
         StartWriter(header);
         for (std::size_t field = 0; field < columns_.columnCount; ++field)
             writer_->Cell(header.Field(field));
         for (const AddedColumn& column : kAddedColumns)
-            if (Added(column, phase_ == Phase::Visits))
+            if (Added(column, visits))
                 writer_->Cell(column.name);
         writer_->EndRow();
 
@@ -260,11 +320,29 @@ private:
         diagnostics_.Write(line);
     }
 
+    // Whether the row's patient is the row before's, or one not met before: a row with no id
+    // belongs to no patient and ends the one before. (Ids are remembered by their hashes: two
+    // ids that share one only send the table the other way, which gives the same rows.)
+    bool ComesWithItsPatient(const CsvRecord& record) {
+        const std::string_view id = VisitIdOf(record.View(), columns_);
+        if (id.empty()) {
+            currentId_.clear();
+            return true;
+        }
+        if (id == currentId_)
+            return true;
+        if (!patientsMet_.insert(std::hash<std::string_view>{}(id)).second)
+            return false;
+        currentId_.assign(id);
+        return true;
+    }
+
     // Rows are calculated in batches on the ring's threads while this thread reads the next
     // batches and writes the finished ones in input order. A batch keeps its records in one
     // buffer (bytes and field ends one after the other), and each claim of rows is formatted by
     // the thread that calculates it into an output buffer of its own: the buffers are written out
-    // one after the other, so the order is the input's.
+    // one after the other, so the order is the input's. Reading a table of visits patient by
+    // patient, a batch ends between patients and the ring's units are patients, not rows.
     struct QueuedRow {
         std::size_t textBegin;
         std::size_t fieldBegin;
@@ -279,23 +357,35 @@ private:
         std::vector<std::size_t> fieldEnds;
         std::vector<QueuedRow> rows;
         std::size_t firstRow = 0;  // the number of its first row in the table
-        // The first reading of a table of visits: each row's visit and the notes on it, and its
-        // id cell (in `text`).
+        // A table of visits: each row's visit and its id cell (in `text`); the ids' hashes in
+        // the first reading of every visit.
         std::vector<Visit> visits;
-        std::vector<std::uint8_t> visitNotes;
         std::vector<std::string_view> ids;
+        std::vector<std::size_t> idHashes;
+        // Patient by patient: where each patient's rows begin, and each row's course and each
+        // patient's summary.
+        std::vector<std::size_t> patientStarts;
+        std::vector<VisitCourse> courses;
+        std::vector<PatientCourse> patients;
         std::array<RowBuffer, (kBatchRows + kClaimRows - 1) / kClaimRows> outputs;
 
         std::size_t Bytes() const { return text.size() + fieldEnds.size(); }
-        // Empties the batch; memory a huge record made grow is given back.
+        // Empties the batch; memory a huge record (or patient) made grow is given back.
         void Clear() {
             text.clear();
             fieldEnds.clear();
             rows.clear();
+            patientStarts.clear();
             if (text.capacity() > kBatchBytes)
                 std::string().swap(text);
             if (fieldEnds.capacity() > kBatchBytes / sizeof(std::size_t))
                 std::vector<std::size_t>().swap(fieldEnds);
+            if (rows.capacity() > 2 * kBatchRows) {
+                std::vector<QueuedRow>().swap(rows);
+                std::vector<Visit>().swap(visits);
+                std::vector<std::string_view>().swap(ids);
+                std::vector<VisitCourse>().swap(courses);
+            }
             for (RowBuffer& output : outputs)
                 output.Trim(kBatchBytes / 4);
         }
@@ -304,6 +394,16 @@ private:
     RowBatch& Filling() { return batches_[ring_.Filling()]; }
 
     void QueueRow(const CsvRecord& record) {
+        if (phase_ == Phase::PatientRows) {
+            // A batch ends only where a patient does.
+            const std::string_view id = VisitIdOf(record.View(), columns_);
+            if (id.empty() || id != currentId_ || Filling().rows.empty()) {
+                if (Filling().rows.size() >= kBatchRows || Filling().Bytes() >= kBatchBytes)
+                    HandOverBatch();
+                Filling().patientStarts.push_back(Filling().rows.size());
+                currentId_.assign(id);
+            }
+        }
         RowBatch& batch = Filling();
         if (batch.rows.empty())
             batch.firstRow = queuedRows_;
@@ -314,7 +414,7 @@ private:
                               record.Quotes(), record.IsEmptyLine()});
         batch.text.append(bytes);
         batch.fieldEnds.insert(batch.fieldEnds.end(), ends.begin(), ends.end());
-        if (batch.rows.size() == kBatchRows || batch.Bytes() >= kBatchBytes)
+        if (phase_ != Phase::PatientRows && (batch.rows.size() == kBatchRows || batch.Bytes() >= kBatchBytes))
             HandOverBatch();
     }
 
@@ -322,12 +422,23 @@ private:
     // two of them and their outputs are never held together.
     void HandOverBatch() {
         RowBatch& batch = Filling();
-        if (phase_ == Phase::Visits) {
-            batch.visits.resize(batch.rows.size());
-            batch.visitNotes.resize(batch.rows.size());
-            batch.ids.resize(batch.rows.size());
+        const std::size_t rows = batch.rows.size();
+        if (rows == 0)
+            return;
+        std::size_t units = rows;
+        if (phase_ == Phase::Visits || phase_ == Phase::PatientRows) {
+            batch.visits.resize(rows);
+            batch.ids.resize(rows);
         }
-        ring_.HandOver(batch.rows.size(), batch.Bytes() >= kBatchBytes);
+        if (phase_ == Phase::Visits)
+            batch.idHashes.resize(rows);
+        if (phase_ == Phase::PatientRows) {
+            units = batch.patientStarts.size();
+            batch.patientStarts.push_back(rows);
+            batch.courses.resize(rows);
+            batch.patients.resize(units);
+        }
+        ring_.HandOver(units, batch.Bytes() >= kBatchBytes);
     }
 
     // Calculates and writes every row queued so far.
@@ -344,21 +455,48 @@ private:
         return *formatter;
     }
 
+    static CsvRecordView RecordOf(const RowBatch& batch, std::size_t i) {
+        const QueuedRow& row = batch.rows[i];
+        return CsvRecordView(batch.text.data() + row.textBegin, batch.fieldEnds.data() + row.fieldBegin,
+                             row.fieldCount, row.line, row.quotes, row.emptyLine);
+    }
+
+    // Units [begin, end) of the batch: rows, or patients when reading patient by patient.
     void CalculateClaim(RowBatch& batch, std::size_t begin, std::size_t end, RowFormatter& formatter) {
         RowBuffer& out = batch.outputs[begin / kClaimRows];
         out.Clear();
+        if (phase_ == Phase::PatientRows)
+            return CalculatePatients(batch, begin, end, formatter, out);
         for (std::size_t i = begin; i < end; ++i) {
-            const QueuedRow& row = batch.rows[i];
-            const CsvRecordView record(batch.text.data() + row.textBegin,
-                                       batch.fieldEnds.data() + row.fieldBegin, row.fieldCount,
-                                       row.line, row.quotes, row.emptyLine);
+            const CsvRecordView record = RecordOf(batch, i);
             switch (phase_) {
-            case Phase::Rows: formatter.Append(record, out); break;
             case Phase::Visits:
-                batch.visits[i] = formatter.ReadVisit(record, batch.ids[i], batch.visitNotes[i], today_);
+                batch.visits[i] = formatter.ReadVisit(record, batch.ids[i], today_);
+                batch.idHashes[i] = PatientNumbers::Hash(batch.ids[i]);
                 break;
             case Phase::VisitRows: formatter.Append(record, out, &courses_[batch.firstRow + i]); break;
+            default: formatter.Append(record, out); break;
             }
+        }
+    }
+
+    // Each patient's visits, then their course, then their rows with it.
+    void CalculatePatients(RowBatch& batch, std::size_t begin, std::size_t end, RowFormatter& formatter,
+                           RowBuffer& out) {
+        std::vector<std::uint32_t> dated;
+        for (std::size_t patient = begin; patient < end; ++patient) {
+            const std::size_t first = batch.patientStarts[patient], last = batch.patientStarts[patient + 1];
+            dated.clear();
+            for (std::size_t i = first; i < last; ++i) {
+                batch.visits[i] = formatter.ReadVisit(RecordOf(batch, i), batch.ids[i], today_);
+                batch.courses[i] = VisitCourse{};
+                batch.courses[i].notes = batch.visits[i].notes;
+                if (batch.visits[i].dated)
+                    dated.push_back(static_cast<std::uint32_t>(i));
+            }
+            batch.patients[patient] = CalculatePatientCourse(dated, batch.visits, batch.courses);
+            for (std::size_t i = first; i < last; ++i)
+                formatter.Append(RecordOf(batch, i), out, &batch.courses[i]);
         }
     }
 
@@ -369,81 +507,110 @@ private:
             WriteBatch(batch);
     }
 
-    // The first reading of a table of visits: each visit gets its patient's number, in order of
-    // first appearance, and nothing is written yet.
+    // The first reading of every visit: each visit gets its patient's number, in order of first
+    // appearance, and nothing is written yet.
     void TakeVisits(RowBatch& batch) {
         for (std::size_t i = 0; i < batch.rows.size(); ++i) {
             Visit& visit = batch.visits[i];
-            if (visit.dated) {
-                const auto [entry, added] =
-                    patientOf_.try_emplace(std::string(batch.ids[i]), static_cast<std::uint32_t>(patientIds_.size()));
-                if (added)
-                    patientIds_.push_back(entry->first);
-                visit.patient = entry->second;
-            }
-            visits_.push_back(visit);
-            VisitCourse course;
-            course.notes = batch.visitNotes[i];
-            courses_.push_back(course);
+            if (visit.dated)
+                visit.patient = patients_.NumberOf(batch.ids[i], batch.idHashes[i]);
         }
-        batch.visits.clear();
-        batch.visitNotes.clear();
-        batch.ids.clear();
+        visits_.insert(visits_.end(), batch.visits.begin(), batch.visits.begin() + batch.rows.size());
         batch.Clear();
     }
 
-    // Sets every visit against its patient's others, then reads the kept text again and writes
-    // each row with its course: the rows the first reading took, no more.
+    // The table's patients each come together: it is read again and written patient by patient.
+    bool WritePatientRows() {
+        rowsToTake_ = checkedRows_;
+        std::unordered_set<std::size_t>().swap(patientsMet_);
+        currentId_.clear();
+        if (!ReadAgain(Phase::PatientRows))
+            return false;
+        StartCourseSummary();
+        return ReadTheRowsAgain();
+    }
+
+    // Sets every visit against its patient's others, then reads the table again (or the text
+    // kept of it) and writes each row with its course.
     bool WriteVisitRows() {
-        patientCourses_ = CalculateCourses(visits_, static_cast<std::uint32_t>(patientIds_.size()), courses_);
+        patientCourses_ = CalculateCourses(visits_, patients_.Count(), courses_);
+        std::vector<Visit>().swap(visits_);
+        rowsToTake_ = courses_.size();
+        if (!keepText_)
+            return ReadAgain(Phase::VisitRows) && ReadTheRowsAgain();
         phase_ = Phase::VisitRows;
+        keepText_ = false;
         reader_ = CsvReader();
         queuedRows_ = 0;
         skipHeader_ = true;
-        const std::string_view text = visitText_;
-        for (std::size_t at = 0; at < text.size() && queuedRows_ < visits_.size(); at += kReadChunkSize) {
-            reader_.Feed(text.substr(at, kReadChunkSize));
-            if (!TakeRecords())
-                return false;
+        for (const std::string& text : keptText_) {
+            reader_.Feed(text);
+            TakeRecords();
         }
         reader_.EndInput();
-        if (!TakeRecords())
-            return false;
+        TakeRecords();
+        std::vector<std::string>().swap(keptText_);
         FinishQueuedRows();
-        std::string().swap(visitText_);
         return !writer_->Failed();
     }
 
-    // One row per patient, in order of first appearance, in the main output's format.
-    bool WriteCourseSummary() {
-        if (phase_ != Phase::VisitRows) {
+    // The second reading from the input: the first one's rows, or the run ends saying the input
+    // changed in between.
+    bool ReadTheRowsAgain() {
+        if (!ReadThrough())
+            return false;
+        FinishQueuedRows();
+        if (writer_->Failed())
+            return false;
+        if (queuedRows_ < rowsToTake_) {
+            Fail(std::string(kInputChangedMessage));
+            return false;
+        }
+        return true;
+    }
+
+    // The summary: one row per patient, in order of first appearance, in the main output's
+    // format. Patient by patient its rows are written as the patients are; otherwise all at the
+    // end.
+    void StartCourseSummary() {
+        if (settings_.courseSummary == nullptr || summary_)
+            return;
+        summary_ = std::make_unique<CsvWriter>(*settings_.courseSummary, outputFormat_.encoding,
+                                               outputFormat_.lineEnd, outputFormat_.byteOrderMark);
+        for (const std::string_view name : kCourseSummaryColumns)
+            summary_->Cell(name);
+        summary_->EndRow();
+    }
+
+    void WriteSummaryRow(std::string_view id, const PatientCourse& p) {
+        const Utf8Char separator(settings_.decimalSeparator);
+        const auto oneDecimal = [&](double value) { return std::string(FormatFixedText(value, 1, separator).View()); };
+        summary_->Cell(id);
+        summary_->Cell(std::to_string(p.visits));
+        summary_->Cell(DateText(p.firstDay));
+        summary_->Cell(DateText(p.lastDay));
+        summary_->Cell(std::to_string(p.lastDay - p.firstDay));
+        summary_->Cell(p.hasEgfr ? oneDecimal(p.firstEgfr) : "");
+        summary_->Cell(p.hasEgfr ? oneDecimal(p.lastEgfr) : "");
+        summary_->Cell(p.hasEgfr && p.firstEgfr > 0 ? ChangeText(p.change, settings_.decimalSeparator) : "");
+        summary_->Cell(p.slope ? oneDecimal(*p.slope) : "");
+        summary_->Cell(p.hasEgfr ? GCategoryText(static_cast<GfrCategory>(p.firstG)) : "");
+        summary_->Cell(p.hasEgfr ? GCategoryText(static_cast<GfrCategory>(p.lastG)) : "");
+        summary_->Cell(CourseFlagsText(p.flags));
+        summary_->EndRow();
+    }
+
+    bool FinishCourseSummary() {
+        if (phase_ != Phase::VisitRows && phase_ != Phase::PatientRows) {
             Fail(std::string(kCourseSummaryWithoutVisitsMessage));
             return false;
         }
-        CsvWriter writer(*settings_.courseSummary, outputFormat_.encoding, outputFormat_.lineEnd,
-                         outputFormat_.byteOrderMark);
-        for (const std::string_view name : kCourseSummaryColumns)
-            writer.Cell(name);
-        writer.EndRow();
-        const Utf8Char separator(settings_.decimalSeparator);
-        const auto oneDecimal = [&](double value) { return std::string(FormatFixedText(value, 1, separator).View()); };
-        for (std::size_t patient = 0; patient < patientIds_.size(); ++patient) {
-            const PatientCourse& p = patientCourses_[patient];
-            writer.Cell(patientIds_[patient]);
-            writer.Cell(std::to_string(p.visits));
-            writer.Cell(DateText(p.firstDay));
-            writer.Cell(DateText(p.lastDay));
-            writer.Cell(std::to_string(p.lastDay - p.firstDay));
-            writer.Cell(p.hasEgfr ? oneDecimal(p.firstEgfr) : "");
-            writer.Cell(p.hasEgfr ? oneDecimal(p.lastEgfr) : "");
-            writer.Cell(p.hasEgfr && p.firstEgfr > 0 ? ChangeText(p.change, settings_.decimalSeparator) : "");
-            writer.Cell(p.slope ? oneDecimal(*p.slope) : "");
-            writer.Cell(p.hasEgfr ? GCategoryText(static_cast<GfrCategory>(p.firstG)) : "");
-            writer.Cell(p.hasEgfr ? GCategoryText(static_cast<GfrCategory>(p.lastG)) : "");
-            writer.Cell(CourseFlagsText(p.flags));
-            writer.EndRow();
+        if (phase_ == Phase::VisitRows) {
+            StartCourseSummary();
+            for (std::uint32_t patient = 0; patient < patients_.Count(); ++patient)
+                WriteSummaryRow(patients_.Id(patient), patientCourses_[patient]);
         }
-        if (!writer.Flush()) {
+        if (!summary_->Flush()) {
             Fail(std::string(kCourseSummaryWriteFailed));
             return false;
         }
@@ -451,9 +618,17 @@ private:
     }
 
     void WriteBatch(RowBatch& batch) {
-        const std::size_t claims = (batch.rows.size() + kClaimRows - 1) / kClaimRows;
+        const bool byPatient = phase_ == Phase::PatientRows;
+        const std::size_t units = byPatient ? batch.patients.size() : batch.rows.size();
+        const std::size_t claims = (units + kClaimRows - 1) / kClaimRows;
         for (std::size_t claim = 0; claim < claims; ++claim)
             writer_->Rows(batch.outputs[claim].View());
+        if (byPatient && summary_) {
+            for (std::size_t patient = 0; patient < units; ++patient)
+                if (batch.patients[patient].visits > 0)
+                    WriteSummaryRow(batch.ids[batch.patientStarts[patient]], batch.patients[patient]);
+        }
+        batch.patients.clear();
         rowsDone_ += batch.rows.size();
         batch.Clear();
         ReportProgress();
@@ -464,15 +639,24 @@ private:
             settings_.onProgress(rowsDone_);
     }
 
-    void Fail(std::string message) { failure_ = std::move(message); }
+    // The first reason the run ends early is the one reported.
+    void Fail(std::string message) {
+        if (failure_.empty())
+            failure_ = std::move(message);
+    }
 
     // Writes the rows taken so far and reports why the run ends early.
     int Stop() {
         if (writer_ && !writer_->Failed()) {
             FinishQueuedRows();
-            if (phase_ == Phase::Visits)
+            if (phase_ == Phase::GroupCheck)
+                WritePatientRows();  // the rows checked so far
+            else if (phase_ == Phase::Visits)
                 WriteVisitRows();
             writer_->Flush();
+            // The summary of the rows written.
+            if (settings_.courseSummary != nullptr && (phase_ == Phase::VisitRows || phase_ == Phase::PatientRows))
+                FinishCourseSummary();
         }
         ring_.Stop();
         ReportProgress();
@@ -487,9 +671,11 @@ private:
         return 1;
     }
 
+    ByteSource& input_;
     ByteSink& output_;
     ByteSink& diagnostics_;
     const BatchSettings& settings_;
+    std::unique_ptr<char[]> chunk_;
     std::unique_ptr<InputDecoder> decoder_;
     TextEncoding decoderEncoding_ = TextEncoding::Utf8;
     std::string decoded_;
@@ -501,22 +687,26 @@ private:
         std::vector<std::unique_ptr<RowFormatter>>(WorkerRing::WorkerCount(settings_.useWorkerThread, settings_.workerThreads) + 1);
     const std::optional<ColumnMap>& headerless_;
     OutputFormat outputFormat_{};
-    // A table of visits (with id and date columns) is read twice: the first reading keeps the
-    // decoded text and works out each row's visit on the ring; the course is then set out per
-    // patient, and the second reading writes the rows with it.
-    enum class Phase { Rows, Visits, VisitRows };
     Phase phase_ = Phase::Rows;
-    std::string visitText_;  // the decoded input, while it may be a table of visits
+    bool restart_ = false;     // the first reading found the patients apart: read for every visit
+    bool skipHeader_ = false;  // a reading again passes the header over
+    std::size_t queuedRows_ = 0;  // rows queued in this reading
+    std::size_t rowsToTake_ = std::numeric_limits<std::size_t>::max();  // in a second reading
+    // Patient by patient.
+    std::size_t checkedRows_ = 0;
+    std::unordered_set<std::size_t> patientsMet_;  // hashes of the ids met in the check
+    std::string currentId_;
+    // Every visit at once: the decoded text when the input cannot be read again, every row's
+    // visit and course, and the patients.
+    bool keepText_ = !settings_.noHeader;
+    std::vector<std::string> keptText_;
     std::vector<Visit> visits_;
     std::vector<VisitCourse> courses_;
-    std::unordered_map<std::string, std::uint32_t> patientOf_;
-    std::vector<std::string> patientIds_;
+    PatientNumbers patients_;
     std::vector<PatientCourse> patientCourses_;
-    std::size_t queuedRows_ = 0;  // rows queued in this reading
-    bool skipHeader_ = false;
+    std::unique_ptr<CsvWriter> summary_;
     std::int32_t today_ = settings_.today.value_or(Today());
     WorkerRing ring_;
-    bool keepText_;
     ColumnMap columns_;
     std::size_t rowsDone_ = 0;
     std::string failure_;
@@ -538,7 +728,7 @@ int RunBatch(ByteSource& input, ByteSink& output, ByteSink& diagnostics,
         }
         headerless = mapping.columns;
     }
-    return BatchRun(output, diagnostics, settings, headerless).Run(input);
+    return BatchRun(input, output, diagnostics, settings, headerless).Run();
 }
 
 int WriteTemplate(ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings) {

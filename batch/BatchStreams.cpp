@@ -11,7 +11,8 @@ namespace {
 
 class StreamSource final : public ByteSource {
 public:
-    explicit StreamSource(std::istream& input) : input_(input) {}
+    explicit StreamSource(std::istream& input)
+        : input_(input), start_(input.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in)) {}
     std::size_t Read(char* buffer, std::size_t size) override {
         if (!input_)
             return 0;
@@ -19,9 +20,18 @@ public:
         return static_cast<std::size_t>(input_.gcount());
     }
     bool Failed() const override { return input_.bad(); }
+    // A file can be read again; a pipe or a terminal cannot (its position is unknown).
+    bool CanRewind() const override { return start_ != std::streampos(-1); }
+    bool Rewind() override {
+        if (!CanRewind() || input_.bad())
+            return false;
+        input_.clear();
+        return static_cast<bool>(input_.seekg(start_));
+    }
 
 private:
     std::istream& input_;
+    std::streampos start_;  // where the input began
 };
 
 class StreamSink final : public ByteSink {

@@ -17,6 +17,10 @@ public:
     // which Failed() is true).
     virtual std::size_t Read(char* buffer, std::size_t size) = 0;
     virtual bool Failed() const = 0;
+    // Whether the input can be read again from its start (a file can, a pipe cannot), and
+    // going back there; false when it cannot.
+    virtual bool CanRewind() const { return false; }
+    virtual bool Rewind() { return false; }
 };
 
 class ByteSink {
@@ -30,7 +34,7 @@ public:
 // Bytes already in memory.
 class MemorySource final : public ByteSource {
 public:
-    explicit MemorySource(std::string_view bytes) : rest_(bytes) {}
+    explicit MemorySource(std::string_view bytes) : bytes_(bytes), rest_(bytes) {}
     std::size_t Read(char* buffer, std::size_t size) override {
         const std::size_t count = size < rest_.size() ? size : rest_.size();
         if (count > 0)
@@ -39,8 +43,14 @@ public:
         return count;
     }
     bool Failed() const override { return false; }
+    bool CanRewind() const override { return true; }
+    bool Rewind() override {
+        rest_ = bytes_;
+        return true;
+    }
 
 private:
+    std::string_view bytes_;
     std::string_view rest_;
 };
 

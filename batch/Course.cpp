@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <deque>
+#include <vector>
 #include <numeric>
 
 namespace tovalix::batch {
@@ -228,10 +228,102 @@ std::string CourseFlagsText(std::uint8_t flags) {
     return text;
 }
 
+PatientCourse CalculatePatientCourse(std::span<std::uint32_t> order, const std::vector<Visit>& visits,
+                                     std::vector<VisitCourse>& courses) {
+    const auto begin = order.begin();
+    const auto end = order.end();
+    std::stable_sort(begin, end, [&](std::uint32_t a, std::uint32_t b) { return visits[a].day < visits[b].day; });
+    PatientCourse p;
+    p.visits = static_cast<std::uint32_t>(end - begin);
+    if (begin == end)
+        return p;
+    p.firstDay = visits[*begin].day;
+    p.lastDay = visits[*(end - 1)].day;
+
+    const Visit* baseline = nullptr;
+    const Visit* previous = nullptr;
+    double previousChange = 0;
+    // The visits of the last 92 days that no later one outdoes, by falling eGFR, from
+    // `windowStart` on: the first has the highest eGFR of the window, from which the fall is
+    // largest.
+    std::vector<std::uint32_t> window;
+    std::size_t windowStart = 0;
+    // For the slope: sums over the visits with an eGFR, x in years from the first visit.
+    long double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    std::int32_t firstSlopeDay = 0, lastSlopeDay = 0;
+    for (auto it = begin; it != end; ++it) {
+        const Visit& visit = visits[*it];
+        VisitCourse& course = courses[*it];
+        course = VisitCourse{};
+        course.notes = visit.notes;
+        course.days = visit.day - p.firstDay;
+        if ((it != begin && visits[*(it - 1)].day == visit.day) ||
+            (it + 1 != end && visits[*(it + 1)].day == visit.day))
+            course.notes |= kSameDay;
+        if (!visit.hasEgfr)
+            continue;
+        if (baseline == nullptr) {
+            baseline = &visit;
+            p.hasEgfr = true;
+            p.firstEgfr = visit.egfr;
+            p.firstG = visit.gCategory;
+            firstSlopeDay = visit.day;
+        }
+        const auto changeFrom = [&](double from) { return (visit.egfr - from) / from * 100.0; };
+        if (baseline->egfr > 0) {
+            course.hasChange = true;
+            course.change = changeFrom(baseline->egfr);
+        }
+        while (windowStart < window.size() && visit.day - visits[window[windowStart]].day > kWindowDays)
+            ++windowStart;
+        if (windowStart < window.size() && visits[window[windowStart]].egfr > 0 &&
+            changeFrom(visits[window[windowStart]].egfr) <= kPromptReferralFall)
+            course.flags |= kFallWithin3Months;
+        if (previous != nullptr && previous->egfr > 0 &&
+            std::abs(changeFrom(previous->egfr)) > kBeyondVariability)
+            course.flags |= kChangeSincePrevious;
+        if (course.hasChange && visit.gCategory > baseline->gCategory && course.change <= kCertainDropFall)
+            course.flags |= kCertainDrop;
+        if (course.hasChange && previous != nullptr && previous != baseline) {
+            if (course.change <= -30.0 && previousChange <= -30.0)
+                course.flags |= kDecline30Confirmed;
+            if (course.change <= -40.0 && previousChange <= -40.0)
+                course.flags |= kDecline40Confirmed;
+        }
+        while (windowStart < window.size() && visits[window.back()].egfr <= visit.egfr)
+            window.pop_back();
+        window.push_back(*it);
+
+        previous = &visit;
+        previousChange = course.change;
+        p.flags |= course.flags;
+        p.lastEgfr = visit.egfr;
+        p.lastG = visit.gCategory;
+        lastSlopeDay = visit.day;
+        const long double x = static_cast<long double>(visit.day - firstSlopeDay) / kDaysPerYear;
+        n += 1;
+        sx += x;
+        sy += visit.egfr;
+        sxx += x * x;
+        sxy += x * visit.egfr;
+    }
+    if (p.hasEgfr && p.firstEgfr > 0)
+        p.change = (p.lastEgfr - p.firstEgfr) / p.firstEgfr * 100.0;
+    const long double spread = n * sxx - sx * sx;
+    if (n >= kSlopeVisits && lastSlopeDay - firstSlopeDay >= kSlopeSpanDays && spread > 0) {
+        p.slope = static_cast<double>((n * sxy - sx * sy) / spread);
+        if (*p.slope < kRapidSlope)
+            p.flags |= kRapidDecline;
+    }
+    return p;
+}
+
 std::vector<PatientCourse> CalculateCourses(const std::vector<Visit>& visits, std::uint32_t patients,
                                             std::vector<VisitCourse>& courses) {
-    courses.resize(visits.size());
-    // Each patient's dated visits in table order (a counting sort), then by day.
+    courses.assign(visits.size(), VisitCourse{});
+    for (std::size_t row = 0; row < visits.size(); ++row)
+        courses[row].notes = visits[row].notes;
+    // Each patient's dated visits in table order (a counting sort).
     std::vector<std::uint32_t> start(static_cast<std::size_t>(patients) + 1, 0);
     for (const Visit& visit : visits)
         if (visit.dated)
@@ -244,93 +336,35 @@ std::vector<PatientCourse> CalculateCourses(const std::vector<Visit>& visits, st
             if (visits[row].dated)
                 order[next[visits[row].patient]++] = row;
     }
-
     std::vector<PatientCourse> summary(patients);
-    // The visits of the last 92 days that no later one outdoes, by falling eGFR: the first has
-    // the highest eGFR of the window, from which the fall is largest.
-    std::deque<std::uint32_t> window;
-    for (std::uint32_t patient = 0; patient < patients; ++patient) {
-        const auto begin = order.begin() + start[patient];
-        const auto end = order.begin() + start[patient + 1];
-        std::stable_sort(begin, end, [&](std::uint32_t a, std::uint32_t b) { return visits[a].day < visits[b].day; });
-        PatientCourse& p = summary[patient];
-        p.visits = static_cast<std::uint32_t>(end - begin);
-        if (begin == end)
-            continue;
-        p.firstDay = visits[*begin].day;
-        p.lastDay = visits[*(end - 1)].day;
+    for (std::uint32_t patient = 0; patient < patients; ++patient)
+        summary[patient] = CalculatePatientCourse(
+            std::span<std::uint32_t>(order.data() + start[patient], start[patient + 1] - start[patient]),
+            visits, courses);
+    return summary;
+}
 
-        const Visit* baseline = nullptr;
-        const Visit* previous = nullptr;
-        double previousChange = 0;
-        window.clear();
-        // For the slope: sums over the visits with an eGFR, x in years from the first visit.
-        long double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-        std::int32_t firstSlopeDay = 0, lastSlopeDay = 0;
-        for (auto it = begin; it != end; ++it) {
-            const Visit& visit = visits[*it];
-            VisitCourse& course = courses[*it];
-            course.days = visit.day - p.firstDay;
-            if ((it != begin && visits[*(it - 1)].day == visit.day) ||
-                (it + 1 != end && visits[*(it + 1)].day == visit.day))
-                course.notes |= kSameDay;
-            if (!visit.hasEgfr)
+std::uint32_t PatientNumbers::NumberOf(std::string_view id, std::size_t hash) {
+    if (2 * (idEnds_.size() + 1) > slots_.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(1024, 2 * slots_.size()));
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.numberPlusOne == 0)
                 continue;
-            if (baseline == nullptr) {
-                baseline = &visit;
-                p.hasEgfr = true;
-                p.firstEgfr = visit.egfr;
-                p.firstG = visit.gCategory;
-                firstSlopeDay = visit.day;
-            }
-            const auto changeFrom = [&](double from) { return (visit.egfr - from) / from * 100.0; };
-            if (baseline->egfr > 0) {
-                course.hasChange = true;
-                course.change = changeFrom(baseline->egfr);
-            }
-            while (!window.empty() && visit.day - visits[window.front()].day > kWindowDays)
-                window.pop_front();
-            if (!window.empty() && visits[window.front()].egfr > 0 &&
-                changeFrom(visits[window.front()].egfr) <= kPromptReferralFall)
-                course.flags |= kFallWithin3Months;
-            if (previous != nullptr && previous->egfr > 0 &&
-                std::abs(changeFrom(previous->egfr)) > kBeyondVariability)
-                course.flags |= kChangeSincePrevious;
-            if (course.hasChange && visit.gCategory > baseline->gCategory && course.change <= kCertainDropFall)
-                course.flags |= kCertainDrop;
-            if (course.hasChange && previous != nullptr && previous != baseline) {
-                if (course.change <= -30.0 && previousChange <= -30.0)
-                    course.flags |= kDecline30Confirmed;
-                if (course.change <= -40.0 && previousChange <= -40.0)
-                    course.flags |= kDecline40Confirmed;
-            }
-            while (!window.empty() && visits[window.back()].egfr <= visit.egfr)
-                window.pop_back();
-            window.push_back(*it);
-
-            previous = &visit;
-            previousChange = course.change;
-            p.flags |= course.flags;
-            p.lastEgfr = visit.egfr;
-            p.lastG = visit.gCategory;
-            lastSlopeDay = visit.day;
-            const long double x = static_cast<long double>(visit.day - firstSlopeDay) / kDaysPerYear;
-            n += 1;
-            sx += x;
-            sy += visit.egfr;
-            sxx += x * x;
-            sxy += x * visit.egfr;
-        }
-        if (p.hasEgfr && p.firstEgfr > 0)
-            p.change = (p.lastEgfr - p.firstEgfr) / p.firstEgfr * 100.0;
-        const long double spread = n * sxx - sx * sx;
-        if (n >= kSlopeVisits && lastSlopeDay - firstSlopeDay >= kSlopeSpanDays && spread > 0) {
-            p.slope = static_cast<double>((n * sxy - sx * sy) / spread);
-            if (*p.slope < kRapidSlope)
-                p.flags |= kRapidDecline;
+            std::size_t at = slot.hash & (slots_.size() - 1);
+            while (slots_[at].numberPlusOne != 0)
+                at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = slot;
         }
     }
-    return summary;
+    std::size_t at = hash & (slots_.size() - 1);
+    for (; slots_[at].numberPlusOne != 0; at = (at + 1) & (slots_.size() - 1))
+        if (slots_[at].hash == hash && Id(slots_[at].numberPlusOne - 1) == id)
+            return slots_[at].numberPlusOne - 1;
+    ids_.append(id);
+    idEnds_.push_back(ids_.size());
+    slots_[at] = {hash, Count()};
+    return Count() - 1;
 }
 
 std::string CourseNotesText(std::uint8_t notes) {

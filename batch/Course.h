@@ -21,8 +21,11 @@
 // Percentages are compared unrounded. Visits of one day keep their order in the table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +82,7 @@ struct Visit {
     double egfr = 0;                  // eGFRcreat, when `hasEgfr`
     bool hasEgfr = false;
     std::uint8_t gCategory = 0;       // of eGFRcreat (GfrCategory)
+    std::uint8_t notes = 0;           // CourseNote bits on its id and date
 };
 
 // What the course adds to one row.
@@ -103,11 +107,39 @@ struct PatientCourse {
     std::uint8_t flags = 0;  // every visit's, and kRapidDecline
 };
 
-// Sets every visit against the patient's others. `visits` holds the rows in table order (each
-// row's notes on its id and date already in `courses`); `patients` is how many patients there
-// are. Fills `courses` (one per row) and returns one PatientCourse per patient.
+// Sets every visit against the patient's others. `visits` holds the rows in table order;
+// `patients` is how many patients there are. Fills `courses` (one per row, its visit's notes
+// included) and returns one PatientCourse per patient.
 std::vector<PatientCourse> CalculateCourses(const std::vector<Visit>& visits, std::uint32_t patients,
                                             std::vector<VisitCourse>& courses);
+// The same for one patient: `order` holds the indexes (into `visits` and `courses`) of the
+// patient's dated visits in table order, and is sorted by day here. Their courses start as the
+// visits' notes alone.
+PatientCourse CalculatePatientCourse(std::span<std::uint32_t> order, const std::vector<Visit>& visits,
+                                     std::vector<VisitCourse>& courses);
+
+// Numbers the patients of a table of visits by their ids, in order of first appearance. An id is
+// looked up with its hash (Hash), which the ring's threads work out beforehand.
+class PatientNumbers {
+public:
+    static std::size_t Hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+    // The patient with `id`: its number, a new one if the id was not met before.
+    std::uint32_t NumberOf(std::string_view id, std::size_t hash);
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(idEnds_.size()); }
+    std::string_view Id(std::uint32_t number) const {
+        const std::size_t begin = number == 0 ? 0 : idEnds_[number - 1];
+        return std::string_view(ids_).substr(begin, idEnds_[number] - begin);
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint32_t numberPlusOne = 0;  // 0: empty
+    };
+    std::vector<Slot> slots_;  // open addressing; a power of two, at most half full
+    std::string ids_;          // every id, one after the other
+    std::vector<std::size_t> idEnds_;
+};
 
 // The texts of a row's notes, joined by "; ".
 std::string CourseNotesText(std::uint8_t notes);

@@ -29,6 +29,9 @@ inline constexpr std::string_view kCourseSameDayNote = "同じ患者の同じ日
 inline constexpr std::string_view kCourseSummaryWithoutVisitsMessage =
     "経過の要約 (--course-summary) には患者IDの列 (id、患者ID、カルテ番号) と日付の列 (date、検査日、採血日、日付) が必要です";
 inline constexpr std::string_view kCourseSummaryWriteFailed = "経過の要約に書き込めません";
+// A table of visits is read twice; the second reading found fewer rows than the first.
+inline constexpr std::string_view kInputChangedMessage =
+    "読み直した入力が最初に読んだときと違います（読んでいる間にファイルが変わりました）";
 
 // "0x8F"
 std::string HexByte(unsigned char byte);

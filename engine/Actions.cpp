@@ -45,12 +45,11 @@ void Calculate(TRenalAssessment& a, AssessmentView& view, char32_t separator) {
     Calculate(a, inputs, view.SexIndex(), view, separator);
 }
 
-void Calculate(TRenalAssessment& a, const InputReadings& inputs, int sexIndex,
-               AssessmentView& view, char32_t separatorChar) {
-    // The unit's setting for this calculation, whatever the caller's thread had. (Reading
-    // applies it for itself.)
-    [[maybe_unused]] const arith::FloatSettingScope floatSetting;
-    // A value that is not read is 0 with its flag down.
+namespace {
+
+// Puts the readings into the assessment and runs the calculations, under the caller's setting
+// scope. A value that is not read is 0 with its flag down; a fault leaves every result as it was.
+void TakeInputsAndCalculate(TRenalAssessment& a, const InputReadings& inputs, int sexIndex) {
     auto take = [](const auto& read, auto& value, bool& flag) {
         value = read.ok ? read.value : 0;
         flag = read.ok;
@@ -62,9 +61,22 @@ void Calculate(TRenalAssessment& a, const InputReadings& inputs, int sexIndex,
     take(inputs.cysC, a.FCysC, a.FFlCysC);
     a.FSex = SexCodeFromListIndex(sexIndex);
     a.FFlSex = a.FSex != kSexCodeNotGiven;
-
-    // A fault here leaves every result box as it was.
     Calc_All(a);
+}
+
+}  // namespace
+
+void CalculateValues(TRenalAssessment& a, const InputReadings& inputs, int sexIndex) {
+    [[maybe_unused]] const arith::FloatSettingScope floatSetting;
+    TakeInputsAndCalculate(a, inputs, sexIndex);
+}
+
+void Calculate(TRenalAssessment& a, const InputReadings& inputs, int sexIndex,
+               AssessmentView& view, char32_t separatorChar) {
+    // The unit's setting for this calculation, whatever the caller's thread had. (Reading
+    // applies it for itself.)
+    [[maybe_unused]] const arith::FloatSettingScope floatSetting;
+    TakeInputsAndCalculate(a, inputs, sexIndex);
 
     const Utf8Char separator(separatorChar);
 

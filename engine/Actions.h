@@ -155,6 +155,11 @@ void Calculate(TRenalAssessment& assessment, AssessmentView& view, char32_t deci
 void Calculate(TRenalAssessment& assessment, const InputReadings& inputs, int sexIndex,
                AssessmentView& view, char32_t decimalSeparator);
 
+// The calculations alone, from inputs already read: the assessment's values and flags as
+// Calculate leaves them, with no text made and no box touched (the batch tool's first reading of
+// a table of visits, which needs only the estimates). Throws EFloatFault as Calculate does.
+void CalculateValues(TRenalAssessment& assessment, const InputReadings& inputs, int sexIndex);
+
 // Resets the assessment, empties every box, selects the empty sex entry, activates Edit_Age.
 void Clear(TRenalAssessment& assessment, AssessmentView& view);
 

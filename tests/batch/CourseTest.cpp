@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,6 +158,86 @@ TEST(Course, AVisitTableGivesEveryRowInInputOrderWhateverItsOrder) {
               "40%低下（確認済み）; 急速な低下\n"
               "P2,1,2024-02-01,2024-02-01,0,42.4,42.4,0.0,,G3b,G3b,\n"
               "P3,1,2027-01-01,2027-01-01,0,59.9,59.9,0.0,,G3a,G3a,\n");
+}
+
+// A table from a file, which can be read again, or from a pipe, which cannot. `changed`, when
+// given, is what the file holds from its `changedAt`-th reading again on.
+class Source final : public ByteSource {
+public:
+    Source(std::string_view bytes, bool file, std::optional<std::string_view> changed = std::nullopt,
+           int changedAt = 1)
+        : first_(bytes), bytes_(bytes), file_(file), changed_(changed), changedAt_(changedAt) {}
+    std::size_t Read(char* buffer, std::size_t size) override { return bytes_.Read(buffer, size); }
+    bool Failed() const override { return false; }
+    bool CanRewind() const override { return file_; }
+    bool Rewind() override {
+        bytes_ = MemorySource(++rewinds_ >= changedAt_ ? changed_.value_or(first_) : first_);
+        return file_;
+    }
+
+private:
+    std::string_view first_;
+    MemorySource bytes_;
+    bool file_;
+    std::optional<std::string_view> changed_;
+    int changedAt_;
+    int rewinds_ = 0;
+};
+
+struct Outcome {
+    int code;
+    std::string out, summary, messages;
+};
+
+Outcome RunSource(ByteSource& in) {
+    StringSink out, err, summary;
+    BatchSettings settings;
+    settings.today = DayNumber(2025, 1, 1);
+    settings.courseSummary = &summary;
+    const int code = RunBatch(in, out, err, settings);
+    return {code, out.text, summary.text, err.text};
+}
+
+TEST(Course, AFileIsReadPatientByPatientWhenItsPatientsComeTogetherAndGivesWhatAPipeGives) {
+    // Each patient's rows together (dates in any order within), rows without an id between
+    // them; then the same with one patient's rows apart, and a table that stops at an
+    // unterminated quote: a file (read again, patient by patient where it can) and a pipe (held
+    // whole) give the same bytes and the same exit code.
+    const std::string header = "id,date,age,sex,cr\n";
+    const std::string grouped = header +
+                                "P2,2024/3/1,70,2,1.0\nP2,2024/1/1,70,2,0.8\n,2024/1/1,60,1,1\n\n"
+                                "P1,2024/1/10,60,1,0.9\nP1,2024/3/1,60,1,1.4\nP1,2024/3/1,60,1,1.5\n"
+                                "P3,x,60,1,1\nP3,2024/6/1,60,1,1.2\n";
+    const std::string apart = grouped + "P2,2024/6/1,70,2,1.3\n";
+    const std::string stopped = grouped + "P4,2024/6/1,70,2,\"1.3\n";
+    for (const std::string& table : {grouped, apart, stopped}) {
+        Source file(table, true), pipe(table, false);
+        const Outcome fromFile = RunSource(file), fromPipe = RunSource(pipe);
+        EXPECT_EQ(fromFile.code, table == stopped ? 1 : 0) << fromFile.messages;
+        EXPECT_EQ(fromFile.code, fromPipe.code);
+        EXPECT_EQ(fromFile.out, fromPipe.out) << table;
+        EXPECT_EQ(fromFile.summary, fromPipe.summary) << table;
+        EXPECT_EQ(fromFile.messages, fromPipe.messages);
+        EXPECT_EQ(std::count(fromFile.out.begin(), fromFile.out.end(), '\n'),
+                  std::count(table.begin(), table.end(), '\n') - (table == stopped ? 1 : 0));
+    }
+    const Outcome run = [&] { Source file(grouped, true); return RunSource(file); }();
+    EXPECT_NE(run.out.find("P2,2024/3/1,70,2,1.0,"), std::string::npos);
+    EXPECT_NE(run.summary.find("\nP2,2,2024-01-01,2024-03-01,60,"), std::string::npos) << run.summary;
+    EXPECT_NE(run.summary.find("\nP3,1,2024-06-01,"), std::string::npos) << run.summary;
+}
+
+TEST(Course, AFileThatChangesBetweenItsReadingsEndsTheRunSayingSo) {
+    const std::string table = "id,date,age,sex,cr\nP1,2024/1/1,60,1,0.9\nP1,2024/3/1,60,1,1.0\nP2,2024/3/1,60,1,1.0\n";
+    const std::string shorter = table.substr(0, table.find("P1,2024/3/1"));
+    // Read patient by patient, and (a patient's rows apart) for every visit first.
+    for (const std::string& rows : {table, table + "P1,2024/5/1,60,1,1.1\n"}) {
+        Source file(rows, true, shorter, rows == table ? 1 : 2);
+        const Outcome run = RunSource(file);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.messages.find("読み直した入力が最初に読んだときと違います"), std::string::npos) << run.messages;
+        EXPECT_NE(run.out.find("P1,2024/1/1,60,1,0.9,"), std::string::npos) << run.out;
+    }
 }
 
 TEST(Course, ASummaryNeedsATableOfVisits) {

@@ -67,9 +67,10 @@ bool BatchThreadsBuiltIn();
 int RunBatch(ByteSource& input, ByteSink& output, ByteSink& diagnostics,
              const BatchSettings& settings);
 // The same over streams (BatchStreams.cpp), for the command line and the tests; a
-// `courseSummary` stream takes the place of settings.courseSummary.
+// `courseSummary` stream takes the place of settings.courseSummary. `readAgain`: the input may be
+// read a second time from where it stands now (it is a regular file, not a pipe or a terminal).
 int RunBatch(std::istream& input, std::ostream& output, std::ostream& diagnostics,
-             const BatchSettings& settings, std::ostream* courseSummary = nullptr);
+             const BatchSettings& settings, std::ostream* courseSummary = nullptr, bool readAgain = true);
 
 // Writes an empty table: the header row with the input columns (kInputColumns). The encoding and line end
 // are the settings' (by default UTF-8 with a byte order mark and CRLF, as Excel saves "CSV

@@ -11,8 +11,9 @@ namespace {
 
 class StreamSource final : public ByteSource {
 public:
-    explicit StreamSource(std::istream& input)
-        : input_(input), start_(input.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in)) {}
+    StreamSource(std::istream& input, bool readAgain)
+        : input_(input),
+          start_(readAgain ? input.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in) : std::streampos(-1)) {}
     std::size_t Read(char* buffer, std::size_t size) override {
         if (!input_)
             return 0;
@@ -20,7 +21,6 @@ public:
         return static_cast<std::size_t>(input_.gcount());
     }
     bool Failed() const override { return input_.bad(); }
-    // A file can be read again; a pipe or a terminal cannot (its position is unknown).
     bool CanRewind() const override { return start_ != std::streampos(-1); }
     bool Rewind() override {
         if (!CanRewind() || input_.bad())
@@ -31,7 +31,7 @@ public:
 
 private:
     std::istream& input_;
-    std::streampos start_;  // where the input began
+    std::streampos start_;  // where the input began; -1 when it cannot be read again
 };
 
 class StreamSink final : public ByteSink {
@@ -50,8 +50,8 @@ private:
 }  // namespace
 
 int RunBatch(std::istream& input, std::ostream& output, std::ostream& diagnostics,
-             const BatchSettings& settings, std::ostream* courseSummary) {
-    StreamSource source(input);
+             const BatchSettings& settings, std::ostream* courseSummary, bool readAgain) {
+    StreamSource source(input, readAgain);
     StreamSink out(output), messages(diagnostics);
     if (courseSummary == nullptr)
         return RunBatch(source, out, messages, settings);

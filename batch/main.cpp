@@ -227,7 +227,7 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
     std::ostream* const summaryStream = summaryPath ? &summary : nullptr;
 
     if (!path || *path == "-")
-        return RunBatch(TableInput(), TableOutput(), MessageOutput(), settings, summaryStream);
+        return RunBatch(TableInput(), TableOutput(), MessageOutput(), settings, summaryStream, false);
 
     const OpenedInput file = OpenInputFile(*path);
     if (file.isDirectory) {
@@ -240,5 +240,10 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
         return kExitInput;
     }
     settings.inputName = *path;
-    return RunBatch(*file.stream, TableOutput(), MessageOutput(), settings, summaryStream);
+    // A regular file can be read twice (a table of visits whose patients come together is then
+    // held one patient at a time); a pipe or a device cannot.
+    std::error_code ignored;
+    const bool regularFile =
+        std::filesystem::is_regular_file(std::filesystem::path(std::u8string(path->begin(), path->end())), ignored);
+    return RunBatch(*file.stream, TableOutput(), MessageOutput(), settings, summaryStream, regularFile);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The course mode against the plain run of the same rows: 100,000 patients × 10 visits (1M rows),
-# shuffled. The plain run reads the same table with its id and date headers renamed, so that the
-# rows and their bytes are the same and only the course differs. Prints the medians of RUNS
-# alternating runs (default 3) of wall time and peak memory, and the memory per visit.
+# shuffled, and the same rows sorted by patient. The plain run reads the shuffled table with its
+# id and date headers renamed, so that the rows and their bytes are the same and only the course
+# differs. Prints the medians of RUNS alternating runs (default 3) of wall time, processor time
+# and peak memory, and the memory per visit.
 #   bench/course_bench.sh [TOVALIX_BATCH] [PATIENTS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,21 +27,25 @@ LC_ALL=C awk -v patients="$patients" 'BEGIN {
 }' | sort -t, -k1,1n | cut -d, -f2- >"$work/rows"
 { echo "id,date,age,sex,height,weight,cr"; cat "$work/rows"; } >"$work/course.csv"
 { echo "pid,day,age,sex,height,weight,cr"; cat "$work/rows"; } >"$work/plain.csv"
+{ echo "id,date,age,sex,height,weight,cr"; LC_ALL=C sort -t, -k1,1 "$work/rows"; } >"$work/sorted.csv"
 visits=$(wc -l <"$work/rows")
 
-measure() {  # prints "seconds kilobytes"
-    /usr/bin/time -f "%e %M" -o "$work/time" "$batch" "$@" >/dev/null 2>&1
-    cat "$work/time"
+measure() {  # prints "seconds kilobytes processor-seconds"
+    /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$batch" "$@" >/dev/null 2>&1
+    awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/time"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 for _ in $(seq "$runs"); do
     measure "$work/plain.csv" >>"$work/plain"
     measure "$work/course.csv" --course-summary "$work/summary.csv" >>"$work/course"
+    measure "$work/sorted.csv" --course-summary "$work/summary.csv" >>"$work/sorted"
 done
-plain_s=$(cut -d' ' -f1 "$work/plain" | median); plain_kb=$(cut -d' ' -f2 "$work/plain" | median)
-course_s=$(cut -d' ' -f1 "$work/course" | median); course_kb=$(cut -d' ' -f2 "$work/course" | median)
-echo "visits: $visits ($patients patients, shuffled), medians of $runs runs"
-echo "plain run:  ${plain_s} s, ${plain_kb} KB"
-echo "course run: ${course_s} s, ${course_kb} KB (with --course-summary)"
-awk -v p="$plain_s" -v c="$course_s" -v pk="$plain_kb" -v ck="$course_kb" -v n="$visits" \
-    'BEGIN { printf "time ratio %.2f; memory beyond the plain run %.0f bytes a visit\n", c / p, (ck - pk) * 1024 / n }'
+field() { cut -d' ' -f"$2" "$work/$1" | median; }
+echo "visits: $visits ($patients patients), medians of $runs runs"
+echo "plain run:            $(field plain 1) s, $(field plain 3) s processor, $(field plain 2) KB"
+for run in course sorted; do
+    awk -v name="$run" -v s="$(field $run 1)" -v cpu="$(field $run 3)" -v kb="$(field $run 2)" \
+        -v p="$(field plain 1)" -v pcpu="$(field plain 3)" -v pk="$(field plain 2)" -v n="$visits" \
+        'BEGIN { printf "course run, %-8s %s s, %s s processor, %s KB (with --course-summary): time %.2f× (processor %.2f×), %.0f bytes a visit beyond the plain run\n",
+                 name ":", s, cpu, kb, s / p, cpu / pcpu, (kb - pk) * 1024 / n }'
+done

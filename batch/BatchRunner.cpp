@@ -120,6 +120,7 @@ private:
         GroupCheck,   // first reading: do each patient's rows come together?
         PatientRows,  // second reading: one patient at a time
         Visits,       // first reading: every row's visit
+        Courses,      // between the readings: every patient's course
         VisitRows,    // second reading: the rows with their courses
     };
 
@@ -461,8 +462,15 @@ private:
                              row.fieldCount, row.line, row.quotes, row.emptyLine);
     }
 
-    // Units [begin, end) of the batch: rows, or patients when reading patient by patient.
+    // Units [begin, end) of the batch: rows, or patients when reading patient by patient or
+    // setting out every patient's course.
     void CalculateClaim(RowBatch& batch, std::size_t begin, std::size_t end, RowFormatter& formatter) {
+        if (phase_ == Phase::Courses) {
+            for (std::size_t patient = begin; patient < end; ++patient)
+                patientCourses_[patient] = CalculatePatientCourse(
+                    byPatient_->Of(static_cast<std::uint32_t>(patient)), visits_, courses_);
+            return;
+        }
         RowBuffer& out = batch.outputs[begin / kClaimRows];
         out.Clear();
         if (phase_ == Phase::PatientRows)
@@ -503,7 +511,7 @@ private:
     void TakeBatch(RowBatch& batch) {
         if (phase_ == Phase::Visits)
             TakeVisits(batch);
-        else
+        else if (phase_ != Phase::Courses)
             WriteBatch(batch);
     }
 
@@ -533,7 +541,13 @@ private:
     // Sets every visit against its patient's others, then reads the table again (or the text
     // kept of it) and writes each row with its course.
     bool WriteVisitRows() {
-        patientCourses_ = CalculateCourses(visits_, patients_.Count(), courses_);
+        // The patients on the ring's threads, a claim of patients at a time.
+        courses_ = NotesOnly(visits_);
+        byPatient_.emplace(visits_, patients_.Count());
+        patientCourses_.resize(patients_.Count());
+        phase_ = Phase::Courses;
+        ring_.HandOver(patients_.Count(), true);
+        byPatient_.reset();
         std::vector<Visit>().swap(visits_);
         rowsToTake_ = courses_.size();
         if (!keepText_)
@@ -702,6 +716,7 @@ private:
     std::vector<std::string> keptText_;
     std::vector<Visit> visits_;
     std::vector<VisitCourse> courses_;
+    std::optional<VisitsByPatient> byPatient_;
     PatientNumbers patients_;
     std::vector<PatientCourse> patientCourses_;
     std::unique_ptr<CsvWriter> summary_;

@@ -318,29 +318,34 @@ PatientCourse CalculatePatientCourse(std::span<std::uint32_t> order, const std::
     return p;
 }
 
-std::vector<PatientCourse> CalculateCourses(const std::vector<Visit>& visits, std::uint32_t patients,
-                                            std::vector<VisitCourse>& courses) {
-    courses.assign(visits.size(), VisitCourse{});
-    for (std::size_t row = 0; row < visits.size(); ++row)
-        courses[row].notes = visits[row].notes;
-    // Each patient's dated visits in table order (a counting sort).
-    std::vector<std::uint32_t> start(static_cast<std::size_t>(patients) + 1, 0);
+VisitsByPatient::VisitsByPatient(const std::vector<Visit>& visits, std::uint32_t patients)
+    : start_(static_cast<std::size_t>(patients) + 1, 0) {
+    // A counting sort.
     for (const Visit& visit : visits)
         if (visit.dated)
-            ++start[visit.patient + 1];
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<std::uint32_t> order(start.back());
-    {
-        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-        for (std::uint32_t row = 0; row < visits.size(); ++row)
-            if (visits[row].dated)
-                order[next[visits[row].patient]++] = row;
-    }
+            ++start_[visit.patient + 1];
+    std::partial_sum(start_.begin(), start_.end(), start_.begin());
+    order_.resize(start_.back());
+    std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+    for (std::uint32_t row = 0; row < visits.size(); ++row)
+        if (visits[row].dated)
+            order_[next[visits[row].patient]++] = row;
+}
+
+std::vector<VisitCourse> NotesOnly(const std::vector<Visit>& visits) {
+    std::vector<VisitCourse> courses(visits.size());
+    for (std::size_t row = 0; row < visits.size(); ++row)
+        courses[row].notes = visits[row].notes;
+    return courses;
+}
+
+std::vector<PatientCourse> CalculateCourses(const std::vector<Visit>& visits, std::uint32_t patients,
+                                            std::vector<VisitCourse>& courses) {
+    courses = NotesOnly(visits);
+    VisitsByPatient byPatient(visits, patients);
     std::vector<PatientCourse> summary(patients);
     for (std::uint32_t patient = 0; patient < patients; ++patient)
-        summary[patient] = CalculatePatientCourse(
-            std::span<std::uint32_t>(order.data() + start[patient], start[patient + 1] - start[patient]),
-            visits, courses);
+        summary[patient] = CalculatePatientCourse(byPatient.Of(patient), visits, courses);
     return summary;
 }
 

@@ -112,7 +112,21 @@ struct PatientCourse {
 // included) and returns one PatientCourse per patient.
 std::vector<PatientCourse> CalculateCourses(const std::vector<Visit>& visits, std::uint32_t patients,
                                             std::vector<VisitCourse>& courses);
-// The same for one patient: `order` holds the indexes (into `visits` and `courses`) of the
+// Its pieces, for a caller that calculates the patients on several threads: every row's course
+// before its patient's is calculated (its visit's notes alone), each patient's dated visits in
+// table order, and one patient's course.
+std::vector<VisitCourse> NotesOnly(const std::vector<Visit>& visits);
+class VisitsByPatient {
+public:
+    VisitsByPatient(const std::vector<Visit>& visits, std::uint32_t patients);
+    std::span<std::uint32_t> Of(std::uint32_t patient) {
+        return {order_.data() + start_[patient], start_[patient + 1] - start_[patient]};
+    }
+
+private:
+    std::vector<std::uint32_t> start_, order_;  // patient p's visits: order_[start_[p]] on
+};
+// `order` holds the indexes (into `visits` and `courses`) of the
 // patient's dated visits in table order, and is sorted by day here. Their courses start as the
 // visits' notes alone.
 PatientCourse CalculatePatientCourse(std::span<std::uint32_t> order, const std::vector<Visit>& visits,

@@ -75,21 +75,21 @@ enum CourseNote : std::uint8_t {
 };
 
 // One row as the course reads it.
-struct Visit {
+struct Visit {  // (its members in an order that packs it into 24 bytes)
     std::uint32_t patient = 0;        // the patient's number, in order of first appearance
-    bool dated = false;               // has a patient and a readable date: it is in the course
     std::int32_t day = 0;
     double egfr = 0;                  // eGFRcreat, when `hasEgfr`
+    bool dated = false;               // has a patient and a readable date: it is in the course
     bool hasEgfr = false;
     std::uint8_t gCategory = 0;       // of eGFRcreat (GfrCategory)
     std::uint8_t notes = 0;           // CourseNote bits on its id and date
 };
 
 // What the course adds to one row.
-struct VisitCourse {
+struct VisitCourse {  // (16 bytes)
     static constexpr std::int32_t kNoDays = INT32_MIN;
-    std::int32_t days = kNoDays;  // CourseDays, or none
     double change = 0;            // CourseChange, when `hasChange`
+    std::int32_t days = kNoDays;  // CourseDays, or none
     bool hasChange = false;
     std::uint8_t flags = 0;
     std::uint8_t notes = 0;  // CourseNote bits

@@ -518,7 +518,11 @@ private:
     // The first reading of every visit: each visit gets its patient's number, in order of first
     // appearance, and nothing is written yet.
     void TakeVisits(RowBatch& batch) {
-        for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+        constexpr std::size_t kAhead = 8;  // lookups asked for before they are made
+        const std::size_t rows = batch.rows.size();
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (i + kAhead < rows)
+                patients_.Prefetch(batch.idHashes[i + kAhead]);
             Visit& visit = batch.visits[i];
             if (visit.dated)
                 visit.patient = patients_.NumberOf(batch.ids[i], batch.idHashes[i]);

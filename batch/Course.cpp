@@ -232,7 +232,16 @@ PatientCourse CalculatePatientCourse(std::span<std::uint32_t> order, const std::
                                      std::vector<VisitCourse>& courses) {
     const auto begin = order.begin();
     const auto end = order.end();
-    std::stable_sort(begin, end, [&](std::uint32_t a, std::uint32_t b) { return visits[a].day < visits[b].day; });
+    const auto earlier = [&](std::uint32_t a, std::uint32_t b) { return visits[a].day < visits[b].day; };
+    // By day, visits of one day in table order: a patient's few visits by insertion.
+    constexpr std::ptrdiff_t kFewVisits = 32;
+    if (end - begin <= kFewVisits) {
+        for (auto it = begin; it != end; ++it)
+            for (auto at = it; at != begin && earlier(*at, *(at - 1)); --at)
+                std::iter_swap(at, at - 1);
+    } else {
+        std::stable_sort(begin, end, earlier);
+    }
     PatientCourse p;
     p.visits = static_cast<std::uint32_t>(end - begin);
     if (begin == end)
@@ -246,7 +255,8 @@ PatientCourse CalculatePatientCourse(std::span<std::uint32_t> order, const std::
     // The visits of the last 92 days that no later one outdoes, by falling eGFR, from
     // `windowStart` on: the first has the highest eGFR of the window, from which the fall is
     // largest.
-    std::vector<std::uint32_t> window;
+    thread_local std::vector<std::uint32_t> window;  // kept from patient to patient
+    window.clear();
     std::size_t windowStart = 0;
     // For the slope: sums over the visits with an eGFR, x in years from the first visit.
     long double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -363,12 +373,20 @@ std::uint32_t PatientNumbers::NumberOf(std::string_view id, std::size_t hash) {
         }
     }
     std::size_t at = hash & (slots_.size() - 1);
-    for (; slots_[at].numberPlusOne != 0; at = (at + 1) & (slots_.size() - 1))
-        if (slots_[at].hash == hash && Id(slots_[at].numberPlusOne - 1) == id)
-            return slots_[at].numberPlusOne - 1;
+    for (; slots_[at].numberPlusOne != 0; at = (at + 1) & (slots_.size() - 1)) {
+        const Slot& slot = slots_[at];
+        if (slot.hash == hash && slot.size == id.size() &&
+            (id.size() <= kShortId ? slot.Holds(id) : Id(slot.numberPlusOne - 1) == id))
+            return slot.numberPlusOne - 1;
+    }
     ids_.append(id);
     idEnds_.push_back(ids_.size());
-    slots_[at] = {hash, Count()};
+    Slot& slot = slots_[at];
+    slot.hash = hash;
+    slot.numberPlusOne = Count();
+    slot.size = static_cast<std::uint32_t>(id.size());
+    if (id.size() <= kShortId)
+        std::copy(id.begin(), id.end(), slot.shortId);
     return Count() - 1;
 }
 

@@ -139,6 +139,16 @@ public:
     static std::size_t Hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
     // The patient with `id`: its number, a new one if the id was not met before.
     std::uint32_t NumberOf(std::string_view id, std::size_t hash);
+    // Asks for the place where NumberOf will look for `hash` to be brought into the cache: a
+    // table of visits in random order looks each patient up at random.
+    void Prefetch(std::size_t hash) const {
+#if defined(__GNUC__) || defined(__clang__)
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+#else
+        (void)hash;
+#endif
+    }
     std::uint32_t Count() const { return static_cast<std::uint32_t>(idEnds_.size()); }
     std::string_view Id(std::uint32_t number) const {
         const std::size_t begin = number == 0 ? 0 : idEnds_[number - 1];
@@ -146,9 +156,17 @@ public:
     }
 
 private:
+    // An id of up to kShortId bytes is kept in its slot too, so that most lookups read nothing
+    // else.
+    static constexpr std::size_t kShortId = 16;
     struct Slot {
-        std::size_t hash = 0;
+        std::uint64_t hash = 0;
         std::uint32_t numberPlusOne = 0;  // 0: empty
+        std::uint32_t size = 0;
+        char shortId[kShortId] = {};
+        bool Holds(std::string_view id) const {
+            return size <= kShortId && std::string_view(shortId, size) == id;
+        }
     };
     std::vector<Slot> slots_;  // open addressing; a power of two, at most half full
     std::string ids_;          // every id, one after the other

@@ -13,12 +13,25 @@ var tovalixEarly = (function () {
     packed = new Uint8Array(binary.length);
     for (var i = 0; i < binary.length; ++i) packed[i] = binary.charCodeAt(i);
   }
+  // The stream is written and read directly: its steps are promise jobs, which run as soon as
+  // this script ends, where a Response around it waits, in Firefox, for the parser to finish.
+  var inflate = new DecompressionStream('gzip');
+  var writer = inflate.writable.getWriter();
+  writer.write(packed).catch(function () {});  // a failure shows in the reading below
+  writer.close().catch(function () {});
+  var reader = inflate.readable.getReader(), chunks = [], size = 0;
   var early = { bytes: null };
-  var inflated = new Response(new Response(packed).body.pipeThrough(new DecompressionStream('gzip')));
-  early.compiled = inflated.arrayBuffer().then(function (buffer) {
+  early.compiled = reader.read().then(function more(chunk) {
+    if (!chunk.done) {
+      chunks.push(chunk.value);
+      size += chunk.value.length;
+      return reader.read().then(more);
+    }
     if (performance.mark) performance.mark('tovalix-inflated');  // for the benchmark
-    early.bytes = new Uint8Array(buffer);
-    return WebAssembly.compile(early.bytes);
+    var bytes = new Uint8Array(size), at = 0;
+    chunks.forEach(function (part) { bytes.set(part, at); at += part.length; });
+    early.bytes = bytes;
+    return WebAssembly.compile(bytes);
   });
   early.compiled.catch(function () {});  // a failure is reported where the engine waits for it
   return early;

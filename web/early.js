@@ -14,7 +14,8 @@ var tovalixEarly = (function () {
     for (var i = 0; i < binary.length; ++i) packed[i] = binary.charCodeAt(i);
   }
   // The stream is written and read directly: its steps are promise jobs, which run as soon as
-  // this script ends, where a Response around it waits, in Firefox, for the parser to finish.
+  // this script ends. Read through a Response, Firefox inflated it only after the page's last
+  // script had run.
   var inflate = new DecompressionStream('gzip');
   var writer = inflate.writable.getWriter();
   writer.write(packed).catch(function () {});  // a failure shows in the reading below

@@ -80,8 +80,8 @@ if (typeof document === 'undefined') {
 
     // The decimal separator: the browser language's decimal sign, by the engine's own rule (its
     // only character, or "." for anything else). Read again when the language changes. The
-    // browser's first number format loads its locale data (50 to 150 ms in Chromium), so it is read
-    // when a Calculate or a table first needs it, not while the page opens.
+    // browser's first number format loads its locale data (50 to 150 ms in Chromium), so it is
+    // read when a Calculate or a table first needs it, not while the page opens.
     var separator = null;
     function currentSeparator() {
       if (separator === null) readSeparator();
@@ -369,7 +369,8 @@ if (typeof document === 'undefined') {
           event.preventDefault();
           batchFailed(file.name, '計算の処理が止まりました' + (event.message ? ': ' + event.message : ''));
         };
-        worker.postMessage({ bytes: bytes, name: file.name, separator: currentSeparator() }, [bytes]);
+        worker.postMessage({ bytes: bytes, name: file.name, separator: currentSeparator() },
+          [bytes]);
       }, function () {
         endBatch('「' + file.name + '」を読めませんでした。');
       });
@@ -480,7 +481,8 @@ if (typeof document === 'undefined') {
     window.tovalix = {
       // The reply's fields, and `results`: the window's eleven texts in its order.
       calculateTexts: function (texts, sexIndex, sep, lists) {
-        var reply = tovalixCalculateTexts(texts, sexIndex, sep === undefined ? currentSeparator() : sep, lists);
+        var reply = tovalixCalculateTexts(texts, sexIndex, sep === undefined ? currentSeparator() : sep,
+          lists);
         if (reply.fault === undefined) reply.results = windowResultIds.map(function (id) { return reply[id]; });
         return reply;
       },

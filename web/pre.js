@@ -9,10 +9,10 @@ function tovalixMark(name) { if (typeof document !== 'undefined' && performance.
 tovalixMark('tovalix-script');
 
 // The engine's WebAssembly lies in the page as base64 of its gzip, in a data block in the page's
-// head, and is inflated and compiled from there by the page's first script (web/early.js) rather than by the runtime's
-// own loader, which would fetch it from a file. The page keeps the compiled module: the CSV worker
-// is handed it and starts without compiling again; where the browser cannot pass a module to a
-// worker, the worker gets the bytes instead.
+// head, and is inflated and compiled from there by the page's first script (web/early.js) rather
+// than by the runtime's own loader, which would fetch it from a file. The page keeps the compiled
+// module: the CSV worker is handed it and starts without compiling again; where the browser
+// cannot pass a module to a worker, the worker gets the bytes instead.
 Module['instantiateWasm'] = function (imports, receive) {
   function start(module) {
     return WebAssembly.instantiate(module, imports).then(function (instance) {

@@ -18,14 +18,17 @@ const [shellPath, earlyPath, scriptPath, wasmPath, output] = process.argv.slice(
 const shell = readFileSync(shellPath, 'utf8');
 const script = readFileSync(scriptPath, 'utf8');
 // Its comments are for the source; the page gets the code.
-const early = readFileSync(earlyPath, 'utf8').split('\n').filter((line) => !/^\s*\/\//.test(line)).join('\n').trim();
+const early = readFileSync(earlyPath, 'utf8').split('\n').filter((line) => !/^\s*\/\//.test(line))
+  .join('\n').trim();
 const wasm = readFileSync(wasmPath);
 if (script.includes('</script')) throw new Error(`${scriptPath}: "</script" would end the inline script`);
 for (const placeholder of ['{{{ MODULE }}}', '{{{ SCRIPT }}}'])
   if (!shell.includes(placeholder)) throw new Error(`${shellPath}: no ${placeholder} placeholder`);
-const module = `<script type="application/octet-stream" id="TovalixWasm">${gzipSync(wasm, { level: 9 }).toString('base64')}</script>\n` +
+const packed = gzipSync(wasm, { level: 9 }).toString('base64');
+const module = `<script type="application/octet-stream" id="TovalixWasm">${packed}</script>\n` +
   `<script>${early}</script>`;
-const html = shell.replace('{{{ MODULE }}}', () => module).replace('{{{ SCRIPT }}}', () => `<script>${script}</script>`);
+const html = shell.replace('{{{ MODULE }}}', () => module)
+  .replace('{{{ SCRIPT }}}', () => `<script>${script}</script>`);
 
 const hashes = (tag) => [...html.matchAll(new RegExp(`<${tag}>([\\s\\S]*?)</${tag}>`, 'g'))]
   .map((m) => `'sha256-${createHash('sha256').update(m[1], 'utf8').digest('base64')}'`);

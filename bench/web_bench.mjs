@@ -40,10 +40,11 @@ for (let i = 0; i < 100000; ++i)
 const csv = join(dir, 'rows100k.csv');
 writeFileSync(csv, rows.join('\n') + '\n');
 
-// The page's own marks of its phases, in ms from the start of navigation: the script starts,
-// the engine is compiled and instantiated, its static data set up, the page is ready (web/pre.js,
-// web/page.js).
-const phaseNames = ['tovalix-script', 'tovalix-compiled', 'tovalix-initialized', 'tovalix-ready'];
+// The page's own marks of its phases, in ms from the start of navigation: the engine's bytes are
+// inflated (by the head's script), the engine's script starts, the engine is compiled and
+// instantiated, its static data set up, the page is ready (web/early.js, web/pre.js, web/page.js).
+const phaseNames = ['tovalix-inflated', 'tovalix-script', 'tovalix-compiled', 'tovalix-initialized',
+  'tovalix-ready'];
 const readPhases = () => Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]));
 
 // Navigation in the engine's own way, timed from the test's side: until the page is ready to

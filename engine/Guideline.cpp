@@ -268,8 +268,14 @@ void Calc_Guideline(const TRenalAssessment& a, TGuidelineAssessment& g) {
     g = r;
 }
 
-GuidelineTexts GuidelineResultTexts(const TGuidelineAssessment& g, char32_t separatorChar) {
-    GuidelineTexts out;
+namespace {
+
+// The texts into `out`, which the caller owns. Kept out of line: a function that owns no strings
+// calls the string functions directly, where under emscripten's C++ exceptions one that owns
+// them (a `GuidelineTexts` it returns) goes through a JavaScript trampoline for each call, in
+// case it throws, seven times a table row.
+[[gnu::noinline]] void FillGuidelineTexts(const TGuidelineAssessment& g, char32_t separatorChar,
+                                          GuidelineTexts& out) {
     // Each text is made only where its result is given, and copied once into its string.
     auto text = [&out](GuidelineResult result) -> std::string& {
         return out.texts[static_cast<std::size_t>(result)];
@@ -290,6 +296,13 @@ GuidelineTexts GuidelineResultTexts(const TGuidelineAssessment& g, char32_t sepa
         out.riskKey = CgaRiskKey(g.FCGARisk);
     }
     if (g.FFlReferral) out.referral = ReferralText(g.FReferral);
+}
+
+}  // namespace
+
+GuidelineTexts GuidelineResultTexts(const TGuidelineAssessment& g, char32_t separatorChar) {
+    GuidelineTexts out;
+    FillGuidelineTexts(g, separatorChar, out);
     return out;
 }
 

@@ -346,7 +346,7 @@ void Scientific(bool negative, Digits18 d, const Utf8Char& separator, ResultText
 
 }  // namespace
 
-ResultText FormatFixedText(double value, int decimals, const Utf8Char& separator) {
+ResultText FormatFixedText(double value, int decimals, const Utf8Char& separator) noexcept {
     assert((decimals == 1 || decimals == 2) && "FormatFixed prints one or two decimals");
     assert(std::isfinite(value) && "results are finite: storing anything else faults first");
     ResultText out;

@@ -60,13 +60,13 @@ ReadResult<double> ReadDecimal(std::string_view text, const Utf8Char& decimalSep
 std::string FormatFixed(double value, int decimals, char32_t decimalSeparator);
 
 // The same text in a buffer of its own, for a caller that copies it anyway (a result box): no
-// string is built and dropped on the way.
+// string is built and dropped on the way. It never throws.
 struct ResultText {
     char bytes[48];  // the longest text, "-1.23456789012345678E308" with a 4-byte separator, fits
     std::uint8_t begin = 0, end = 0;  // the text is bytes[begin, end)
     std::string_view View() const { return {bytes + begin, static_cast<std::size_t>(end - begin)}; }
 };
-ResultText FormatFixedText(double value, int decimals, const Utf8Char& decimalSeparator);
+ResultText FormatFixedText(double value, int decimals, const Utf8Char& decimalSeparator) noexcept;
 
 // A stage 1..5 (every stage Calc_Byouki gives) as the user reads it: "2期"; empty for any other
 // value.

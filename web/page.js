@@ -79,8 +79,14 @@ if (typeof document === 'undefined') {
     var sex = $('ComboBox_Sex');
 
     // The decimal separator: the browser language's decimal sign, by the engine's own rule (its
-    // only character, or "." for anything else). Read again when the language changes.
-    var separator = '.';
+    // only character, or "." for anything else). Read again when the language changes. The
+    // browser's first number format loads its locale data (50 to 150 ms in Chromium), so it is
+    // read when a Calculate or a table first needs it, not while the page opens.
+    var separator = null;
+    function currentSeparator() {
+      if (separator === null) readSeparator();
+      return separator;
+    }
     function readSeparator() {
       var setting = '';
       try {
@@ -216,7 +222,7 @@ if (typeof document === 'undefined') {
 
     function calculate(touch) {
       var texts = inputIds.concat(ratioIds).map(function (id) { return $(id).value; });
-      var reply = tovalixCalculateTexts(texts, sex.selectedIndex, separator,
+      var reply = tovalixCalculateTexts(texts, sex.selectedIndex, currentSeparator(),
         listIds.map(function (id) { return $(id).selectedIndex; }));
       showNotes(reply);
       if (reply.fault !== undefined) {
@@ -306,7 +312,7 @@ if (typeof document === 'undefined') {
       showModal($('AboutBox'));
     });
 
-    // Printing carries the date.
+    // Printing carries the date, stamped as printing starts.
     function stampDate() {
       $('PrintDate').textContent = '印刷日時: ' + new Date().toLocaleString('ja-JP');
     }
@@ -363,7 +369,8 @@ if (typeof document === 'undefined') {
           event.preventDefault();
           batchFailed(file.name, '計算の処理が止まりました' + (event.message ? ': ' + event.message : ''));
         };
-        worker.postMessage({ bytes: bytes, name: file.name, separator: separator }, [bytes]);
+        worker.postMessage({ bytes: bytes, name: file.name, separator: currentSeparator() },
+          [bytes]);
       }, function () {
         endBatch('「' + file.name + '」を読めませんでした。');
       });
@@ -474,11 +481,12 @@ if (typeof document === 'undefined') {
     window.tovalix = {
       // The reply's fields, and `results`: the window's eleven texts in its order.
       calculateTexts: function (texts, sexIndex, sep, lists) {
-        var reply = tovalixCalculateTexts(texts, sexIndex, sep === undefined ? separator : sep, lists);
+        var reply = tovalixCalculateTexts(texts, sexIndex, sep === undefined ? currentSeparator() : sep,
+          lists);
         if (reply.fault === undefined) reply.results = windowResultIds.map(function (id) { return reply[id]; });
         return reply;
       },
-      separator: function () { return separator; }
+      separator: currentSeparator
     };
 
     // The window opens with the focus in the age box and no sex chosen; the summary is empty.
@@ -486,12 +494,8 @@ if (typeof document === 'undefined') {
     summary.querySelectorAll('.part').forEach(function (part) { part.hidden = true; });
     activate($('Edit_Age'));
     tovalixWhenReady(function () {
-      readSeparator();
       document.documentElement.setAttribute('data-ready', 'true');
       if (performance.mark) performance.mark('tovalix-ready');  // for the benchmark
-      // The date's first formatting loads the browser's date and time-zone data (30 ms and more):
-      // after the page is ready. Printing stamps it again anyway.
-      setTimeout(stampDate);
     });
   })();
 }

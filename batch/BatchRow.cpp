@@ -127,7 +127,7 @@ void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::strin
     try {
         const GuidelineInputs inputs{readings.uacr, readings.upcr, readings.cause.Known(),
                                      readings.dipstick.Known(), readings.haematuria.Known()};
-        guidelineTexts_ = CalculateGuideline(assessment_, guideline_, inputs, decimalSeparator_);
+        CalculateGuideline(assessment_, guideline_, inputs, decimalSeparator_, guidelineTexts_);
     } catch (const EFloatFault& fault) {
         guideline_.Reset();
         error_ = GuidelineFaultMessage(WithFinalPeriod(fault.what()));
@@ -246,10 +246,12 @@ InputCells RowFormatter::CellsOf(const CsvRecordView& record) const {
 void RowFormatter::AssessRecord(const CsvRecordView& record) {
     if (std::optional<std::string> reason = SkipReason(record))
         return assessor_.Skip(*reason);
-    std::string note;
+    // The note is the formatter's, so that nothing to destroy is in scope around the call (under
+    // emscripten's C++ exceptions, that call would go through JavaScript).
+    note_.clear();
     if (record.FieldCount() < columns_.columnCount)
-        note = ShortRowNote(columns_.columnCount - record.FieldCount());
-    assessor_.Assess(CellsOf(record), record.Line(), note);
+        note_ = ShortRowNote(columns_.columnCount - record.FieldCount());
+    assessor_.Assess(CellsOf(record), record.Line(), note_);
 }
 
 std::string_view VisitIdOf(const CsvRecordView& record, const ColumnMap& columns) {

@@ -101,6 +101,7 @@ private:
     const ColumnMap& columns_;
     RowAssessor assessor_;
     std::string_view lineEnd_;
+    std::string note_;  // the row's leading note
 };
 
 }  // namespace tovalix::batch

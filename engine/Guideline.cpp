@@ -325,6 +325,22 @@ GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessmen
 
 GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
                                   const GuidelineInputs& in, char32_t separator) {
+    GuidelineTexts texts;
+    CalculateGuideline(a, g, in, separator, texts);
+    return texts;
+}
+
+void CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g, const GuidelineInputs& in,
+                        char32_t separator, GuidelineTexts& texts) {
+    CalculateGuidelineValues(a, g, in);
+    for (std::string& text : texts.texts)
+        text.clear();
+    texts.referral.clear();
+    texts.riskKey = {};
+    FillGuidelineTexts(g, separator, texts);
+}
+
+void CalculateGuidelineValues(const TRenalAssessment& a, TGuidelineAssessment& g, const GuidelineInputs& in) {
     [[maybe_unused]] const arith::FloatSettingScope floatSetting;
     g.FFlUACR = in.uacr.ok;
     g.FUACR = in.uacr.ok ? in.uacr.value : 0;
@@ -337,7 +353,6 @@ GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessmen
     g.FFlHaematuria = in.haematuria.has_value();
     g.FHaematuria = in.haematuria.value_or(false);
     Calc_Guideline(a, g);
-    return GuidelineResultTexts(g, separator);
 }
 
 }  // namespace tovalix

@@ -200,6 +200,12 @@ struct GuidelineInputs {
 // tool's warnings).
 GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
                                   const GuidelineInputs& inputs, char32_t decimalSeparator);
+// The same into `texts` (every text replaced), for a caller that keeps them from one press to the
+// next: no strings are made and dropped.
+void CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g, const GuidelineInputs& inputs,
+                        char32_t decimalSeparator, GuidelineTexts& texts);
+// The results alone, no text made.
+void CalculateGuidelineValues(const TRenalAssessment& a, TGuidelineAssessment& g, const GuidelineInputs& inputs);
 // The same with the two ratios alone.
 GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
                                   const ReadResult<double>& uacr, const ReadResult<double>& upcr,

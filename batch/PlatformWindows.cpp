@@ -4,8 +4,10 @@
 
 #include "WindowsText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <streambuf>
@@ -80,7 +82,8 @@ private:
 // An input file read through the C library's FILE, which _wfopen opens by its UTF-16 name.
 class FileBuffer : public std::streambuf {
 public:
-    explicit FileBuffer(FILE* file) : file_(file) {}
+    // Unbuffered in the C library: a large read goes from the file to the reader's buffer.
+    explicit FileBuffer(FILE* file) : file_(file) { std::setvbuf(file_, nullptr, _IONBF, 0); }
     ~FileBuffer() override { std::fclose(file_); }
     FileBuffer(const FileBuffer&) = delete;
     FileBuffer& operator=(const FileBuffer&) = delete;
@@ -92,6 +95,18 @@ protected:
             return traits_type::eof();
         setg(buffer_, buffer_, buffer_ + got);
         return traits_type::to_int_type(buffer_[0]);
+    }
+    // The batch run reads in large chunks: what the buffer holds, then straight into the chunk.
+    std::streamsize xsgetn(char* s, std::streamsize n) override {
+        std::streamsize got = std::min<std::streamsize>(n, egptr() - gptr());
+        if (got > 0) {
+            std::memcpy(s, gptr(), static_cast<std::size_t>(got));
+            gbump(static_cast<int>(got));
+        }
+        if (got < n)
+            got += static_cast<std::streamsize>(
+                std::fread(s + got, 1, static_cast<std::size_t>(n - got), file_));
+        return got;
     }
 
 private:

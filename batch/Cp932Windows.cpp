@@ -115,7 +115,7 @@ std::size_t Cp932Decoder::Decode(std::string_view bytes, std::string& out) {
 }
 
 struct Cp932Encoder::State {
-    std::wstring wide;
+    std::vector<wchar_t> wide;  // only ever grown: a run is mostly a few characters
     // Appends the code page 932 of UTF-16 `wide`; false when some character has no code there.
     bool Convert(const wchar_t* units, int count, std::string& out) {
         // The mirror of IsWindowsOnlyByte: what would write those bytes is "?" here too.
@@ -138,11 +138,13 @@ Cp932Encoder::~Cp932Encoder() = default;
 bool Cp932Encoder::Available() const { return IsValidCodePage(kCodePage) != 0; }
 
 void Cp932Encoder::Encode(std::string_view utf8, std::string& out) {
-    std::wstring& wide = state_->wide;
-    wide.resize(utf8.size());
-    const int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                          static_cast<int>(utf8.size()), wide.data(),
-                                          static_cast<int>(wide.size()));
+    std::vector<wchar_t>& wide = state_->wide;
+    if (wide.size() < utf8.size())
+        wide.resize(utf8.size());  // never more UTF-16 units than UTF-8 bytes
+    const int count = utf8.empty() ? 0
+                                   : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                                         static_cast<int>(utf8.size()), wide.data(),
+                                                         static_cast<int>(utf8.size()));
     const std::size_t start = out.size();
     if (count > 0 && state_->Convert(wide.data(), count, out))
         return;

@@ -3,6 +3,11 @@
 
 #include "Encoding.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include <windows.h>
 
 namespace tovalix::batch {
@@ -16,26 +21,41 @@ constexpr UINT kCodePage = 932;
 // file reads the same on every platform.
 bool IsWindowsOnlyByte(unsigned char c) { return c == 0x80 || c == 0xA0 || c >= 0xFD; }
 
-// Code page 932 to UTF-16; false when a byte is no character of it.
-bool ToWide(const char* bytes, std::size_t size, std::wstring& wide) {
-    wide.resize(size);  // never more UTF-16 units than bytes
-    const int count = MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, bytes,
-                                          static_cast<int>(size), wide.data(),
-                                          static_cast<int>(wide.size()));
-    if (count <= 0 && size > 0)
-        return false;
-    wide.resize(static_cast<std::size_t>(count));
-    return true;
+// How many bytes from `at` are ASCII, eight at a time where it can.
+std::size_t AsciiRun(const unsigned char* p, std::size_t at, std::size_t size) {
+    std::size_t end = at;
+    while (end + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, p + end, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+        end += 8;
+    }
+    while (end < size && p[end] < 0x80)
+        ++end;
+    return end - at;
 }
 
-void AppendUtf8(const std::wstring& wide, std::string& out) {
-    if (wide.empty())
+// Code page 932 to UTF-16 in `wide`, which is only ever grown; the count of UTF-16 units, or -1
+// when a byte is no character of it.
+int ToWide(const char* bytes, std::size_t size, std::vector<wchar_t>& wide) {
+    if (size == 0)
+        return 0;
+    if (wide.size() < size)
+        wide.resize(size);  // never more UTF-16 units than bytes
+    const int count = MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, bytes,
+                                          static_cast<int>(size), wide.data(),
+                                          static_cast<int>(size));
+    return count > 0 ? count : -1;
+}
+
+void AppendUtf8(const wchar_t* wide, int count, std::string& out) {
+    if (count <= 0)
         return;
     const std::size_t before = out.size();
-    out.resize(before + wide.size() * 3);
-    const int written = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                            out.data() + before, static_cast<int>(wide.size() * 3),
-                                            nullptr, nullptr);
+    out.resize(before + static_cast<std::size_t>(count) * 3);
+    const int written = WideCharToMultiByte(CP_UTF8, 0, wide, count, out.data() + before,
+                                            count * 3, nullptr, nullptr);
     out.resize(before + static_cast<std::size_t>(written > 0 ? written : 0));
 }
 
@@ -48,40 +68,54 @@ std::string_view Cp932ConverterFunction(bool writing) {
 }
 
 struct Cp932Decoder::State {
-    std::wstring wide;
+    std::vector<wchar_t> wide;
 };
 
 Cp932Decoder::Cp932Decoder() : state_(std::make_unique<State>()) {}
 Cp932Decoder::~Cp932Decoder() = default;
 bool Cp932Decoder::Available() const { return IsValidCodePage(kCodePage) != 0; }
 
-// The whole span in one call (the API takes an int length: a span is one chunk of the input);
-// only when Windows refuses it is the first unreadable character looked for.
+// ASCII is the same bytes in code page 932 and in UTF-8, and is most of a table: it is copied as
+// it is. Each run of other characters goes to Windows in one call; only when Windows refuses a
+// run is its first unreadable character looked for.
 std::size_t Cp932Decoder::Decode(std::string_view bytes, std::string& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t end = 0;
-    while (end < bytes.size() && !IsWindowsOnlyByte(p[end]))
-        end += IsCp932Lead(p[end]) ? 2 : 1;
-    end = end < bytes.size() ? end : bytes.size();
-    std::wstring& wide = state_->wide;
-    if (ToWide(bytes.data(), end, wide)) {
-        AppendUtf8(wide, out);
-        return end;
-    }
+    const std::size_t size = bytes.size();
+    std::vector<wchar_t>& wide = state_->wide;
     std::size_t at = 0;
-    while (at < end) {
-        const std::size_t length = IsCp932Lead(p[at]) ? 2 : 1;
-        if (p[at] >= 0x80 && !ToWide(bytes.data() + at, length, wide))
+    while (at < size) {
+        const std::size_t ascii = AsciiRun(p, at, size);
+        out.append(bytes.substr(at, ascii));
+        at += ascii;
+        if (at == size)
             break;
-        at += length;
+        // The run: whole characters up to the next ASCII one or one Windows alone reads.
+        std::size_t end = at;
+        while (end < size && p[end] >= 0x80 && !IsWindowsOnlyByte(p[end]))
+            end += IsCp932Lead(p[end]) ? 2 : 1;
+        end = end < size ? end : size;
+        const int count = ToWide(bytes.data() + at, end - at, wide);
+        if (count < 0) {
+            std::size_t good = at;
+            while (good < end) {
+                const std::size_t length = std::min<std::size_t>(IsCp932Lead(p[good]) ? 2 : 1, end - good);
+                if (ToWide(bytes.data() + good, length, wide) < 0)
+                    break;
+                good += length;
+            }
+            AppendUtf8(wide.data(), ToWide(bytes.data() + at, good - at, wide), out);
+            return good;
+        }
+        AppendUtf8(wide.data(), count, out);
+        at = end;
+        if (at < size && IsWindowsOnlyByte(p[at]))
+            return at;
     }
-    ToWide(bytes.data(), at, wide);
-    AppendUtf8(wide, out);
-    return at;
+    return size;
 }
 
 struct Cp932Encoder::State {
-    std::wstring wide;
+    std::vector<wchar_t> wide;  // only ever grown: a run is mostly a few characters
     // Appends the code page 932 of UTF-16 `wide`; false when some character has no code there.
     bool Convert(const wchar_t* units, int count, std::string& out) {
         // The mirror of IsWindowsOnlyByte: what would write those bytes is "?" here too.
@@ -104,11 +138,13 @@ Cp932Encoder::~Cp932Encoder() = default;
 bool Cp932Encoder::Available() const { return IsValidCodePage(kCodePage) != 0; }
 
 void Cp932Encoder::Encode(std::string_view utf8, std::string& out) {
-    std::wstring& wide = state_->wide;
-    wide.resize(utf8.size());
-    const int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                          static_cast<int>(utf8.size()), wide.data(),
-                                          static_cast<int>(wide.size()));
+    std::vector<wchar_t>& wide = state_->wide;
+    if (wide.size() < utf8.size())
+        wide.resize(utf8.size());  // never more UTF-16 units than UTF-8 bytes
+    const int count = utf8.empty() ? 0
+                                   : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                                         static_cast<int>(utf8.size()), wide.data(),
+                                                         static_cast<int>(utf8.size()));
     const std::size_t start = out.size();
     if (count > 0 && state_->Convert(wide.data(), count, out))
         return;

@@ -4,8 +4,11 @@
 
 #include "WindowsText.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <streambuf>
@@ -80,7 +83,8 @@ private:
 // An input file read through the C library's FILE, which _wfopen opens by its UTF-16 name.
 class FileBuffer : public std::streambuf {
 public:
-    explicit FileBuffer(FILE* file) : file_(file) {}
+    // Unbuffered in the C library: a large read goes from the file to the reader's buffer.
+    explicit FileBuffer(FILE* file) : file_(file) { std::setvbuf(file_, nullptr, _IONBF, 0); }
     ~FileBuffer() override { std::fclose(file_); }
     FileBuffer(const FileBuffer&) = delete;
     FileBuffer& operator=(const FileBuffer&) = delete;
@@ -92,6 +96,18 @@ protected:
             return traits_type::eof();
         setg(buffer_, buffer_, buffer_ + got);
         return traits_type::to_int_type(buffer_[0]);
+    }
+    // The batch run reads in large chunks: what the buffer holds, then straight into the chunk.
+    std::streamsize xsgetn(char* s, std::streamsize n) override {
+        std::streamsize got = std::min<std::streamsize>(n, egptr() - gptr());
+        if (got > 0) {
+            std::memcpy(s, gptr(), static_cast<std::size_t>(got));
+            gbump(static_cast<int>(got));
+        }
+        if (got < n)
+            got += static_cast<std::streamsize>(
+                std::fread(s + got, 1, static_cast<std::size_t>(n - got), file_));
+        return got;
     }
 
 private:
@@ -146,6 +162,61 @@ OpenedInput OpenInputFile(const std::string& path) {
 }
 
 }  // namespace tovalix::batch
+
+// Short copies and searches, for this program alone. The C library's memcpy and memchr are
+// imported from msvcrt.dll, whose copies under wine take several times as long for the few bytes
+// of a cell as a native one, and whose memchr reads a byte at a time; the batch run makes
+// tens of millions of such calls (every number it formats, every line it splits). These are
+// the plain operations, with no table and nothing locale-dependent.
+extern "C" void* memcpy(void* destination, const void* source, std::size_t size) {
+    auto* d = static_cast<unsigned char*>(destination);
+    const auto* s = static_cast<const unsigned char*>(source);
+    if (size <= 16) {
+        // Two copies that overlap in the middle cover every length from a word to twice it.
+        if (size >= 8) {
+            std::uint64_t head, tail;
+            __builtin_memcpy(&head, s, 8);
+            __builtin_memcpy(&tail, s + size - 8, 8);
+            __builtin_memcpy(d, &head, 8);
+            __builtin_memcpy(d + size - 8, &tail, 8);
+        } else if (size >= 4) {
+            std::uint32_t head, tail;
+            __builtin_memcpy(&head, s, 4);
+            __builtin_memcpy(&tail, s + size - 4, 4);
+            __builtin_memcpy(d, &head, 4);
+            __builtin_memcpy(d + size - 4, &tail, 4);
+        } else if (size > 0) {
+            const unsigned char first = s[0], middle = s[size / 2], last = s[size - 1];
+            d[0] = first;
+            d[size / 2] = middle;
+            d[size - 1] = last;
+        }
+        return destination;
+    }
+    // Longer copies: the processor's string move, fast for any length on current x86-64.
+    asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(size) : : "memory");
+    return destination;
+}
+
+extern "C" void* memchr(const void* bytes, int c, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    const auto byte = static_cast<unsigned char>(c);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const std::uint64_t pattern = kOnes * byte;
+    std::size_t at = 0;
+    // Eight bytes at a time: a word has a zero byte where it equals the byte looked for.
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        __builtin_memcpy(&word, p + at, 8);
+        word ^= pattern;
+        if (((word - kOnes) & ~word & kHighs) != 0)
+            break;
+    }
+    for (; at < size; ++at)
+        if (p[at] == byte)
+            return const_cast<unsigned char*>(p + at);
+    return nullptr;
+}
 
 int wmain(int argc, wchar_t** argv) {
     // The table's bytes go through as they are: no CR added before LF, no ^Z as the end.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up of Tovalix.exe under wine: time from launch until its window is mapped on a private
 # Xvfb, against an empty Win32 window with one Japanese label (tovalix-empty-window.exe, built
-# beside it) started the same way in the same run, runs interleaved. Medians of several runs; prints the figures.
+# beside it) started the same way in the same run, runs interleaved. Medians of several runs; prints the figures,
+# with the load average beside each run (the machine is shared and the times are wall-clock times).
 # Usage: bench/windows_startup_bench.sh [build directory (default build-windows)] [runs (default 10)]
 set -euo pipefail
 
@@ -53,16 +54,17 @@ start_once() {  # exe, window name pattern
 start_once "$tovalix" '^Tovalix - ' >/dev/null
 start_once "$empty" '^Empty window$' >/dev/null
 
-tovalix_ms=() empty_ms=()
+tovalix_ms=() empty_ms=() loads=()
 for ((run = 1; run <= runs; run++)); do
   tovalix_ms+=("$(start_once "$tovalix" '^Tovalix - ')")
   empty_ms+=("$(start_once "$empty" '^Empty window$')")
-  printf 'run %2d: Tovalix.exe %5d ms, empty window %5d ms\n' "$run" "${tovalix_ms[-1]}" "${empty_ms[-1]}"
+  loads+=("$(cut -d' ' -f1 /proc/loadavg)")
+  printf 'run %2d: Tovalix.exe %5d ms, empty window %5d ms; load %s\n' "$run" "${tovalix_ms[-1]}" "${empty_ms[-1]}" "${loads[-1]}"
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 t=$(median "${tovalix_ms[@]}")
 e=$(median "${empty_ms[@]}")
 echo
-printf 'Tovalix.exe start-up under wine: median %s ms; empty Win32 window: median %s ms; ratio %s (%d runs)\n' \
-  "$t" "$e" "$(awk -v t="$t" -v e="$e" 'BEGIN {printf "%.2f", t / e}')" "$runs"
+printf 'Tovalix.exe start-up under wine: median %s ms; empty Win32 window: median %s ms; ratio %s (%d runs); median load %s\n' \
+  "$t" "$e" "$(awk -v t="$t" -v e="$e" 'BEGIN {printf "%.2f", t / e}')" "$runs" "$(printf '%s\n' "${loads[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")"

@@ -31,6 +31,10 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace py = pybind11;
 using namespace tovalix::batch;
@@ -344,6 +348,30 @@ private:
     PyObject* empty_ = nullptr;
 };
 
+// Makes the pages of a new result array ready for writing in one go (huge pages where the
+// system gives them), rather than one fault a page as the cells are written.
+void PrepareForWriting(void* data, std::size_t bytes) {
+#if defined(__linux__)
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end <= begin)
+        return;
+    void* const first = reinterpret_cast<void*>(begin);
+    // Either may be refused (an older kernel, huge pages turned off): the writes then fault the
+    // pages in as before.
+#if defined(MADV_HUGEPAGE)
+    madvise(first, end - begin, MADV_HUGEPAGE);
+#endif
+#if defined(MADV_POPULATE_WRITE)
+    madvise(first, end - begin, MADV_POPULATE_WRITE);
+#endif
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 // Where each added column goes in the result arrays.
 struct Destination {
     bool asText = true;
@@ -474,7 +502,10 @@ py::tuple Assess(const py::list& spec, std::size_t rows, bool texts, const std::
     PyObject** textOut = static_cast<PyObject**>(textArray.mutable_data());
     double* valueOut = valueArray.mutable_data();
     std::int16_t* codeOut = codeArray.mutable_data();
-    // numpy fills a new object array with None or NULL; every cell is set below.
+    PrepareForWriting(textOut, textRows * rows * sizeof(PyObject*));
+    PrepareForWriting(valueOut, valueRows * rows * sizeof(double));
+    // A new object array made this way is zero-filled (NULL cells, not None): every cell is set
+    // below without reading what it held, so each page is first touched by its write.
 
     TableSettings settings;
     settings.decimalSeparator = separator;
@@ -504,9 +535,7 @@ py::tuple Assess(const py::list& spec, std::size_t rows, bool texts, const std::
                     PyObject** out = textOut + d.row * rows + first;
                     const bool level = kind != AddedKind::Number && kind != AddedKind::Text;
                     for (std::size_t r = 0; r < chunk.Rows(); ++r) {
-                        PyObject* text = cache.Get(chunk.Text(c, r), level);
-                        Py_XDECREF(out[r]);
-                        out[r] = text;
+                        out[r] = cache.Get(chunk.Text(c, r), level);
                     }
                 } else if (kind == AddedKind::Number) {
                     double* out = valueOut + d.row * rows + first;

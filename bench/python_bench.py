@@ -73,10 +73,12 @@ COMPARED = [name for name in ADDED if name != "warning"]
 
 MALE = ["1", "男性", "男", "m", "male"]
 FEMALE = ["2", "女性", "女", "f", "female"]
-RISK_OF = {"L": "低リスク（緑）", "M": "中等度リスク（黄）", "H": "高リスク（オレンジ）", "V": "超高リスク（赤）"}
+RISK_OF = {"L": "低リスク（緑）（他に腎障害の所見がなければCKDではない）", "M": "中等度リスク（黄）", "H": "高リスク（オレンジ）", "V": "超高リスク（赤）"}
 HEAT_MAP = {"G1A1": "L", "G1A2": "M", "G1A3": "H", "G2A1": "L", "G2A2": "M", "G2A3": "H",
             "G3aA1": "M", "G3aA2": "H", "G3aA3": "V", "G3bA1": "H", "G3bA2": "V", "G3bA3": "V",
             "G4A1": "V", "G4A2": "V", "G4A3": "V", "G5A1": "V", "G5A2": "V", "G5A3": "V"}
+# The referral criteria (the table has no haematuria column: an A2 in G1-G2 says "if haematuria").
+REFER, KEEP, NOT_MET, IF_HAEMATURIA = "紹介", "生活指導・診療継続", "紹介基準に該当しない", "血尿があれば紹介"
 
 
 def fixed(x, digits):
@@ -143,6 +145,10 @@ def peer_vectorised(df, from_text):
     has_cga = (cga_g != "") & (a_category != "")
     cga = np.where(has_cga, cga_g + a_category, "").astype(object)
     risk = pd.Series(cga).map(HEAT_MAP).map(RISK_OF).fillna("").to_numpy(dtype=object)
+    referral = np.select(
+        [~has_cga, np.isin(cga_g, ["G3b", "G4", "G5"]), (cga_g == "G3a") & (a_category == "A1") & (age < 40),
+         (cga_g == "G3a") & (a_category == "A1"), cga_g == "G3a", a_category == "A3", a_category == "A2"],
+        ["", REFER, REFER, KEEP, REFER, REFER, IF_HAEMATURIA], NOT_MET).astype(object)
     error = np.where(bad_sex, "性別「" + sex + "」を読めません", "").astype(object)
 
     return pd.DataFrame({
@@ -152,7 +158,7 @@ def peer_vectorised(df, from_text):
         "eGFR4": fixed(egfr4, 1), "GCategory2": g_category(egfr2), "GCategory3": g3, "GCategory4": g4,
         "eGFRNet4": fixed(net4, 1), "eGFR5": fixed(egfr5, 1), "eGFRNet5": fixed(net5, 1),
         "GCategory5": g5, "ACategory": a_category, "CGA": cga, "CGARisk": risk,
-        "error": error, "warning": np.full(n, "", dtype=object)}, index=df.index)
+        "Referral": referral, "error": error, "warning": np.full(n, "", dtype=object)}, index=df.index)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -221,6 +227,14 @@ def peer_row(row):
         a = ""
     g = _g(egfr5) or _g(egfr3) or _g(egfr4)
     cga = g + a if g and a else ""
+    if not cga:
+        referral = ""
+    elif g in ("G3b", "G4", "G5") or a == "A3":
+        referral = REFER
+    elif g == "G3a":
+        referral = REFER if a == "A2" or age < 40 else KEEP
+    else:
+        referral = IF_HAEMATURIA if a == "A2" else NOT_MET
     return pd.Series({
         "eGFR1": _text(egfr1), "Byouki1": _stage(egfr1), "BSA": _text(bsa, 2),
         "eGFR2": _text(egfr2), "eGFRNet2": _text(bsa / 1.73 * egfr2), "Byouki2": _stage(egfr2),
@@ -228,7 +242,7 @@ def peer_row(row):
         "eGFR4": _text(egfr4), "GCategory2": _g(egfr2), "GCategory3": _g(egfr3), "GCategory4": _g(egfr4),
         "eGFRNet4": _text(bsa / 1.73 * egfr4), "eGFR5": _text(egfr5), "eGFRNet5": _text(bsa / 1.73 * egfr5),
         "GCategory5": _g(egfr5), "ACategory": a, "CGA": cga,
-        "CGARisk": RISK_OF[HEAT_MAP[cga]] if cga else "",
+        "CGARisk": RISK_OF[HEAT_MAP[cga]] if cga else "", "Referral": referral,
         "error": "" if ok or sex in ("", "0") else f"性別「{sex}」を読めません", "warning": ""})
 
 

@@ -2,7 +2,7 @@
 # bench/batch_vs_r.sh (through bench/r_datatable.R, on files) and of bench/r_assess_bench.R (in
 # memory). datatable_job(dt) reads the input cells as numbers, reads the sex spellings, and gives
 # the four equations, the BSA, the uncorrected values, the stages, the guideline average, its G
-# category and (when uacr/upcr columns are there) the A category, CGA and its risk; the texts with
+# category and (when uacr/upcr columns are there) the A category, CGA, its risk and the referral criteria; the texts with
 # one decimal (the BSA two), NA where an input is missing: a list of the added columns, named and
 # ordered as tovalix-batch adds them.
 #

@@ -15,7 +15,11 @@ for the same file when the program is built ($TOVALIX_BUILD_DIR, default build/)
 multiset of rows (the table has no cell that names its line, so partitions do not matter).
 
 Target: two worker processes at least 1.7x as fast as one. The machine's other load counts: the
-runs alternate, and the median is reported.
+runs alternate, and the median is reported. Beside the wall time, the CPU time of the busiest
+worker: Linux shares a busy machine's cores between sessions (autogroups) before processes, so
+while other sessions keep the cores busy, two worker processes get little more time than one and
+the wall-time ratio shows the scheduler; the busiest worker's CPU time shows how the work itself
+divides.
 """
 import argparse
 import datetime
@@ -55,9 +59,11 @@ def read_summary(part):
 
 
 def worker_memory(start):
-    """In a worker: its resident size now (MB); with `start`, the peak is first made to start
-    again from there (Linux /proc/self/clear_refs), else the peak since then."""
-    fields = {}
+    """In a worker: its resident size now (MB) and its CPU time (s); with `start`, the peak is
+    first made to start again from there (Linux /proc/self/clear_refs), else the peak since then."""
+    import resource
+    usage = resource.getrusage(resource.RUSAGE_SELF)
+    fields = {"cpu": usage.ru_utime + usage.ru_stime}
     if start:
         try:
             with open("/proc/self/clear_refs", "w") as f:
@@ -73,8 +79,8 @@ def worker_memory(start):
 
 
 def run(workers, path, blocksize, job):
-    """Seconds, rows, hash sum, partitions, and the workers' largest rise of resident memory above
-    what each held before the job (MB)."""
+    """Seconds, rows, hash sum, partitions, the workers' largest rise of resident memory above
+    what each held before the job (MB), and the CPU time of the busiest worker (s)."""
     with distributed.LocalCluster(n_workers=workers, processes=True, threads_per_worker=1,
                                   dashboard_address=None) as cluster, distributed.Client(cluster) as client:
         client.run(lambda: __import__("tovalix"))  # the workers' imports are not timed
@@ -86,8 +92,9 @@ def run(workers, path, blocksize, job):
         seconds = time.perf_counter() - start
         after = client.run(worker_memory, False)
         rise = max(after[w]["VmHWM"] - before[w]["VmRSS"] for w in after)
+        busiest = max(after[w]["cpu"] - before[w]["cpu"] for w in after)
         return (seconds, int(summary["rows"].sum()), int(summary["hash"].to_numpy().sum(dtype=np.uint64)),
-                table.npartitions, rise)
+                table.npartitions, rise, busiest)
 
 
 def main():
@@ -113,19 +120,22 @@ def main():
     times = {1: [], 2: []}
     reading = {1: [], 2: []}
     peaks = {1: [], 2: []}
+    busiest = {1: [], 2: []}
     sums = set()
     for r in range(args.runs):
         for workers in (1, 2):
             print(f"  run {r + 1}, {workers} worker process{'es' if workers > 1 else ''}: load average "
                   f"{os.getloadavg()[0]:.1f}, ", end="", flush=True)
-            seconds, rows, hashes, partitions, peak = run(workers, path, args.blocksize, assessed_summary)
-            read_seconds, _, _, _, read_peak = run(workers, path, args.blocksize, read_summary)
+            seconds, rows, hashes, partitions, peak, cpu = run(workers, path, args.blocksize, assessed_summary)
+            read_seconds, _, _, _, read_peak, _ = run(workers, path, args.blocksize, read_summary)
             assert rows == args.rows, rows
             sums.add(hashes)
             times[workers].append(seconds)
             reading[workers].append(read_seconds)
             peaks[workers].append((peak, read_peak))
-            print(f"{seconds:6.1f} s over {partitions} partitions (reading alone {read_seconds:5.1f} s); a "
+            busiest[workers].append(cpu)
+            print(f"{seconds:6.1f} s over {partitions} partitions, the busiest worker's CPU time {cpu:6.1f} s "
+                  f"(reading alone {read_seconds:5.1f} s); a "
                   f"worker's peak rise {peak:.0f} MB (reading alone {read_peak:.0f} MB)", flush=True)
 
     def median(values):
@@ -139,6 +149,11 @@ def main():
           f"while assessing ({max(p for _, p in peaks[1] + peaks[2]):.0f} MB while only reading): "
           f"a partition's input and result and assess's working set, whatever the table's size")
     print(f"2 workers / 1 worker: {one / two:.2f}x (target 1.7x: {'met' if one / two >= 1.7 else 'NOT met'})")
+    cpu_one, cpu_two = median(busiest[1]), median(busiest[2])
+    print(f"the busiest worker's CPU time: {cpu_one:.1f} s alone, {cpu_two:.1f} s of two: {cpu_one / cpu_two:.2f}x "
+          f"(the wall-time ratio two free cores would give, less the scheduler's waits; the machine's "
+          f"other sessions share the cores by session, not by process, so on a busy machine two "
+          f"processes get no more time than one)")
     assert len(sums) == 1, "runs gave different cells"
 
     program = Path(os.environ.get("TOVALIX_BUILD_DIR", REPO / "build")) / "batch" / "tovalix-batch"

@@ -3,7 +3,7 @@
     /usr/bin/python3 bench/dask_bench.py [--rows N] [--blocksize BYTES] [--runs R]
 
 bench/patients_table.sh writes the table (default 10,000,000 rows) to build-python-bench/; Dask
-reads it as texts (dtype=str, keep_default_na=False) in blocks of --blocksize (default 16 MB: 22
+reads it as texts (dtype=str, keep_default_na=False) in blocks of --blocksize (default 16 MB: 21
 partitions at 10M rows, so that two workers share them evenly) and
 each partition is assessed by tovalix.assess with threads=1, so that the worker processes, not
 the engine's threads, share the cores. The workers keep their results and hand back a summary of

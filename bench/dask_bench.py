@@ -4,7 +4,7 @@
 
 bench/patients_table.sh writes the table (default 10,000,000 rows) to build-python-bench/; Dask
 reads it as texts (dtype=str, keep_default_na=False) in blocks of --blocksize (default 16 MB: 21
-partitions at 10M rows, so that two workers share them evenly) and
+partitions at 10M rows, which two workers share 11 and 10) and
 each partition is assessed by tovalix.assess with threads=1, so that the worker processes, not
 the engine's threads, share the cores. The workers keep their results and hand back a summary of
 each partition (its rows and a sum of its rows' hashes), so the time is reading plus assessing,

@@ -3,7 +3,8 @@
     /usr/bin/python3 bench/dask_bench.py [--rows N] [--blocksize BYTES] [--runs R]
 
 bench/patients_table.sh writes the table (default 10,000,000 rows) to build-python-bench/; Dask
-reads it as texts (dtype=str, keep_default_na=False) in blocks of --blocksize (default 32 MB) and
+reads it as texts (dtype=str, keep_default_na=False) in blocks of --blocksize (default 16 MB: 21
+partitions at 10M rows, which two workers share 11 and 10) and
 each partition is assessed by tovalix.assess with threads=1, so that the worker processes, not
 the engine's threads, share the cores. The workers keep their results and hand back a summary of
 each partition (its rows and a sum of its rows' hashes), so the time is reading plus assessing,
@@ -14,7 +15,11 @@ for the same file when the program is built ($TOVALIX_BUILD_DIR, default build/)
 multiset of rows (the table has no cell that names its line, so partitions do not matter).
 
 Target: two worker processes at least 1.7x as fast as one. The machine's other load counts: the
-runs alternate, and the median is reported.
+runs alternate, and the median is reported. Beside the wall time, the CPU time of the busiest
+worker: Linux shares a busy machine's cores between sessions (autogroups) before processes, so
+while other sessions keep the cores busy, two worker processes get little more time than one and
+the wall-time ratio shows the scheduler; the busiest worker's CPU time shows how the work itself
+divides.
 """
 import argparse
 import datetime
@@ -53,22 +58,49 @@ def read_summary(part):
     return pd.DataFrame({"rows": [len(part)], "hash": [np.uint64(0)]})
 
 
+def worker_memory(start):
+    """In a worker: its resident size now (MB) and its CPU time (s); with `start`, the peak is
+    first made to start again from there (Linux /proc/self/clear_refs), else the peak since then."""
+    import resource
+    usage = resource.getrusage(resource.RUSAGE_SELF)
+    fields = {"cpu": usage.ru_utime + usage.ru_stime}
+    if start:
+        try:
+            with open("/proc/self/clear_refs", "w") as f:
+                f.write("5")
+        except OSError:
+            pass
+    with open("/proc/self/status") as status:
+        for line in status:
+            key, _, value = line.partition(":")
+            if key in ("VmRSS", "VmHWM"):
+                fields[key] = int(value.split()[0]) / 1024
+    return fields
+
+
 def run(workers, path, blocksize, job):
+    """Seconds, rows, hash sum, partitions, the workers' largest rise of resident memory above
+    what each held before the job (MB), and the CPU time of the busiest worker (s)."""
     with distributed.LocalCluster(n_workers=workers, processes=True, threads_per_worker=1,
                                   dashboard_address=None) as cluster, distributed.Client(cluster) as client:
         client.run(lambda: __import__("tovalix"))  # the workers' imports are not timed
         table = dd.read_csv(str(path), dtype=str, keep_default_na=False, blocksize=blocksize)
         meta = pd.DataFrame({"rows": pd.Series(dtype=np.int64), "hash": pd.Series(dtype=np.uint64)})
+        before = client.run(worker_memory, True)
         start = time.perf_counter()
         summary = table.map_partitions(job, meta=meta).compute()
         seconds = time.perf_counter() - start
-        return seconds, int(summary["rows"].sum()), int(summary["hash"].to_numpy().sum(dtype=np.uint64)), table.npartitions
+        after = client.run(worker_memory, False)
+        rise = max(after[w]["VmHWM"] - before[w]["VmRSS"] for w in after)
+        busiest = max(after[w]["cpu"] - before[w]["cpu"] for w in after)
+        return (seconds, int(summary["rows"].sum()), int(summary["hash"].to_numpy().sum(dtype=np.uint64)),
+                table.npartitions, rise, busiest)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rows", type=int, default=10_000_000)
-    parser.add_argument("--blocksize", type=int, default=32 * 2**20)
+    parser.add_argument("--blocksize", type=int, default=16 * 2**20)
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
 
@@ -87,17 +119,24 @@ def main():
 
     times = {1: [], 2: []}
     reading = {1: [], 2: []}
+    peaks = {1: [], 2: []}
+    busiest = {1: [], 2: []}
     sums = set()
     for r in range(args.runs):
         for workers in (1, 2):
-            seconds, rows, hashes, partitions = run(workers, path, args.blocksize, assessed_summary)
-            read_seconds, _, _, _ = run(workers, path, args.blocksize, read_summary)
+            print(f"  run {r + 1}, {workers} worker process{'es' if workers > 1 else ''}: load average "
+                  f"{os.getloadavg()[0]:.1f}, ", end="", flush=True)
+            seconds, rows, hashes, partitions, peak, cpu = run(workers, path, args.blocksize, assessed_summary)
+            read_seconds, _, _, _, read_peak, _ = run(workers, path, args.blocksize, read_summary)
             assert rows == args.rows, rows
             sums.add(hashes)
             times[workers].append(seconds)
             reading[workers].append(read_seconds)
-            print(f"  run {r + 1}, {workers} worker process{'es' if workers > 1 else ''}: {seconds:6.1f} s "
-                  f"over {partitions} partitions (reading alone {read_seconds:5.1f} s)", flush=True)
+            peaks[workers].append((peak, read_peak))
+            busiest[workers].append(cpu)
+            print(f"{seconds:6.1f} s over {partitions} partitions, the busiest worker's CPU time {cpu:6.1f} s "
+                  f"(reading alone {read_seconds:5.1f} s); a "
+                  f"worker's peak rise {peak:.0f} MB (reading alone {read_peak:.0f} MB)", flush=True)
 
     def median(values):
         return sorted(values)[len(values) // 2]
@@ -106,7 +145,15 @@ def main():
     print(f"medians: 1 worker {one:.1f} s ({args.rows / one / 1e6:.2f} M rows/s), 2 workers {two:.1f} s "
           f"({args.rows / two / 1e6:.2f} M rows/s); reading alone {median(reading[1]):.1f} s and "
           f"{median(reading[2]):.1f} s")
+    print(f"memory: a worker's resident size rose at most {max(p for p, _ in peaks[1] + peaks[2]):.0f} MB "
+          f"while assessing ({max(p for _, p in peaks[1] + peaks[2]):.0f} MB while only reading): "
+          f"a partition's input and result and assess's working set, whatever the table's size")
     print(f"2 workers / 1 worker: {one / two:.2f}x (target 1.7x: {'met' if one / two >= 1.7 else 'NOT met'})")
+    cpu_one, cpu_two = median(busiest[1]), median(busiest[2])
+    print(f"the busiest worker's CPU time: {cpu_one:.1f} s alone, {cpu_two:.1f} s of two: {cpu_one / cpu_two:.2f}x "
+          f"(the wall-time ratio two free cores would give, less the scheduler's waits; the machine's "
+          f"other sessions share the cores by session, not by process, so on a busy machine two "
+          f"processes get no more time than one)")
     assert len(sums) == 1, "runs gave different cells"
 
     program = Path(os.environ.get("TOVALIX_BUILD_DIR", REPO / "build")) / "batch" / "tovalix-batch"

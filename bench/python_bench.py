@@ -1,6 +1,6 @@
 """tovalix.assess against the same job written by an analyst in pandas and numpy.
 
-    /usr/bin/python3 bench/python_bench.py [--rows N] [--apply-rows M] [--runs R]
+    /usr/bin/python3 bench/python_bench.py [--rows N] [--apply-rows M] [--runs R] [--apply-runs A]
 
 The table is bench/patients_table.sh's (default 1,000,000 rows: the worked example, then
 clinical values with about 3 % of cells empty and the sex in every spelling), held in memory
@@ -10,10 +10,14 @@ twice: as text columns (read with dtype=str, as the cells of the file) and as nu
 Each is given to
   - tovalix.assess (the package; with threads=0, every core),
   - a vectorised pandas/numpy program (the four equations, the BSA, the uncorrected values, the
-    stages, the G categories, the cr-cys average with its category, the A category, CGA and its
-    risk, the texts with one decimal, the BSA two; the yardstick of the targets), and
+    stages, the G categories, the cr-cys average with its category, the A category, CGA, its
+    risk and the referral criteria, the texts with one decimal, the BSA two; the yardstick of the
+    targets), and
   - the DataFrame.apply(axis=1) idiom, one Python function per row; timed on the first
     --apply-rows rows (default 20,000) and scaled to the table, as it takes minutes in full.
+Each is run --runs times (the apply idiom --apply-runs times) and the quickest run counts (on a
+shared machine, the run other work held up least), with its CPU time over all threads beside
+it: the steadier figure when the machine is busy.
 Each run's cells are compared with tovalix's, column by column (the peers write no warnings,
 so the warning column is left out of their count), and tovalix's with tovalix-batch's when the
 program is built ($TOVALIX_BUILD_DIR, default build/, batch/tovalix-batch).
@@ -73,10 +77,12 @@ COMPARED = [name for name in ADDED if name != "warning"]
 
 MALE = ["1", "男性", "男", "m", "male"]
 FEMALE = ["2", "女性", "女", "f", "female"]
-RISK_OF = {"L": "低リスク（緑）", "M": "中等度リスク（黄）", "H": "高リスク（オレンジ）", "V": "超高リスク（赤）"}
+RISK_OF = {"L": "低リスク（緑）（他に腎障害の所見がなければCKDではない）", "M": "中等度リスク（黄）", "H": "高リスク（オレンジ）", "V": "超高リスク（赤）"}
 HEAT_MAP = {"G1A1": "L", "G1A2": "M", "G1A3": "H", "G2A1": "L", "G2A2": "M", "G2A3": "H",
             "G3aA1": "M", "G3aA2": "H", "G3aA3": "V", "G3bA1": "H", "G3bA2": "V", "G3bA3": "V",
             "G4A1": "V", "G4A2": "V", "G4A3": "V", "G5A1": "V", "G5A2": "V", "G5A3": "V"}
+# The referral criteria (the table has no haematuria column: an A2 in G1-G2 says "if haematuria").
+REFER, KEEP, NOT_MET, IF_HAEMATURIA = "紹介", "生活指導・診療継続", "紹介基準に該当しない", "血尿があれば紹介"
 
 
 def fixed(x, digits):
@@ -143,6 +149,10 @@ def peer_vectorised(df, from_text):
     has_cga = (cga_g != "") & (a_category != "")
     cga = np.where(has_cga, cga_g + a_category, "").astype(object)
     risk = pd.Series(cga).map(HEAT_MAP).map(RISK_OF).fillna("").to_numpy(dtype=object)
+    referral = np.select(
+        [~has_cga, np.isin(cga_g, ["G3b", "G4", "G5"]), (cga_g == "G3a") & (a_category == "A1") & (age < 40),
+         (cga_g == "G3a") & (a_category == "A1"), cga_g == "G3a", a_category == "A3", a_category == "A2"],
+        ["", REFER, REFER, KEEP, REFER, REFER, IF_HAEMATURIA], NOT_MET).astype(object)
     error = np.where(bad_sex, "性別「" + sex + "」を読めません", "").astype(object)
 
     return pd.DataFrame({
@@ -152,7 +162,7 @@ def peer_vectorised(df, from_text):
         "eGFR4": fixed(egfr4, 1), "GCategory2": g_category(egfr2), "GCategory3": g3, "GCategory4": g4,
         "eGFRNet4": fixed(net4, 1), "eGFR5": fixed(egfr5, 1), "eGFRNet5": fixed(net5, 1),
         "GCategory5": g5, "ACategory": a_category, "CGA": cga, "CGARisk": risk,
-        "error": error, "warning": np.full(n, "", dtype=object)}, index=df.index)
+        "Referral": referral, "error": error, "warning": np.full(n, "", dtype=object)}, index=df.index)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -221,6 +231,14 @@ def peer_row(row):
         a = ""
     g = _g(egfr5) or _g(egfr3) or _g(egfr4)
     cga = g + a if g and a else ""
+    if not cga:
+        referral = ""
+    elif g in ("G3b", "G4", "G5") or a == "A3":
+        referral = REFER
+    elif g == "G3a":
+        referral = REFER if a == "A2" or age < 40 else KEEP
+    else:
+        referral = IF_HAEMATURIA if a == "A2" else NOT_MET
     return pd.Series({
         "eGFR1": _text(egfr1), "Byouki1": _stage(egfr1), "BSA": _text(bsa, 2),
         "eGFR2": _text(egfr2), "eGFRNet2": _text(bsa / 1.73 * egfr2), "Byouki2": _stage(egfr2),
@@ -228,7 +246,7 @@ def peer_row(row):
         "eGFR4": _text(egfr4), "GCategory2": _g(egfr2), "GCategory3": _g(egfr3), "GCategory4": _g(egfr4),
         "eGFRNet4": _text(bsa / 1.73 * egfr4), "eGFR5": _text(egfr5), "eGFRNet5": _text(bsa / 1.73 * egfr5),
         "GCategory5": _g(egfr5), "ACategory": a, "CGA": cga,
-        "CGARisk": RISK_OF[HEAT_MAP[cga]] if cga else "",
+        "CGARisk": RISK_OF[HEAT_MAP[cga]] if cga else "", "Referral": referral,
         "error": "" if ok or sex in ("", "0") else f"性別「{sex}」を読めません", "warning": ""})
 
 
@@ -257,14 +275,17 @@ def reset_peak():
 
 
 def timed(runs, job):
-    times, result = [], None
+    """(wall seconds, CPU seconds of all threads, result) of the quickest of `runs` runs: on a
+    shared machine the quickest run is the one other work held up least."""
+    best, result = None, None
     for _ in range(runs):
         result = None
         gc.collect()
-        start = time.perf_counter()
+        start, cpu = time.perf_counter(), time.process_time()
         result = job()
-        times.append(time.perf_counter() - start)
-    return sorted(times)[len(times) // 2], result
+        run = (time.perf_counter() - start, time.process_time() - cpu)
+        best = run if best is None or run[0] < best[0] else best
+    return best[0], best[1], result
 
 
 def differing(result, reference, columns):
@@ -325,6 +346,7 @@ def main():
     parser.add_argument("--rows", type=int, default=1_000_000)
     parser.add_argument("--apply-rows", type=int, default=20_000)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--apply-runs", type=int, default=2)
     parser.add_argument("--memory-child", type=int, help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.memory_child:
@@ -355,17 +377,19 @@ def main():
     scale = len(texts) / min(args.apply_rows, len(texts))
     rows = {}
     for label, table, from_text in (("text columns", texts, True), ("numeric columns", numbers, False)):
-        t_assess, ours = timed(args.runs, lambda: tovalix.assess(table))
-        t_vector, vector = timed(args.runs, lambda: peer_vectorised(table, from_text))
+        t_assess, c_assess, ours = timed(args.runs, lambda: tovalix.assess(table))
+        t_vector, c_vector, vector = timed(args.runs, lambda: peer_vectorised(table, from_text))
         head = table.head(args.apply_rows)
-        t_apply_part, applied = timed(1, lambda: peer_apply(head))
-        t_apply = t_apply_part * scale
-        rows[label] = (t_assess, t_vector, t_apply)
-        print(f"\n{label}:")
-        print(f"  tovalix.assess         {t_assess:8.2f} s")
-        print(f"  pandas/numpy vectorised{t_vector:8.2f} s   {t_vector / t_assess:5.1f}x assess's time; "
-              f"differs from tovalix in {describe(differing(vector, ours, COMPARED))}")
-        print(f"  DataFrame.apply(axis=1){t_apply:8.2f} s   {t_apply / t_assess:5.0f}x assess's time "
+        t_apply_part, c_apply_part, applied = timed(args.apply_runs, lambda: peer_apply(head))
+        t_apply, c_apply = t_apply_part * scale, c_apply_part * scale
+        rows[label] = (t_assess, t_vector, t_apply, c_assess, c_vector, c_apply)
+        print(f"\n{label} (wall time of the quickest run, and its CPU time over all threads; load average "
+              f"{os.getloadavg()[0]:.1f}):")
+        print(f"  tovalix.assess         {t_assess:8.2f} s (CPU {c_assess:6.2f} s)")
+        print(f"  pandas/numpy vectorised{t_vector:8.2f} s (CPU {c_vector:6.2f} s)   {t_vector / t_assess:5.1f}x "
+              f"assess's time; differs from tovalix in {describe(differing(vector, ours, COMPARED))}")
+        print(f"  DataFrame.apply(axis=1){t_apply:8.2f} s (CPU {c_apply:6.2f} s)   {t_apply / t_assess:5.0f}x "
+              f"assess's time, {c_apply / c_assess:.0f}x its CPU time "
               f"(timed on {len(head):,} rows, scaled {scale:g}x); differs from tovalix in "
               f"{describe(differing(applied, ours.head(len(head)), COMPARED))}")
         if reference is not None and from_text:
@@ -391,9 +415,10 @@ def main():
               f"peak {peak:6.0f} MB above the start, so {peak - result:5.0f} MB beside the result")
 
     print("\ntargets: assess no slower than the vectorised job, at least 100x faster than apply:")
-    for label, (t_assess, t_vector, t_apply) in rows.items():
-        print(f"  {label}: {'met' if t_assess <= t_vector else 'NOT met'} ({t_vector / t_assess:.1f}x), "
-              f"{'met' if t_apply >= 100 * t_assess else 'NOT met'} ({t_apply / t_assess:.0f}x)")
+    for label, (t_assess, t_vector, t_apply, c_assess, c_vector, c_apply) in rows.items():
+        print(f"  {label}: {'met' if t_assess <= t_vector else 'NOT met'} ({t_vector / t_assess:.1f}x; CPU "
+              f"{c_vector / c_assess:.1f}x), {'met' if t_apply >= 100 * t_assess else 'NOT met'} "
+              f"({t_apply / t_assess:.0f}x; CPU {c_apply / c_assess:.0f}x)")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 # bench/batch_vs_r.sh (through bench/r_datatable.R, on files) and of bench/r_assess_bench.R (in
 # memory). datatable_job(dt) reads the input cells as numbers, reads the sex spellings, and gives
 # the four equations, the BSA, the uncorrected values, the stages, the guideline average, its G
-# category and (when uacr/upcr columns are there) the A category, CGA and its risk; the texts with
+# category and (when uacr/upcr columns are there) the A category, CGA, its risk and the referral criteria; the texts with
 # one decimal (the BSA two), NA where an input is missing: a list of the added columns, named and
 # ordered as tovalix-batch adds them.
 #
@@ -70,11 +70,18 @@ datatable_job <- function(dt) {
     cgaG <- fcoalesce(gCategory(egfr5), gCategory(egfr3), gCategory(egfr4))
     hasCga <- !is.na(cgaG) & !is.na(aCategory)
     cga <- fifelse(hasCga, paste0(cgaG, aCategory), NA_character_)
-    riskOf <- c(L = "低リスク（緑）", M = "中等度リスク（黄）", H = "高リスク（オレンジ）", V = "超高リスク（赤）")
+    riskOf <- c(L = "低リスク（緑）（他に腎障害の所見がなければCKDではない）", M = "中等度リスク（黄）", H = "高リスク（オレンジ）", V = "超高リスク（赤）")
     heatMap <- c(G1A1 = "L", G1A2 = "M", G1A3 = "H", G2A1 = "L", G2A2 = "M", G2A3 = "H",
                  G3aA1 = "M", G3aA2 = "H", G3aA3 = "V", G3bA1 = "H", G3bA2 = "V", G3bA3 = "V",
                  G4A1 = "V", G4A2 = "V", G4A3 = "V", G5A1 = "V", G5A2 = "V", G5A3 = "V")
     cgaRisk <- unname(riskOf[heatMap[cga]])
+    # The referral criteria; no haematuria column, so an A2 in G1-G2 says "if haematuria".
+    referral <- fcase(!hasCga, NA_character_,
+                      cgaG %chin% c("G3b", "G4", "G5") | aCategory == "A3", "紹介",
+                      cgaG == "G3a" & aCategory == "A1" & age >= 40, "生活指導・診療継続",
+                      cgaG == "G3a", "紹介",
+                      aCategory == "A2", "血尿があれば紹介",
+                      default = "紹介基準に該当しない")
 
     error <- fifelse(badSex, paste0("性別「", sexText, "」を読めません"), NA_character_)
 
@@ -85,5 +92,5 @@ datatable_job <- function(dt) {
          GCategory2 = gCategory(egfr2), GCategory3 = gCategory(egfr3), GCategory4 = gCategory(egfr4),
          eGFRNet4 = fixed(net4, 1), eGFR5 = fixed(egfr5, 1), eGFRNet5 = fixed(net5, 1),
          GCategory5 = gCategory(egfr5), ACategory = aCategory, CGA = cga, CGARisk = cgaRisk,
-         error = error, warning = rep(NA_character_, rows))
+         Referral = referral, error = error, warning = rep(NA_character_, rows))
 }

@@ -31,6 +31,10 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace py = pybind11;
 using namespace tovalix::batch;
@@ -257,27 +261,27 @@ public:
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
 
-    // A new reference to a str of `text`; `level` for texts of a few values (categories).
-    PyObject* Get(std::string_view text, bool level) {
+    // A str of `text`; `level` for texts of a few values (categories). Where the cache keeps the
+    // str, it is lent (the caller takes its own reference, AddReferences) and `made` is false;
+    // otherwise it is a new reference and `made` is true.
+    PyObject* Get(std::string_view text, bool level, bool& made) {
+        made = false;
         if (text.empty()) {
             if (empty_ == nullptr)
                 empty_ = Make(text);
-            Py_INCREF(empty_);
             return empty_;
         }
         if (text.size() <= 7)
-            return Short(text);
+            return Short(text, made);
         if (level) {
             for (auto& entry : levels_)
-                if (entry.first == text) {
-                    Py_INCREF(entry.second);
+                if (entry.first == text)
                     return entry.second;
-                }
-            PyObject* made = Make(text);
-            Py_INCREF(made);
-            levels_.emplace_back(std::string(text), made);
-            return made;
+            PyObject* const kept = Make(text);
+            levels_.emplace_back(std::string(text), kept);
+            return kept;
         }
+        made = true;
         return Make(text);
     }
 
@@ -296,27 +300,26 @@ private:
         return made;
     }
 
-    PyObject* Short(std::string_view text) {
+    PyObject* Short(std::string_view text, bool& made) {
         std::uint64_t key = static_cast<std::uint64_t>(text.size()) << 56;
         for (std::size_t i = 0; i < text.size(); ++i)
             key |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
         std::size_t mask = slots_.size() - 1;
         std::size_t i = Hash(key) & mask;
         while (slots_[i].key != 0) {
-            if (slots_[i].key == key) {
-                Py_INCREF(slots_[i].text);
+            if (slots_[i].key == key)
                 return slots_[i].text;
-            }
             i = (i + 1) & mask;
         }
-        PyObject* made = Make(text);
-        if (entries_ >= kMaxEntries)
-            return made;
-        Py_INCREF(made);
-        slots_[i] = {key, made};
+        PyObject* const str = Make(text);
+        if (entries_ >= kMaxEntries) {
+            made = true;
+            return str;
+        }
+        slots_[i] = {key, str};
         if (++entries_ * 2 > slots_.size())
             Grow();
-        return made;
+        return str;
     }
     static std::size_t Hash(std::uint64_t key) {
         key ^= key >> 33;
@@ -342,6 +345,66 @@ private:
     std::size_t entries_ = 0;
     std::vector<std::pair<std::string, PyObject*>> levels_;
     PyObject* empty_ = nullptr;
+};
+
+// Makes the pages of a new result array ready for writing in one go (huge pages where the
+// system gives them), rather than one fault a page as the cells are written.
+void PrepareForWriting(void* data, std::size_t bytes) {
+#if defined(__linux__)
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end <= begin)
+        return;
+    void* const first = reinterpret_cast<void*>(begin);
+    // Either may be refused (an older kernel, huge pages turned off): the writes then fault the
+    // pages in as before.
+#if defined(MADV_HUGEPAGE)
+    madvise(first, end - begin, MADV_HUGEPAGE);
+#endif
+#if defined(MADV_POPULATE_WRITE)
+    madvise(first, end - begin, MADV_POPULATE_WRITE);
+#endif
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// Adds `count` references to `object` at once: a column's cells mostly repeat a few texts (the
+// empty one above all), and one addition in place of many keeps the loop from waiting on the
+// same counter.
+void AddReferences(PyObject* object, Py_ssize_t count) {
+    if (object == nullptr || count == 0)
+        return;
+#if defined(Py_GIL_DISABLED)
+    for (; count > 0; --count)
+        Py_INCREF(object);
+#else
+    Py_SET_REFCNT(object, Py_REFCNT(object) + count);  // an immortal object (3.12) keeps its count
+#endif
+}
+
+// The references of cells written with lent strs, added when the str changes and at the end
+// (also when a later cell's str cannot be made and the run stops with an exception).
+class LentRun {
+public:
+    LentRun() = default;
+    LentRun(const LentRun&) = delete;
+    LentRun& operator=(const LentRun&) = delete;
+    ~LentRun() { AddReferences(object_, uses_); }
+    void Use(PyObject* object) {
+        if (object != object_) {
+            AddReferences(object_, uses_);
+            object_ = object;
+            uses_ = 0;
+        }
+        ++uses_;
+    }
+
+private:
+    PyObject* object_ = nullptr;
+    Py_ssize_t uses_ = 0;
 };
 
 // Where each added column goes in the result arrays.
@@ -474,7 +537,10 @@ py::tuple Assess(const py::list& spec, std::size_t rows, bool texts, const std::
     PyObject** textOut = static_cast<PyObject**>(textArray.mutable_data());
     double* valueOut = valueArray.mutable_data();
     std::int16_t* codeOut = codeArray.mutable_data();
-    // numpy fills a new object array with None or NULL; every cell is set below.
+    PrepareForWriting(textOut, textRows * rows * sizeof(PyObject*));
+    PrepareForWriting(valueOut, valueRows * rows * sizeof(double));
+    // A new object array made this way is zero-filled (NULL cells, not None): every cell is set
+    // below without reading what it held, so each page is first touched by its write.
 
     TableSettings settings;
     settings.decimalSeparator = separator;
@@ -503,9 +569,12 @@ py::tuple Assess(const py::list& spec, std::size_t rows, bool texts, const std::
                 if (d.asText) {
                     PyObject** out = textOut + d.row * rows + first;
                     const bool level = kind != AddedKind::Number && kind != AddedKind::Text;
+                    LentRun lent;  // the lent strs' references, a run of equal cells at a time
                     for (std::size_t r = 0; r < chunk.Rows(); ++r) {
-                        PyObject* text = cache.Get(chunk.Text(c, r), level);
-                        Py_XDECREF(out[r]);
+                        bool made = false;
+                        PyObject* const text = cache.Get(chunk.Text(c, r), level, made);
+                        if (!made)
+                            lent.Use(text);
                         out[r] = text;
                     }
                 } else if (kind == AddedKind::Number) {

@@ -181,6 +181,24 @@ def test_two_threads_at_once(generated_csv, generated_cli):
     assert_same_cells(alone_result.result(), generated_cli.head(5000))
 
 
+def test_result_texts_hold_one_reference_a_cell(generated_csv):
+    # Equal texts share one str whose references are added a run of cells at a time: each str
+    # must end with exactly one reference per cell holding it (fewer would free it under the
+    # result, more would leak it).
+    table = pd.read_csv(generated_csv, dtype=str, keep_default_na=False).head(20000)
+    cells = tovalix.assess(table).to_numpy().ravel()
+    counts, objects = {}, {}
+    for cell in cells:
+        counts[id(cell)] = counts.get(id(cell), 0) + 1
+        objects[id(cell)] = cell
+    shared = [key for key, count in counts.items() if count > 1 and objects[key] != ""]
+    assert len(shared) > 100
+    # Besides the cells: `objects`, and getrefcount's own argument.
+    wrong = {objects[key]: (sys.getrefcount(objects[key]) - 2, counts[key]) for key in shared
+             if sys.getrefcount(objects[key]) - 2 != counts[key]}
+    assert not wrong
+
+
 @pytest.mark.skipif(platform.machine() not in ("x86_64", "AMD64"), reason="x86-64's rounding constants")
 def test_floating_point_setting_of_the_caller_is_kept(examples):
     # The caller rounds downwards (x87 and SSE alike): the engine calculates in its own setting

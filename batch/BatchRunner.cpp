@@ -467,8 +467,8 @@ private:
     void CalculateClaim(RowBatch& batch, std::size_t begin, std::size_t end, RowFormatter& formatter) {
         if (phase_ == Phase::Courses) {
             for (std::size_t patient = begin; patient < end; ++patient)
-                patientCourses_[patient] = CalculatePatientCourse(
-                    byPatient_->Of(static_cast<std::uint32_t>(patient)), visits_, courses_);
+                patientCourses_[patient] =
+                    CalculatePatientCourse(byPatient_->Of(static_cast<std::uint32_t>(patient)), courses_);
             return;
         }
         RowBuffer& out = batch.outputs[begin / kClaimRows];
@@ -491,7 +491,7 @@ private:
     // Each patient's visits, then their course, then their rows with it.
     void CalculatePatients(RowBatch& batch, std::size_t begin, std::size_t end, RowFormatter& formatter,
                            RowBuffer& out) {
-        std::vector<std::uint32_t> dated;
+        std::vector<DatedVisit> dated;
         for (std::size_t patient = begin; patient < end; ++patient) {
             const std::size_t first = batch.patientStarts[patient], last = batch.patientStarts[patient + 1];
             dated.clear();
@@ -500,9 +500,9 @@ private:
                 batch.courses[i] = VisitCourse{};
                 batch.courses[i].notes = batch.visits[i].notes;
                 if (batch.visits[i].dated)
-                    dated.push_back(static_cast<std::uint32_t>(i));
+                    dated.push_back(DatedVisitOf(batch.visits[i], static_cast<std::uint32_t>(i)));
             }
-            batch.patients[patient] = CalculatePatientCourse(dated, batch.visits, batch.courses);
+            batch.patients[patient] = CalculatePatientCourse(dated, batch.courses);
             for (std::size_t i = first; i < last; ++i)
                 formatter.Append(RecordOf(batch, i), out, &batch.courses[i]);
         }
@@ -527,7 +527,9 @@ private:
             if (visit.dated)
                 visit.patient = patients_.NumberOf(batch.ids[i], batch.idHashes[i]);
         }
-        visits_.insert(visits_.end(), batch.visits.begin(), batch.visits.begin() + batch.rows.size());
+        batch.visits.resize(rows);
+        visits_.push_back(std::move(batch.visits));  // the batch's visits become a block of the table's
+        batch.visits = {};
         batch.Clear();
     }
 
@@ -548,11 +550,11 @@ private:
         // The patients on the ring's threads, a claim of patients at a time.
         courses_ = NotesOnly(visits_);
         byPatient_.emplace(visits_, patients_.Count());
+        VisitBlocks().swap(visits_);
         patientCourses_.resize(patients_.Count());
         phase_ = Phase::Courses;
         ring_.HandOver(patients_.Count(), true);
         byPatient_.reset();
-        std::vector<Visit>().swap(visits_);
         rowsToTake_ = courses_.size();
         if (!keepText_)
             return ReadAgain(Phase::VisitRows) && ReadTheRowsAgain();
@@ -718,7 +720,7 @@ private:
     // visit and course, and the patients.
     bool keepText_ = !settings_.noHeader;
     std::vector<std::string> keptText_;
-    std::vector<Visit> visits_;
+    VisitBlocks visits_;
     std::vector<VisitCourse> courses_;
     std::optional<VisitsByPatient> byPatient_;
     PatientNumbers patients_;

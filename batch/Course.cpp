@@ -175,7 +175,14 @@ std::int32_t Today() {
 }
 
 std::optional<std::int32_t> ReadVisitDate(std::string_view cell) {
-    const std::string text = FoldDate(cell);
+    // Most cells are ASCII with nothing to trim ("2024/5/1"): those are read as they stand.
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const bool asTheyStand = !cell.empty() && !blank(cell.front()) && !blank(cell.back()) &&
+                             std::all_of(cell.begin(), cell.end(), [](char c) { return (c & 0x80) == 0; });
+    std::string folded;
+    if (!asTheyStand)
+        folded = FoldDate(cell);
+    const std::string_view text = asTheyStand ? cell : std::string_view(folded);
     if (text.empty())
         return std::nullopt;
     std::size_t at = 0;
@@ -228,11 +235,10 @@ std::string CourseFlagsText(std::uint8_t flags) {
     return text;
 }
 
-PatientCourse CalculatePatientCourse(std::span<std::uint32_t> order, const std::vector<Visit>& visits,
-                                     std::vector<VisitCourse>& courses) {
-    const auto begin = order.begin();
-    const auto end = order.end();
-    const auto earlier = [&](std::uint32_t a, std::uint32_t b) { return visits[a].day < visits[b].day; };
+PatientCourse CalculatePatientCourse(std::span<DatedVisit> visits, std::vector<VisitCourse>& courses) {
+    const auto begin = visits.begin();
+    const auto end = visits.end();
+    const auto earlier = [](const DatedVisit& a, const DatedVisit& b) { return a.day < b.day; };
     // By day, visits of one day in table order: a patient's few visits by insertion.
     constexpr std::ptrdiff_t kFewVisits = 32;
     if (end - begin <= kFewVisits) {
@@ -246,11 +252,11 @@ PatientCourse CalculatePatientCourse(std::span<std::uint32_t> order, const std::
     p.visits = static_cast<std::uint32_t>(end - begin);
     if (begin == end)
         return p;
-    p.firstDay = visits[*begin].day;
-    p.lastDay = visits[*(end - 1)].day;
+    p.firstDay = begin->day;
+    p.lastDay = (end - 1)->day;
 
-    const Visit* baseline = nullptr;
-    const Visit* previous = nullptr;
+    const DatedVisit* baseline = nullptr;
+    const DatedVisit* previous = nullptr;
     double previousChange = 0;
     // The visits of the last 92 days that no later one outdoes, by falling eGFR, from
     // `windowStart` on: the first has the highest eGFR of the window, from which the fall is
@@ -262,13 +268,10 @@ PatientCourse CalculatePatientCourse(std::span<std::uint32_t> order, const std::
     long double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
     std::int32_t firstSlopeDay = 0, lastSlopeDay = 0;
     for (auto it = begin; it != end; ++it) {
-        const Visit& visit = visits[*it];
-        VisitCourse& course = courses[*it];
-        course = VisitCourse{};
-        course.notes = visit.notes;
+        const DatedVisit& visit = *it;
+        VisitCourse& course = courses[visit.row];
         course.days = visit.day - p.firstDay;
-        if ((it != begin && visits[*(it - 1)].day == visit.day) ||
-            (it + 1 != end && visits[*(it + 1)].day == visit.day))
+        if ((it != begin && (it - 1)->day == visit.day) || (it + 1 != end && (it + 1)->day == visit.day))
             course.notes |= kSameDay;
         if (!visit.hasEgfr)
             continue;
@@ -302,7 +305,7 @@ PatientCourse CalculatePatientCourse(std::span<std::uint32_t> order, const std::
         }
         while (windowStart < window.size() && visits[window.back()].egfr <= visit.egfr)
             window.pop_back();
-        window.push_back(*it);
+        window.push_back(static_cast<std::uint32_t>(it - begin));
 
         previous = &visit;
         previousChange = course.change;
@@ -328,34 +331,45 @@ PatientCourse CalculatePatientCourse(std::span<std::uint32_t> order, const std::
     return p;
 }
 
-VisitsByPatient::VisitsByPatient(const std::vector<Visit>& visits, std::uint32_t patients)
+VisitsByPatient::VisitsByPatient(const VisitBlocks& blocks, std::uint32_t patients)
     : start_(static_cast<std::size_t>(patients) + 1, 0) {
     // A counting sort.
-    for (const Visit& visit : visits)
-        if (visit.dated)
-            ++start_[visit.patient + 1];
+    for (const std::vector<Visit>& block : blocks)
+        for (const Visit& visit : block)
+            if (visit.dated)
+                ++start_[visit.patient + 1];
     std::partial_sum(start_.begin(), start_.end(), start_.begin());
-    order_.resize(start_.back());
+    visits_.resize(start_.back());
     std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
-    for (std::uint32_t row = 0; row < visits.size(); ++row)
-        if (visits[row].dated)
-            order_[next[visits[row].patient]++] = row;
+    std::uint32_t row = 0;
+    for (const std::vector<Visit>& block : blocks)
+        for (const Visit& visit : block) {
+            if (visit.dated)
+                visits_[next[visit.patient]++] = DatedVisitOf(visit, row);
+            ++row;
+        }
 }
 
-std::vector<VisitCourse> NotesOnly(const std::vector<Visit>& visits) {
-    std::vector<VisitCourse> courses(visits.size());
-    for (std::size_t row = 0; row < visits.size(); ++row)
-        courses[row].notes = visits[row].notes;
+std::vector<VisitCourse> NotesOnly(const VisitBlocks& blocks) {
+    std::size_t rows = 0;
+    for (const std::vector<Visit>& block : blocks)
+        rows += block.size();
+    std::vector<VisitCourse> courses(rows);
+    std::size_t row = 0;
+    for (const std::vector<Visit>& block : blocks)
+        for (const Visit& visit : block)
+            courses[row++].notes = visit.notes;
     return courses;
 }
 
 std::vector<PatientCourse> CalculateCourses(const std::vector<Visit>& visits, std::uint32_t patients,
                                             std::vector<VisitCourse>& courses) {
-    courses = NotesOnly(visits);
-    VisitsByPatient byPatient(visits, patients);
+    const VisitBlocks blocks{visits};
+    courses = NotesOnly(blocks);
+    VisitsByPatient byPatient(blocks, patients);
     std::vector<PatientCourse> summary(patients);
     for (std::uint32_t patient = 0; patient < patients; ++patient)
-        summary[patient] = CalculatePatientCourse(byPatient.Of(patient), visits, courses);
+        summary[patient] = CalculatePatientCourse(byPatient.Of(patient), courses);
     return summary;
 }
 

@@ -115,22 +115,37 @@ std::vector<PatientCourse> CalculateCourses(const std::vector<Visit>& visits, st
 // Its pieces, for a caller that calculates the patients on several threads: every row's course
 // before its patient's is calculated (its visit's notes alone), each patient's dated visits in
 // table order, and one patient's course.
-std::vector<VisitCourse> NotesOnly(const std::vector<Visit>& visits);
+// The visits in table order, a block after another (as the batches bring them).
+using VisitBlocks = std::vector<std::vector<Visit>>;
+std::vector<VisitCourse> NotesOnly(const VisitBlocks& visits);
+
+// A dated visit as its patient's course reads it, with the row its course goes to.
+struct DatedVisit {
+    std::uint32_t row = 0;
+    std::int32_t day = 0;
+    double egfr = 0;
+    bool hasEgfr = false;
+    std::uint8_t gCategory = 0;
+};
+inline DatedVisit DatedVisitOf(const Visit& visit, std::uint32_t row) {
+    return {row, visit.day, visit.egfr, visit.hasEgfr, visit.gCategory};
+}
+
 class VisitsByPatient {
 public:
-    VisitsByPatient(const std::vector<Visit>& visits, std::uint32_t patients);
-    std::span<std::uint32_t> Of(std::uint32_t patient) {
-        return {order_.data() + start_[patient], start_[patient + 1] - start_[patient]};
+    VisitsByPatient(const VisitBlocks& visits, std::uint32_t patients);
+    std::span<DatedVisit> Of(std::uint32_t patient) {
+        return {visits_.data() + start_[patient], start_[patient + 1] - start_[patient]};
     }
 
 private:
-    std::vector<std::uint32_t> start_, order_;  // patient p's visits: order_[start_[p]] on
+    std::vector<std::uint32_t> start_;  // patient p's visits: visits_[start_[p]] on
+    std::vector<DatedVisit> visits_;
 };
-// `order` holds the indexes (into `visits` and `courses`) of the
-// patient's dated visits in table order, and is sorted by day here. Their courses start as the
-// visits' notes alone.
-PatientCourse CalculatePatientCourse(std::span<std::uint32_t> order, const std::vector<Visit>& visits,
-                                     std::vector<VisitCourse>& courses);
+
+// One patient's course from its dated visits in table order (sorted by day here); each visit's
+// course in `courses` (at its row) starts as its notes alone.
+PatientCourse CalculatePatientCourse(std::span<DatedVisit> visits, std::vector<VisitCourse>& courses);
 
 // Numbers the patients of a table of visits by their ids, in order of first appearance. An id is
 // looked up with its hash (Hash), which the ring's threads work out beforehand.

@@ -145,11 +145,10 @@ double RowAssessor::CreatinineEstimate(const InputCells& cells) {
                                                 cells[kCrColumn], cells[kCysCColumn], decimalSeparator_);
     assessment_.Reset();
     try {
-        CalculateValues(assessment_, inputs, *sexIndex);
+        return JapaneseCreatinineEstimate(assessment_, inputs, *sexIndex).value_or(kNoValue);
     } catch (const EFloatFault&) {
         return kNoValue;
     }
-    return assessment_.FFleGFR3 ? assessment_.FeGFR3 : kNoValue;
 }
 
 void RowAssessor::SetCourse(const VisitCourse& course) {

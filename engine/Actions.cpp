@@ -47,9 +47,8 @@ void Calculate(TRenalAssessment& a, AssessmentView& view, char32_t separator) {
 
 namespace {
 
-// Puts the readings into the assessment and runs the calculations, under the caller's setting
-// scope. A value that is not read is 0 with its flag down; a fault leaves every result as it was.
-void TakeInputsAndCalculate(TRenalAssessment& a, const InputReadings& inputs, int sexIndex) {
+// Puts the readings into the assessment. A value that is not read is 0 with its flag down.
+void TakeInputs(TRenalAssessment& a, const InputReadings& inputs, int sexIndex) {
     auto take = [](const auto& read, auto& value, bool& flag) {
         value = read.ok ? read.value : 0;
         flag = read.ok;
@@ -61,14 +60,40 @@ void TakeInputsAndCalculate(TRenalAssessment& a, const InputReadings& inputs, in
     take(inputs.cysC, a.FCysC, a.FFlCysC);
     a.FSex = SexCodeFromListIndex(sexIndex);
     a.FFlSex = a.FSex != kSexCodeNotGiven;
+}
+
+// The same, then the calculations, under the caller's setting scope; a fault leaves every result
+// as it was.
+void TakeInputsAndCalculate(TRenalAssessment& a, const InputReadings& inputs, int sexIndex) {
+    TakeInputs(a, inputs, sexIndex);
     Calc_All(a);
+}
+
+// Inputs with which no estimate can fault: every number given lies from 1e-3 to 1e4, and the age
+// is a whole number of years from 1 to 150. Products, quotients and powers (every exponent below
+// 2 in size) of such numbers stay far inside the range of a double, none is a division by zero,
+// and no power has a negative base.
+bool NoEstimateCanFault(const InputReadings& in) {
+    const auto ordinary = [](const ReadResult<double>& read) {
+        return !read.ok || (read.value >= 1e-3 && read.value <= 1e4);
+    };
+    return (!in.age.ok || (in.age.value >= 1 && in.age.value <= 150)) && ordinary(in.height) &&
+           ordinary(in.weight) && ordinary(in.cr) && ordinary(in.cysC);
 }
 
 }  // namespace
 
-void CalculateValues(TRenalAssessment& a, const InputReadings& inputs, int sexIndex) {
+std::optional<double> JapaneseCreatinineEstimate(TRenalAssessment& a, const InputReadings& inputs,
+                                                 int sexIndex) {
     [[maybe_unused]] const arith::FloatSettingScope floatSetting;
-    TakeInputsAndCalculate(a, inputs, sexIndex);
+    if (NoEstimateCanFault(inputs)) {
+        TakeInputs(a, inputs, sexIndex);
+        a.FFleGFR3 = false;
+        Calc_eGFR3(a);
+    } else {
+        TakeInputsAndCalculate(a, inputs, sexIndex);
+    }
+    return a.FFleGFR3 ? std::optional<double>(a.FeGFR3) : std::nullopt;
 }
 
 void Calculate(TRenalAssessment& a, const InputReadings& inputs, int sexIndex,

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -155,10 +156,12 @@ void Calculate(TRenalAssessment& assessment, AssessmentView& view, char32_t deci
 void Calculate(TRenalAssessment& assessment, const InputReadings& inputs, int sexIndex,
                AssessmentView& view, char32_t decimalSeparator);
 
-// The calculations alone, from inputs already read: the assessment's values and flags as
-// Calculate leaves them, with no text made and no box touched (the batch tool's first reading of
-// a table of visits, which needs only the estimates). Throws EFloatFault as Calculate does.
-void CalculateValues(TRenalAssessment& assessment, const InputReadings& inputs, int sexIndex);
+// The Japanese equation's eGFRcreat as Calculate leaves it, nothing where it leaves none
+// (an input missing, or a fault in any estimate). Where no estimate can fault (every input of an
+// ordinary size) only this one is calculated; otherwise all are, as Calculate does, and a
+// fault throws EFloatFault. The rest of `assessment` is not the press's record afterwards.
+std::optional<double> JapaneseCreatinineEstimate(TRenalAssessment& assessment, const InputReadings& inputs,
+                                                 int sexIndex);
 
 // Resets the assessment, empties every box, selects the empty sex entry, activates Edit_Age.
 void Clear(TRenalAssessment& assessment, AssessmentView& view);

@@ -1,11 +1,13 @@
 // A patient's course: visit dates as spreadsheets write them, the flags at their boundaries,
 // the slope, and a table of visits through the run in any row order.
+#include "BatchRow.h"
 #include "BatchRunner.h"
 #include "Course.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -158,6 +160,44 @@ TEST(Course, AVisitTableGivesEveryRowInInputOrderWhateverItsOrder) {
               "40%低下（確認済み）; 急速な低下\n"
               "P2,1,2024-02-01,2024-02-01,0,42.4,42.4,0.0,,G3b,G3b,\n"
               "P3,1,2027-01-01,2027-01-01,0,59.9,59.9,0.0,,G3a,G3a,\n");
+}
+
+TEST(Course, AVisitsEstimateIsItsRowsWhateverTheInputs) {
+    // The first reading of a table of visits calculates eGFRcreat alone where no estimate can
+    // fault: it must be the row's eGFR3 cell, or nothing where the row has none (a fault in any
+    // estimate included), at the edges of that range and far beyond them.
+    const std::vector<std::string> ages = {"", "0", "1", "60", "150", "151", "-5", "2147483647", "x"};
+    const std::vector<std::string> sexes = {"1", "2", ""};
+    const std::string huge(400, '9');
+    const std::vector<std::string> numbers = {"",      "0",      "0.001", "0.0009", "1.2", "10000",
+                                              "10001", "-1",     huge,    "0." + std::string(400, '0') + "1"};
+    const std::vector<std::string> sizes = {"", "0", "170", "10001", huge};
+    const AddedColumn& egfr3 = AddedColumnNamed("eGFR3");
+    RowAssessor full('.'), light('.');
+    std::size_t rows = 0, estimates = 0;
+    for (const std::string& age : ages)
+        for (const std::string& sex : sexes)
+            for (const std::string& cr : numbers)
+                for (const std::string& height : sizes)
+                    for (const std::string& weight : sizes)
+                        for (const std::string& cysC : {std::string(), std::string("1.0"), huge}) {
+                            InputCells cells{};
+                            cells[kAgeColumn] = age;
+                            cells[kSexColumn] = sex;
+                            cells[kCrColumn] = cr;
+                            cells[kHeightColumn] = height;
+                            cells[kWeightColumn] = weight;
+                            cells[kCysCColumn] = cysC;
+                            full.Assess(cells, 2);
+                            const double expected = full.Value(egfr3), got = light.CreatinineEstimate(cells);
+                            ++rows;
+                            estimates += !std::isnan(expected);
+                            if (std::isnan(expected) ? !std::isnan(got) : got != expected)
+                                ADD_FAILURE() << age << "," << sex << "," << cr.substr(0, 12) << ","
+                                              << height.substr(0, 12) << "," << weight.substr(0, 12) << ","
+                                              << cysC.substr(0, 12) << ": " << got << " against " << expected;
+                        }
+    EXPECT_GT(estimates, rows / 10);  // the table is not all faults and gaps
 }
 
 // A table from a file, which can be read again, or from a pipe, which cannot. `changed`, when

@@ -13,6 +13,12 @@ var tovalixEarly = (function () {
     packed = new Uint8Array(binary.length);
     for (var i = 0; i < binary.length; ++i) packed[i] = binary.charCodeAt(i);
   }
+  if (typeof DecompressionStream === 'undefined') {
+    // A browser older than the page needs: the engine's script says so (web/pre.js).
+    var none = { bytes: null, compiled: Promise.reject(new Error('no DecompressionStream')) };
+    none.compiled.catch(function () {});
+    return none;
+  }
   // The stream is written and read directly: its steps are promise jobs, which run as soon as
   // this script ends. Read through a Response, Firefox inflated it only after the page's last
   // script had run.

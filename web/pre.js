@@ -13,6 +13,14 @@ tovalixMark('tovalix-script');
 // than by the runtime's own loader, which would fetch it from a file. The page keeps the compiled
 // module: the CSV worker is handed it and starts without compiling again; where the browser
 // cannot pass a module to a worker, the worker gets the bytes instead.
+// An engine that cannot start (in a browser older than the page needs, for one) is said where the
+// summary speaks, rather than left as buttons that do nothing.
+Module['onAbort'] = function () {
+  var status = typeof document !== 'undefined' && document.getElementById('SummaryStatus');
+  if (status) {
+    status.textContent = '計算エンジンが動きません。Chrome・Edge 80、Firefox 113、Safari 16.4 以降のブラウザーで開き直してください。';
+  }
+};
 Module['instantiateWasm'] = function (imports, receive) {
   function start(module) {
     return WebAssembly.instantiate(module, imports).then(function (instance) {

@@ -698,6 +698,21 @@ for (const name of only ? [only] : engineNames) {
 }
 
 describe('chromium only', { skip: (only && only !== 'chromium' && 'another engine was asked for') || (missing('chromium').length > 0 && 'no Chromium') }, () => {
+  test('a browser too old for the engine is told so', async () => {
+    const engine = await startEngine('chromium');
+    try {
+      const page = await engine.browser.newPage();
+      await page.evaluateOnNewDocument(() => { delete window.DecompressionStream; });
+      const { pageUrl } = await import('./browser.mjs');
+      await page.goto(pageUrl);
+      await page.waitForFunction(() => document.getElementById('SummaryStatus').textContent !== '');
+      assert.match(await page.$eval('#SummaryStatus', (s) => s.textContent), /^計算エンジンが動きません。.*Safari 16\.4 以降/);
+      assert.equal(await page.$eval('html', (h) => h.getAttribute('data-ready')), null);
+    } finally {
+      await engine.close();
+    }
+  });
+
   test('a German browser language reads and writes the comma', async () => {
     // Only Chromium lets a test set the browser language per page.
     const engine = await startEngine('chromium');

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Start-up of Tovalix.exe under wine: time from launch until its window is mapped on a private
-# Xvfb, against an empty Win32 window with one Japanese label (tovalix-empty-window.exe, built
-# beside it) started the same way in the same run, runs interleaved. Medians of several runs; prints the figures,
-# with the load average beside each run (the machine is shared and the times are wall-clock times).
+# Xvfb, against two yardsticks built beside it and started the same way in the same run, runs
+# interleaved:
+#   - an empty Win32 window with one Japanese label (tovalix-empty-window.exe), the target's;
+#   - the main window's controls alone, made by the same code with the same manifest but no menu,
+#     icon or engine (tovalix-controls-window.exe): what wine charges for the design's windows,
+#     which Tovalix.exe cannot go below while they stay windows.
+# Medians of several runs; prints the figures, with the load average beside each run (the machine
+# may be shared and the times are wall-clock times).
 # Usage: bench/windows_startup_bench.sh [build directory (default build-windows)] [runs (default 10)]
 set -euo pipefail
 
@@ -11,7 +16,8 @@ build=${1:-$repo/build-windows}
 runs=${2:-10}
 tovalix=$build/windows/Tovalix.exe
 empty=$build/windows/tovalix-empty-window.exe
-for exe in "$tovalix" "$empty"; do
+controls=$build/windows/tovalix-controls-window.exe
+for exe in "$tovalix" "$empty" "$controls"; do
   [ -f "$exe" ] || { echo "no $exe; build the Windows targets first" >&2; exit 1; }
 done
 source "$repo/tests/e2e/xvfb_session.sh"
@@ -53,18 +59,25 @@ start_once() {  # exe, window name pattern
 # First starts fill wine's font and registry caches, as any earlier run on a desktop would have.
 start_once "$tovalix" '^Tovalix - ' >/dev/null
 start_once "$empty" '^Empty window$' >/dev/null
+start_once "$controls" '^Controls window$' >/dev/null
 
-tovalix_ms=() empty_ms=() loads=()
+tovalix_ms=() empty_ms=() controls_ms=() loads=()
 for ((run = 1; run <= runs; run++)); do
   tovalix_ms+=("$(start_once "$tovalix" '^Tovalix - ')")
   empty_ms+=("$(start_once "$empty" '^Empty window$')")
+  controls_ms+=("$(start_once "$controls" '^Controls window$')")
   loads+=("$(cut -d' ' -f1 /proc/loadavg)")
-  printf 'run %2d: Tovalix.exe %5d ms, empty window %5d ms; load %s\n' "$run" "${tovalix_ms[-1]}" "${empty_ms[-1]}" "${loads[-1]}"
+  printf 'run %2d: Tovalix.exe %5d ms, empty window %5d ms, controls alone %5d ms; load %s\n' "$run" \
+    "${tovalix_ms[-1]}" "${empty_ms[-1]}" "${controls_ms[-1]}" "${loads[-1]}"
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 t=$(median "${tovalix_ms[@]}")
 e=$(median "${empty_ms[@]}")
+c=$(median "${controls_ms[@]}")
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 echo
 printf 'Tovalix.exe start-up under wine: median %s ms; empty Win32 window: median %s ms; ratio %s (%d runs); median load %s\n' \
-  "$t" "$e" "$(awk -v t="$t" -v e="$e" 'BEGIN {printf "%.2f", t / e}')" "$runs" "$(printf '%s\n' "${loads[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")"
+  "$t" "$e" "$(ratio "$t" "$e")" "$runs" "$(printf '%s\n' "${loads[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")"
+printf "The main window's controls alone: median %s ms, %s times the empty window; Tovalix.exe is %s times that\n" \
+  "$c" "$(ratio "$c" "$e")" "$(ratio "$t" "$c")"

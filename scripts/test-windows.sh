@@ -108,14 +108,13 @@ else
     failed=1
 fi
 
-# The zip: both programs (the window when windows/ builds it), 64-bit, importing only Windows'
-# own DLLs, the licence and the README; the batch tool in it runs.
+# The zip: both programs, 64-bit, importing only Windows' own DLLs, the licence and the README;
+# the batch tool in it runs.
 zip=$(ls build-windows/Tovalix-*-windows-x64.zip)
 mkdir -p "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$root/$zip")
 ls "$work/zip"/*.exe >"$work/zip-programs.txt"
-expected="LICENSE.txt README.txt tovalix-batch.exe"
-[ -f build-windows/Tovalix.exe ] && expected="LICENSE.txt README.txt Tovalix.exe tovalix-batch.exe"
+expected="LICENSE.txt README.txt Tovalix.exe tovalix-batch.exe"
 [ -f build-web/tovalix.html ] && expected="$expected tovalix.html"
 actual=$(cd "$work/zip" && ls | LC_ALL=C sort -f | tr '\n' ' ' | sed 's/ $//')
 expected=$(printf '%s\n' $expected | LC_ALL=C sort -f | tr '\n' ' ' | sed 's/ $//')

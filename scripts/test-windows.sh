@@ -14,8 +14,14 @@ TOVALIX_WINDOWS_TESTS=ON ./scripts/build-windows.sh
 work=$(mktemp -d)
 WINEPREFIX=$(./scripts/wine-prefix.sh "$work/prefix")
 export WINEPREFIX
+# The window tests' X display, up before wine starts anything: wine's desktop process belongs to
+# the display it was started on. Started by wineboot without one, it lingered for a few seconds,
+# and a window test that began meanwhile could not make its windows (error 1400) or lost them.
+source tests/e2e/xvfb_session.sh
+start_xvfb
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true
+    stop_session
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -26,7 +32,10 @@ wineserver -p
 scripts/wine-run.sh wineboot </dev/null >/dev/null 2>&1
 
 failed=0
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j"$(nproc)" || failed=1
+ctest --preset windows -j"$(nproc)" || failed=1
+# The rest runs console programs only.
+stop_session
+unset DISPLAY
 
 # ---- tovalix-batch.exe and the Linux program, byte for byte
 source scripts/ci-preset.sh

@@ -7,8 +7,6 @@
 #include "MainFormUnit.h"
 #include "Win32Forms.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -54,9 +52,7 @@ std::wstring ApplicationTitle(std::wstring_view executablePath) {
 
 TApplication::TApplication(HINSTANCE instance)
     : instance_(instance), title_(ApplicationTitle(ExecutablePath())) {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
-    win32::RegisterPanelClass(instance);
+    win32::RegisterFormClasses(instance);
     win32::FormWindow::SetErrorReporter(
         [this](const std::exception& error) { ShowException(error); });
 }
@@ -76,16 +72,8 @@ int TApplication::Run(int showCommand) {
     TAboutBox aboutBox(instance_, mainForm.Handle());
     mainForm.SetAboutBox(aboutBox);
 
-    MSG message{};
-    BOOL got;
-    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
-        if (win32::FormWindow::TranslateFormMessage(message))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
     // The windows go in reverse order of creation, as the objects above leave scope.
-    return got < 0 ? 1 : static_cast<int>(message.wParam);
+    return win32::FormWindow::RunMessageLoop();
 }
 
 namespace {

@@ -6,8 +6,6 @@
 #include "FormDesigns.h"
 #include "Win32Forms.h"
 
-#include <commctrl.h>
-
 namespace {
 
 class ControlsWindow : public tovalix::win32::FormWindow {
@@ -29,18 +27,9 @@ protected:
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
-    tovalix::win32::RegisterPanelClass(instance);
+    tovalix::win32::RegisterFormClasses(instance);
     ControlsWindow window(instance);
     ShowWindow(window.Handle(), showCommand);
     UpdateWindow(window.Handle());
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (tovalix::win32::FormWindow::TranslateFormMessage(message))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return static_cast<int>(message.wParam);
+    return tovalix::win32::FormWindow::RunMessageLoop();
 }

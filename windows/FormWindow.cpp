@@ -162,6 +162,18 @@ bool FormWindow::TranslateFormMessage(MSG& message) {
     return form->PreTranslate(message) || IsDialogMessageW(root, &message);
 }
 
+int FormWindow::RunMessageLoop() {
+    MSG message{};
+    BOOL got;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+        if (TranslateFormMessage(message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return got < 0 ? 1 : static_cast<int>(message.wParam);
+}
+
 HMENU CreateMenuBar(const forms::FormSpec& form) {
     HMENU bar = CreateMenu();
     int id = forms::kFirstMenuId;

@@ -92,7 +92,9 @@ UINT WindowDpi(HWND window) {
     return dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
 }
 
-void RegisterPanelClass(HINSTANCE instance) {
+void RegisterFormClasses(HINSTANCE instance) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
     WNDCLASSEXW panel{};
     panel.cbSize = sizeof panel;
     panel.lpfnWndProc = PanelProc;

@@ -25,8 +25,10 @@ int Scale(int designPixels, UINT dpi);
 // The DPI a window is shown at; 96 where the system cannot tell.
 UINT WindowDpi(HWND window);
 
-// Registers the window class that draws the design's panels (a bevelled frame, no text).
-void RegisterPanelClass(HINSTANCE instance);
+// Readies the window classes the forms' controls use, once before the first form: common
+// controls 6's standard classes, and the class that draws the design's panels (a bevelled frame,
+// no text).
+void RegisterFormClasses(HINSTANCE instance);
 
 // Creates an overlapped or popup window whose client area is the design's size at the DPI of the
 // monitor it lands on.
@@ -87,6 +89,10 @@ public:
     // Gives a queued message to the form it belongs to (its key handling and the dialog manager's
     // Tab, Enter and Esc keys); true when it was used up there.
     static bool TranslateFormMessage(MSG& message);
+
+    // Reads and dispatches the thread's messages, the forms' first (TranslateFormMessage), until
+    // WM_QUIT; its exit code, or 1 where reading the queue failed.
+    static int RunMessageLoop();
 
 protected:
     explicit FormWindow(const forms::FormSpec& form);

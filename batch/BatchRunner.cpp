@@ -3,13 +3,13 @@
 // (WorkerRing.h) and written out in input order.
 #include "BatchRunner.h"
 
-#include "BatchRow.h"
+#include "RowFormatter.h"
 #include "Columns.h"
 #include "Course.h"
 #include "CsvReader.h"
 #include "CsvWriter.h"
 #include "Encoding.h"
-#include "Messages.h"
+#include "CliMessages.h"
 #include "RowNotes.h"
 #include "WorkerRing.h"
 
@@ -259,7 +259,7 @@ private:
     }
 
     bool ReadHeader(const CsvRecord& header) {
-        const HeaderMapping mapping = MapHeader(header);
+        const HeaderMapping mapping = MapCsvHeader(header);
         if (!mapping.problem.empty()) {
             Fail(LinePrefix(header.Line()) + mapping.problem);
             return false;
@@ -316,7 +316,7 @@ private:
     void ReportMapping(const CsvRecord& header, bool byteOrderMark, std::string_view lineEnd) {
         std::string line =
             ReadReportStart(settings_.inputName, EncodingName(decoderEncoding_), byteOrderMark, lineEnd);
-        line += MappingReport(header, columns_);
+        line += MappingReport(HeaderNames(header), columns_);
         line += '\n';
         diagnostics_.Write(line);
     }
@@ -682,7 +682,7 @@ private:
         ReportProgress();
         std::string message(kProgramPrefix);
         if (writer_ && writer_->Failed())
-            message += writer_->FailureMessage();
+            message += WriteFailureMessage(*writer_);
         else
             message += settings_.inputName + ": " + failure_;
         message += '\n';
@@ -761,7 +761,7 @@ int WriteTemplate(ByteSink& output, ByteSink& diagnostics, const BatchSettings& 
             writer.Cell(column.templateName);
     writer.EndRow();
     if (!writer.Flush()) {
-        diagnostics.Write(std::string(kProgramPrefix) + writer.FailureMessage() + "\n");
+        diagnostics.Write(std::string(kProgramPrefix) + WriteFailureMessage(writer) + "\n");
         return 1;
     }
     return 0;

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "ByteIo.h"
-#include "Messages.h"
+#include "CliMessages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,10 @@
 #include <string_view>
 
 namespace tovalix::batch {
+
+// The command line is made of the two libraries below it.
+using namespace tovalix::csv;
+using namespace tovalix::table;
 
 // The input's encoding: found from its first bytes, or as given (--encoding).
 enum class InputEncodingChoice { Detect, Utf8, Cp932 };

@@ -2,7 +2,7 @@
 // What differs between operating systems stays behind Platform.h.
 #include "BatchRunner.h"
 #include "Columns.h"
-#include "Messages.h"
+#include "CliMessages.h"
 #include "Platform.h"
 #include "RowNotes.h"
 

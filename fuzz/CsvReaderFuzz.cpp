@@ -31,7 +31,7 @@
 #define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
 #endif
 
-using namespace tovalix::batch;
+using namespace tovalix::csv;
 using namespace tovalix::fuzz;
 
 namespace {

@@ -1,6 +1,6 @@
 # Builds the extension tovalix._tovalix with CMake (CMakeLists.txt beside this file) from the
-# engine and batch sources, which are found, in this order:
-#   1. $TOVALIX_SOURCE_DIR, a folder holding engine/ and batch/;
+# engine and table sources, which are found, in this order:
+#   1. $TOVALIX_SOURCE_DIR, a folder holding engine/ and table/;
 #   2. _sources/ beside this file, the copy a source distribution carries (made by `sdist`);
 #   3. the folder above this one, the repository this package lives in (pip builds a local
 #      folder in place, so `pip install ./python` from the repository finds them there).
@@ -17,7 +17,7 @@ from setuptools.command.sdist import sdist
 
 HERE = Path(__file__).resolve().parent
 # What a source distribution carries of the repository: the two libraries and the license.
-BUNDLED = ("engine", "batch")
+BUNDLED = ("engine", "table")
 
 
 def has_sources(folder):
@@ -32,7 +32,7 @@ def source_dir():
     for folder in candidates:
         if has_sources(folder):
             return folder
-    sys.exit("tovalix: the engine's sources were not found (engine/ and batch/ in "
+    sys.exit("tovalix: the engine's sources were not found (engine/ and table/ in "
              + ", ".join(str(c) for c in candidates) + "); set TOVALIX_SOURCE_DIR")
 
 
@@ -74,7 +74,7 @@ class BuildWithCMake(build_ext):
 
 
 class SdistWithSources(sdist):
-    # The source distribution carries the engine and batch sources, so that it builds anywhere.
+    # The source distribution carries the engine and table sources, so that it builds anywhere.
     def make_release_tree(self, base_dir, files):
         super().make_release_tree(base_dir, files)
         root = source_dir()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the R package tovalix (r/) as a source tarball, build-r/tovalix_<version>.tar.gz, with
-# the engine's and the batch library's sources copied inside, so that `R CMD INSTALL` on the
+# the engine's and the table library's sources copied inside, so that `R CMD INSTALL` on the
 # tarball needs nothing but R, cpp11 and a C++20 compiler.
 #   scripts/build-r.sh [OUT_DIR]   (default build-r; the tarball's path is printed last)
 # The version is the project's (CMakeLists.txt). Debian packages: r-base-dev r-cran-cpp11
@@ -27,8 +27,8 @@ cp -R r/. "$stage/"
 rm "$stage/DESCRIPTION.in"
 sed "s/@VERSION@/$version/" r/DESCRIPTION.in > "$stage/DESCRIPTION"
 
-# The engine as engine/CMakeLists.txt builds it, and the batch library as batch/CMakeLists.txt
-# builds tovalix_batch_core, with the iconv converter of code page 932.
+# The engine as engine/CMakeLists.txt builds it, and the table library as table/CMakeLists.txt
+# builds tovalix_table; no CSV.
 objects=()
 for file in $(cmake_list engine/CMakeLists.txt tovalix_engine_sources); do
     mkdir -p "$(dirname "$stage/src/engine/$file")"
@@ -36,10 +36,10 @@ for file in $(cmake_list engine/CMakeLists.txt tovalix_engine_sources); do
     [[ $file == *.cpp ]] && objects+=("engine/${file%.cpp}.o")
 done
 # Table.cpp is the library's table entry point, added to the list where the platform has it.
-for file in $(cmake_list batch/CMakeLists.txt tovalix_batch_sources) Table.cpp Table.h Cp932Iconv.cpp; do
-    mkdir -p "$stage/src/batch"
-    cp "batch/$file" "$stage/src/batch/$file"
-    [[ $file == *.cpp ]] && objects+=("batch/${file%.cpp}.o")
+for file in $(cmake_list table/CMakeLists.txt tovalix_table_sources) Table.cpp Table.h; do
+    mkdir -p "$stage/src/table"
+    cp "table/$file" "$stage/src/table/$file"
+    [[ $file == *.cpp ]] && objects+=("table/${file%.cpp}.o")
 done
 sed -i "s|@OBJECTS@|${objects[*]}|" "$stage/src/Makevars.in"
 

@@ -20,15 +20,17 @@
 namespace {
 
 namespace batch = tovalix::batch;
+namespace csv = tovalix::csv;
+namespace table = tovalix::table;
 
 // The input a window at a time; each window reports how far it got.
-class ProgressSource final : public batch::ByteSource {
+class ProgressSource final : public csv::ByteSource {
 public:
     ProgressSource(const char* data, std::size_t size) : data_(data), size_(size) {}
     std::size_t Read(char* buffer, std::size_t size) override {
         if (done_ < size_)
             EM_ASM({ if (Module.tovalixProgress) Module.tovalixProgress($0, $1); }, done_, size_);
-        batch::MemorySource rest(std::string_view(data_ + done_, size_ - done_));
+        csv::MemorySource rest(std::string_view(data_ + done_, size_ - done_));
         const std::size_t count = rest.Read(buffer, size);
         done_ += count;
         return count;
@@ -48,7 +50,7 @@ private:
 // plain CSV: a quoted cell doubles its quotes. Only bytes below 0x80 are looked at, which code
 // page 932 never uses inside a character either. Cells are kept as places in the file, so
 // reading along copies nothing.
-class TallySink final : public batch::ByteSink {
+class TallySink final : public csv::ByteSink {
 public:
     static constexpr std::size_t kExamples = 5;
     struct Cell {
@@ -177,7 +179,7 @@ private:
 
 struct BatchReply {
     TallySink output;
-    batch::StringSink diagnostics;
+    csv::StringSink diagnostics;
     std::size_t rows = 0;
     std::string report;  // see tovalix_batch_report
 };
@@ -187,17 +189,17 @@ BatchReply reply;
 class ReportText {
 public:
     explicit ReportText(std::string_view file)
-        : encoding_(batch::DetectEncoding(file.substr(0, 4096), file.size() <= 4096)
-                        .encoding.value_or(batch::TextEncoding::Utf8)) {}
+        : encoding_(csv::DetectEncoding(file.substr(0, 4096), file.size() <= 4096)
+                        .encoding.value_or(csv::TextEncoding::Utf8)) {}
     std::string operator()(std::string_view written) const {
-        batch::InputDecoder decoder(encoding_);
+        csv::InputDecoder decoder(encoding_);
         std::string out;
         decoder.Decode(written, out, true);
         return out;
     }
 
 private:
-    batch::TextEncoding encoding_;
+    csv::TextEncoding encoding_;
 };
 
 void AddField(std::string& out, std::string_view name, std::string_view text) {
@@ -225,17 +227,17 @@ std::string Report(const TallySink& tally) {
         for (const TallySink::Example& example : *list)
             AddField(out, kind, std::to_string(example.line) + '\x1d' +
                                     decode(tally.CellText(example.cell)));
-    std::array<bool, batch::kInputColumns.size()> found{};
+    std::array<bool, table::kInputColumns.size()> found{};
     for (const TallySink::Cell& cell : tally.header)
-        if (const auto input = batch::InputColumnOfHeader(decode(tally.CellText(cell))))
+        if (const auto input = table::InputColumnOfHeader(decode(tally.CellText(cell))))
             found[*input] = true;
     std::string missing;
-    for (const std::size_t input : {batch::kAgeColumn, batch::kSexColumn, batch::kCrColumn}) {
+    for (const std::size_t input : {table::kAgeColumn, table::kSexColumn, table::kCrColumn}) {
         if (found[input])
             continue;
         if (!missing.empty())
             missing += "・";
-        missing += batch::kInputColumns[input].label;
+        missing += table::kInputColumns[input].label;
     }
     if (!missing.empty())
         AddField(out, "missing", missing);

@@ -12,9 +12,9 @@
 namespace {
 
 struct CourseReply {
-    tovalix::batch::StringSink output;
-    tovalix::batch::StringSink summary;
-    tovalix::batch::StringSink diagnostics;
+    tovalix::csv::StringSink output;
+    tovalix::csv::StringSink summary;
+    tovalix::csv::StringSink diagnostics;
 };
 CourseReply courseReply;
 
@@ -34,7 +34,7 @@ EMSCRIPTEN_KEEPALIVE int tovalix_course_run(const char* csv, const char* separat
     settings.lineEnd = tovalix::batch::LineEndChoice::Lf;
     settings.useWorkerThread = false;
     settings.courseSummary = &courseReply.summary;
-    tovalix::batch::MemorySource input{std::string_view(csv)};
+    tovalix::csv::MemorySource input{std::string_view(csv)};
     return tovalix::batch::RunBatch(input, courseReply.output, courseReply.diagnostics, settings);
 }
 

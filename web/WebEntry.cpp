@@ -22,7 +22,7 @@ namespace {
 
 using tovalix::EditBox;
 using tovalix::TRenalAssessment;
-namespace batch = tovalix::batch;
+namespace table = tovalix::table;
 
 // One reply, kept until the next call: fields separated by U+001F, each a name and a text
 // separated by U+001E (no result text or note contains either). The page reads the fields by
@@ -52,13 +52,13 @@ struct InputBox {
     std::string_view box;
 };
 constexpr std::array<InputBox, 7> kInputBoxes = {{
-    {batch::kAgeColumn, "Edit_Age"},
-    {batch::kHeightColumn, "Edit_Height"},
-    {batch::kWeightColumn, "Edit_Weight"},
-    {batch::kCrColumn, "Edit_Cr"},
-    {batch::kCysCColumn, "Edit_CysC"},
-    {batch::kUacrColumn, "Edit_UACR"},
-    {batch::kUpcrColumn, "Edit_UPCR"},
+    {table::kAgeColumn, "Edit_Age"},
+    {table::kHeightColumn, "Edit_Height"},
+    {table::kWeightColumn, "Edit_Weight"},
+    {table::kCrColumn, "Edit_Cr"},
+    {table::kCysCColumn, "Edit_CysC"},
+    {table::kUacrColumn, "Edit_UACR"},
+    {table::kUpcrColumn, "Edit_UPCR"},
 }};
 
 // The window's calculations in Calculate's order, each with the box of its main result.
@@ -161,17 +161,17 @@ void AddFaultOfGuideline(const TRenalAssessment& completed) {
 }
 
 // The notes of each input, as the batch tool's warning cell gives them for that cell alone.
-void AddNotes(const std::array<std::string_view, batch::kInputColumns.size()>& cells,
-              const batch::CellReadings& readings, char32_t separator,
+void AddNotes(const std::array<std::string_view, table::kInputColumns.size()>& cells,
+              const table::CellReadings& readings, char32_t separator,
               const TRenalAssessment* completed) {
     for (const InputBox& input : kInputBoxes) {
-        std::array<std::string_view, batch::kInputColumns.size()> one{};
+        std::array<std::string_view, table::kInputColumns.size()> one{};
         one[input.column] = cells[input.column];
         std::string notes;
-        batch::AppendInputNotes(one, readings, separator, notes);
+        table::AppendInputNotes(one, readings, separator, notes);
         // The one note on a result is on Cys-C, which makes it.
-        if (completed && input.column == batch::kCysCColumn)
-            batch::AppendResultNotes(*completed, notes);
+        if (completed && input.column == table::kCysCColumn)
+            table::AppendResultNotes(*completed, notes);
         if (!notes.empty())
             AddField(std::string("note:").append(input.box), notes);
     }
@@ -195,17 +195,17 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
                                                    int haematuriaIndex,
                                                    const char* separatorSetting) {
     const char32_t separator = tovalix::DecimalSeparatorFromSetting(separatorSetting);
-    std::array<std::string_view, batch::kInputColumns.size()> cells{};
-    cells[batch::kAgeColumn] = age;
-    cells[batch::kHeightColumn] = height;
-    cells[batch::kWeightColumn] = weight;
-    cells[batch::kCrColumn] = cr;
-    cells[batch::kCysCColumn] = cysc;
-    cells[batch::kUacrColumn] = uacr;
-    cells[batch::kUpcrColumn] = upcr;
+    std::array<std::string_view, table::kInputColumns.size()> cells{};
+    cells[table::kAgeColumn] = age;
+    cells[table::kHeightColumn] = height;
+    cells[table::kWeightColumn] = weight;
+    cells[table::kCrColumn] = cr;
+    cells[table::kCysCColumn] = cysc;
+    cells[table::kUacrColumn] = uacr;
+    cells[table::kUpcrColumn] = upcr;
     // Read once, for the calculation and the notes alike, as the batch tool reads a row.
     // The lists' entries are no typed text: they have no notes, and reach the engine below.
-    const batch::CellReadings readings{
+    const table::CellReadings readings{
         tovalix::ReadInputTexts(age, height, weight, cr, cysc, separator),
         tovalix::ReadRatioText(uacr, separator), tovalix::ReadRatioText(upcr, separator), {}, {}, {}};
     reply.clear();
@@ -248,7 +248,7 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
     AddNotes(cells, readings, separator, &assessment);
     std::string causeNote;
     if (guidelineDone)
-        batch::AppendGuidelineNotes(g, causeNote);
+        table::AppendGuidelineNotes(g, causeNote);
     if (!causeNote.empty())
         AddField(std::string("note:").append(kGuidelineLists[0]), causeNote);
     return reply.c_str();
@@ -265,7 +265,7 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_clear() {
         AddField(entry.name, view.TextRef(entry.box));
     AddField("sexIndex", std::to_string(view.SexIndex()));
     for (const InputBox& input : kInputBoxes)
-        if (input.column == batch::kUacrColumn || input.column == batch::kUpcrColumn)
+        if (input.column == table::kUacrColumn || input.column == table::kUpcrColumn)
             AddField(input.box, {});
     for (std::string_view list : kGuidelineLists)
         AddField(list, "0");

@@ -37,7 +37,7 @@
 #endif
 
 namespace py = pybind11;
-using namespace tovalix::batch;
+using namespace tovalix::table;
 
 namespace {
 
@@ -696,7 +696,7 @@ PYBIND11_MODULE(_tovalix, m) {
     m.attr("added_columns") = py::tuple(added);
 
     py::list inputs;
-    for (const tovalix::batch::InputColumn& column : kInputColumns) {
+    for (const tovalix::table::InputColumn& column : kInputColumns) {
         py::list names;
         for (std::string_view name : column.names)
             if (!name.empty())

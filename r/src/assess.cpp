@@ -25,11 +25,11 @@
 
 namespace {
 
-using tovalix::batch::AddedKind;
-using tovalix::batch::CellKind;
-using tovalix::batch::kAddedColumns;
-using tovalix::batch::TableChunk;
-using tovalix::batch::TableColumn;
+using tovalix::table::AddedKind;
+using tovalix::table::CellKind;
+using tovalix::table::kAddedColumns;
+using tovalix::table::TableChunk;
+using tovalix::table::TableColumn;
 
 // A column of the R table and what holds its cells for the run: R's own array for numbers, the
 // texts' pointers for characters, factors and logicals.
@@ -93,7 +93,7 @@ std::string PrepareColumns(SEXP table, R_xlen_t rows, std::vector<InputColumn>& 
     }
     const std::size_t sliceRows = static_cast<std::size_t>(std::min(rows, kSliceRows));
     for (InputColumn& column : columns) {
-        if (!tovalix::batch::InputColumnOfHeader(column.name))
+        if (!tovalix::table::InputColumnOfHeader(column.name))
             continue;  // not read: AssessTable only names it in its messages
         const std::optional<InputColumn::Source> source = SourceOf(column.vector);
         if (!source)
@@ -277,7 +277,7 @@ private:
 
 // An ordered factor's integer vector of `rows` codes with the levels of `kind`.
 SEXP NewOrderedFactor(AddedKind kind, R_xlen_t rows) {
-    const std::vector<std::string> levelTexts = tovalix::batch::LevelsOf(kind);
+    const std::vector<std::string> levelTexts = tovalix::table::LevelsOf(kind);
     cpp11::sexp codes = Rf_allocVector(INTSXP, rows);
     cpp11::sexp levels = Rf_allocVector(STRSXP, static_cast<R_xlen_t>(levelTexts.size()));
     for (std::size_t i = 0; i < levelTexts.size(); ++i)
@@ -311,16 +311,16 @@ SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_sep
     if (std::string problem = PrepareColumns(table, rowCount, columns); !problem.empty())
         return cpp11::as_sexp(cpp11::r_string(problem));
 
-    tovalix::batch::TableSettings settings;
+    tovalix::table::TableSettings settings;
     settings.decimalSeparator = decimal_separator == "," ? U',' : U'.';
     settings.threads = static_cast<unsigned>(threads);
-    settings.output = texts ? tovalix::batch::TableOutput::Texts : tovalix::batch::TableOutput::Values;
+    settings.output = texts ? tovalix::table::TableOutput::Texts : tovalix::table::TableOutput::Values;
 
     // The result's vectors, allocated whole before the run: every added column but the course
     // columns, which only a table of visits has.
     R_xlen_t resultColumns = 0;
-    for (const tovalix::batch::AddedColumn& column : kAddedColumns)
-        resultColumns += tovalix::batch::Added(column, false) ? 1 : 0;
+    for (const tovalix::table::AddedColumn& column : kAddedColumns)
+        resultColumns += tovalix::table::Added(column, false) ? 1 : 0;
     cpp11::writable::list result(resultColumns);
     cpp11::writable::strings names(resultColumns);
     std::array<SEXP, kAddedColumns.size()> vectors{};
@@ -328,7 +328,7 @@ SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_sep
     std::array<int*, kAddedColumns.size()> codes{};
     R_xlen_t position = 0;
     for (std::size_t c = 0; c < kAddedColumns.size(); ++c) {
-        if (!tovalix::batch::Added(kAddedColumns[c], false))
+        if (!tovalix::table::Added(kAddedColumns[c], false))
             continue;
         const AddedKind kind = kAddedColumns[c].kind;
         SEXP vector;
@@ -396,7 +396,7 @@ SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_sep
             TakeSlice(columns, begin, count);
             settings.firstLine = 2 + static_cast<std::uint64_t>(begin);
             sliceBegin = static_cast<std::size_t>(begin);
-            problem = tovalix::batch::AssessTable(TableColumns(columns, begin),
+            problem = tovalix::table::AssessTable(TableColumns(columns, begin),
                                                   static_cast<std::size_t>(count), settings, consume);
             vmaxset(translations);
             begin += count;

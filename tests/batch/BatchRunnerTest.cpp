@@ -666,5 +666,16 @@ TEST(WarningLimits, TextsAreTheNumbersTheNotesCheck) {
               "年齢 18未満・120超、");
 }
 
+// Were it missing, the message would name the converter this build really uses.
+TEST(BatchMessages, NoCp932NamesThisBuildsConverter) {
+#if defined(_WIN32)
+    EXPECT_EQ(NoCp932Message(false), "この環境の文字コード変換 (MultiByteToWideChar) は cp932 を読めません");
+    EXPECT_EQ(NoCp932Message(true), "この環境の文字コード変換 (WideCharToMultiByte) は cp932 で書き出せません");
+#else
+    EXPECT_EQ(NoCp932Message(false), "この環境の文字コード変換 (iconv) は cp932 を読めません");
+    EXPECT_EQ(NoCp932Message(true), "この環境の文字コード変換 (iconv) は cp932 で書き出せません");
+#endif
+}
+
 }  // namespace
 }  // namespace tovalix::batch

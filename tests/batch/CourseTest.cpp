@@ -1,6 +1,6 @@
 // A patient's course: visit dates as spreadsheets write them, the flags at their boundaries,
 // the slope, and a table of visits through the run in any row order.
-#include "BatchRow.h"
+#include "RowFormatter.h"
 #include "BatchRunner.h"
 #include "Course.h"
 
@@ -15,6 +15,7 @@
 
 namespace {
 
+using namespace tovalix;
 using namespace tovalix::batch;
 
 TEST(Course, VisitDatesInEveryAcceptedFormAndNoOther) {

@@ -5,7 +5,7 @@
 
 #include "Utf8.h"
 
-namespace tovalix::batch {
+namespace tovalix::csv {
 
 std::string_view Cp932ConverterName() { return {}; }
 std::string_view Cp932ConverterFunction(bool) { return "missing"; }
@@ -29,4 +29,4 @@ void Cp932Encoder::Encode(std::string_view utf8, std::string& out) {
     }
 }
 
-}  // namespace tovalix::batch
+}  // namespace tovalix::csv

@@ -1,7 +1,7 @@
 // The batch run on a system whose converter has no code page 932 (Cp932Missing.cpp): asked to
 // read or write it, the run stops with exit 1 before writing anything; UTF-8 is unaffected.
 #include "BatchRunner.h"
-#include "Messages.h"
+#include "CliMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,7 @@
 
 namespace {
 
+using namespace tovalix;
 using namespace tovalix::batch;
 
 // A table of text columns, kept with the views AssessTable reads.

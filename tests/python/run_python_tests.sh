@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Python package as its users install it and runs its tests:
 #   run_python_tests.sh REPOSITORY WORK_DIR TOVALIX_BATCH
-# A copy of python/ beside links to the repository's engine/ and batch/ stands for a checkout
+# A copy of python/ beside links to the repository's engine/ and table/ stands for a checkout
 # (the package finds the sources in the folder above it), so nothing is written into the source
 # tree; CMake's build of the extension stays in WORK_DIR between runs.
 set -euo pipefail
@@ -18,7 +18,7 @@ mkdir -p "$tree"
 cp -r "$repo/python" "$tree/python"
 rm -rf "$tree/python/build" "$tree/python"/*.egg-info
 ln -s "$repo/engine" "$tree/engine"
-ln -s "$repo/batch" "$tree/batch"
+ln -s "$repo/table" "$tree/table"
 ln -s "$repo/CMakeLists.txt" "$tree/CMakeLists.txt"
 
 cd "$tree"

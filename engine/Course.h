@@ -1,0 +1,202 @@
+// A patient's course over time: a table with a patient identifier and a date is a table of
+// visits, and each visit is set against the patient's earlier ones.
+//
+// The rules and where they come from:
+//   CourseDays     days since the patient's first dated visit
+//   CourseChange   % change of eGFRcreat (eGFR3, the Japanese equation) from the first visit
+//                  that has one, one decimal, with its sign
+//   CourseFlags    in this order, joined by "; ":
+//     3か月以内に30%以上低下   a fall of 30 % or more from a visit at most 92 days before
+//                              (referral criteria of the Japanese Society of Nephrology: prompt
+//                              referral)
+//     前回から20%超の変化      a change of more than 20 % since the previous visit (KDIGO 2024,
+//                              beyond the variability of the test)
+//     確実な低下               a fall in G category together with a fall of 25 % or more from the
+//                              first visit (KDIGO 2012, a certain drop)
+//     30%低下（確認済み）      a decline of 30 % from the first visit that this visit confirms:
+//     40%低下（確認済み）      this visit and the one before are both that far down
+//   slope          ordinary least squares of eGFRcreat against time in years (365.25 days), only
+//                  with 3 visits or more over 90 days or more
+//   急速な低下     a slope below -5.0 ml/min/1.73 m² a year (KDIGO 2012); exactly -5.0 is not
+// Percentages are compared unrounded. Visits of one day keep their order in the table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovalix {
+
+// A date as a day number (days since 1970-01-01), read as Japanese spreadsheets write dates:
+// 2024/5/1, 2024-05-01, 2024/05/01, 2024.5.1, 2024年5月1日, R6.5.1, 令和6年5月1日 (元年 too),
+// H31.4.30, 平成31年4月30日; full-width digits and blanks at the ends allowed. Nothing for anything
+// else, or a day that does not exist (2023/2/29, R1.4.30).
+std::optional<std::int32_t> ReadVisitDate(std::string_view text);
+// The day number of a calendar date, and back as "2024-05-01".
+std::int32_t DayNumber(int year, unsigned month, unsigned day);
+std::string DateText(std::int32_t dayNumber);
+// Today's day number, from the system clock (UTC).
+std::int32_t Today();
+
+// The columns of --course-summary: one row per patient.
+inline constexpr std::string_view kCourseSummaryColumns[] = {
+    "id", "visits", "first_date", "last_date", "span_days", "eGFR3_first", "eGFR3_last",
+    "change", "slope", "GCategory_first", "GCategory_last", "flags",
+};
+
+// The flags, as bits in the order above.
+enum CourseFlag : std::uint8_t {
+    kFallWithin3Months = 1 << 0,
+    kChangeSincePrevious = 1 << 1,
+    kCertainDrop = 1 << 2,
+    kDecline30Confirmed = 1 << 3,
+    kDecline40Confirmed = 1 << 4,
+    kRapidDecline = 1 << 5,  // the summary's
+};
+// A change in % as CourseChange and the summary write it: one decimal with its sign, "+12.5",
+// "-30.0", and "0.0" for a change that rounds to zero.
+std::string ChangeText(double change, char32_t decimalSeparator);
+
+// "3か月以内に30%以上低下; 確実な低下" for the bits set.
+std::string CourseFlagsText(std::uint8_t flags);
+
+// Notes on a row of a course table, as bits.
+enum CourseNote : std::uint8_t {
+    kNoId = 1 << 0,
+    kNoDate = 1 << 1,
+    kUnreadableDate = 1 << 2,
+    kDateOutOfRange = 1 << 3,  // before 1900 or after today plus a year
+    kSameDay = 1 << 4,
+};
+
+// One row as the course reads it.
+struct Visit {  // (its members in an order that packs it into 24 bytes)
+    std::uint32_t patient = 0;        // the patient's number, in order of first appearance
+    std::int32_t day = 0;
+    double egfr = 0;                  // eGFRcreat, when `hasEgfr`
+    bool dated = false;               // has a patient and a readable date: it is in the course
+    bool hasEgfr = false;
+    std::uint8_t gCategory = 0;       // of eGFRcreat (GfrCategory)
+    std::uint8_t notes = 0;           // CourseNote bits on its id and date
+};
+
+// What the course adds to one row.
+struct VisitCourse {  // (16 bytes)
+    static constexpr std::int32_t kNoDays = INT32_MIN;
+    double change = 0;            // CourseChange, when `hasChange`
+    std::int32_t days = kNoDays;  // CourseDays, or none
+    bool hasChange = false;
+    std::uint8_t flags = 0;
+    std::uint8_t notes = 0;  // CourseNote bits
+};
+
+// One patient's line of the summary.
+struct PatientCourse {
+    std::uint32_t visits = 0;  // dated visits
+    std::int32_t firstDay = 0, lastDay = 0;
+    bool hasEgfr = false;      // the fields below are set
+    double firstEgfr = 0, lastEgfr = 0;
+    std::uint8_t firstG = 0, lastG = 0;
+    double change = 0;
+    std::optional<double> slope;
+    std::uint8_t flags = 0;  // every visit's, and kRapidDecline
+};
+
+// Sets every visit against the patient's others. `visits` holds the rows in table order;
+// `patients` is how many patients there are. Fills `courses` (one per row, its visit's notes
+// included) and returns one PatientCourse per patient.
+std::vector<PatientCourse> CalculateCourses(const std::vector<Visit>& visits, std::uint32_t patients,
+                                            std::vector<VisitCourse>& courses);
+// Its pieces, for a caller that calculates the patients on several threads: every row's course
+// before its patient's is calculated (its visit's notes alone), each patient's dated visits in
+// table order, and one patient's course.
+// The visits in table order, a block after another (as the batches bring them).
+using VisitBlocks = std::vector<std::vector<Visit>>;
+std::vector<VisitCourse> NotesOnly(const VisitBlocks& visits);
+
+// A dated visit as its patient's course reads it, with the row its course goes to.
+struct DatedVisit {
+    std::uint32_t row = 0;
+    std::int32_t day = 0;
+    double egfr = 0;
+    bool hasEgfr = false;
+    std::uint8_t gCategory = 0;
+};
+inline DatedVisit DatedVisitOf(const Visit& visit, std::uint32_t row) {
+    return {row, visit.day, visit.egfr, visit.hasEgfr, visit.gCategory};
+}
+
+class VisitsByPatient {
+public:
+    VisitsByPatient(const VisitBlocks& visits, std::uint32_t patients);
+    std::span<DatedVisit> Of(std::uint32_t patient) {
+        return {visits_.data() + start_[patient], start_[patient + 1] - start_[patient]};
+    }
+
+private:
+    std::vector<std::uint32_t> start_;  // patient p's visits: visits_[start_[p]] on
+    std::vector<DatedVisit> visits_;
+};
+
+// One patient's course from its dated visits in table order (sorted by day here); each visit's
+// course in `courses` (at its row) starts as its notes alone.
+PatientCourse CalculatePatientCourse(std::span<DatedVisit> visits, std::vector<VisitCourse>& courses);
+
+// Numbers the patients of a table of visits by their ids, in order of first appearance. An id is
+// looked up with its hash (Hash), which the ring's threads work out beforehand.
+class PatientNumbers {
+public:
+    static std::size_t Hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+    // The patient with `id`: its number, a new one if the id was not met before.
+    std::uint32_t NumberOf(std::string_view id, std::size_t hash);
+    // Asks for the place where NumberOf will look for `hash` to be brought into the cache: a
+    // table of visits in random order looks each patient up at random.
+    void Prefetch(std::size_t hash) const {
+#if defined(__GNUC__) || defined(__clang__)
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+#else
+        (void)hash;
+#endif
+    }
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(idEnds_.size()); }
+    std::string_view Id(std::uint32_t number) const {
+        const std::size_t begin = number == 0 ? 0 : idEnds_[number - 1];
+        return std::string_view(ids_).substr(begin, idEnds_[number] - begin);
+    }
+
+private:
+    // An id of up to kShortId bytes is kept in its slot too, so that most lookups read nothing
+    // else.
+    static constexpr std::size_t kShortId = 16;
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t numberPlusOne = 0;  // 0: empty
+        std::uint32_t size = 0;
+        char shortId[kShortId] = {};
+        bool Holds(std::string_view id) const {
+            return size <= kShortId && std::string_view(shortId, size) == id;
+        }
+    };
+    std::vector<Slot> slots_;  // open addressing; a power of two, at most half full
+    std::string ids_;          // every id, one after the other
+    std::vector<std::size_t> idEnds_;
+};
+
+// Notes of a table of visits (a patient's course).
+inline constexpr std::string_view kCourseNoIdNote = "患者IDが空のため経過に含めません";
+inline constexpr std::string_view kCourseNoDateNote = "日付が空のため経過に含めません";
+inline constexpr std::string_view kCourseUnreadableDateNote =
+    "日付を読めないため経過に含めません（2024/5/1、2024-05-01、R6.5.1、令和6年5月1日 などの形で入力してください）";
+inline constexpr std::string_view kCourseDateOutOfRangeNote = "日付が1900年より前か、今日から1年より後です";
+inline constexpr std::string_view kCourseSameDayNote = "同じ患者の同じ日の検査がほかにもあります（どれも経過に含めます）";
+
+// The texts of a row's notes, joined by "; ".
+std::string CourseNotesText(std::uint8_t notes);
+
+}  // namespace tovalix

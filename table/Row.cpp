@@ -1,0 +1,219 @@
+// The row function: one row's cells to its added cells.
+#include "Row.h"
+
+#include "Messages.h"
+#include "RowNotes.h"
+
+#include "FloatFault.h"
+#include "NumberText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tovalix::table {
+
+namespace {
+
+// A ratio cell as the engine reads it; an empty cell (a column the table does not have) is not
+// a number, without asking.
+ReadResult<double> RatioOf(std::string_view cell, char32_t decimalSeparator) {
+    return cell.empty() ? ReadResult<double>{} : ReadRatioText(cell, decimalSeparator);
+}
+
+// A result of the window as stored: the value, and whether the window shows it.
+struct Stored {
+    bool shown;
+    double value;
+};
+
+Stored StoredResult(const TRenalAssessment& a, EditBox box) {
+    switch (box) {
+    case EditBox::Edit_eGFR1: return {a.FFleGFR1, a.FeGFR1};
+    case EditBox::Edit_Byouki1: return {a.FFlByouki1, static_cast<double>(a.FByouki1)};
+    case EditBox::Edit_BSA2:
+    case EditBox::Edit_BSA3: return {a.FFlBSA, a.FBSA};
+    case EditBox::Edit_eGFR2: return {a.FFleGFR2, a.FeGFR2};
+    case EditBox::Edit_eGFRNet2: return {a.FFleGFRNet2, a.FeGFRNet2};
+    case EditBox::Edit_Byouki2: return {a.FFlByouki2, static_cast<double>(a.FByouki2)};
+    case EditBox::Edit_eGFR3: return {a.FFleGFR3, a.FeGFR3};
+    case EditBox::Edit_eGFRNet3: return {a.FFleGFRNet3, a.FeGFRNet3};
+    case EditBox::Edit_Byouki3: return {a.FFlByouki3, static_cast<double>(a.FByouki3)};
+    case EditBox::Edit_eGFR4: return {a.FFleGFR4, a.FeGFR4};
+    default: break;  // the input boxes hold no result
+    }
+    return {false, 0};
+}
+
+Stored StoredGuideline(const TGuidelineAssessment& g, GuidelineResult result) {
+    switch (result) {
+    case GuidelineResult::eGFRNet4: return {g.FFleGFRNet4, g.FeGFRNet4};
+    case GuidelineResult::eGFR5: return {g.FFleGFR5, g.FeGFR5};
+    case GuidelineResult::eGFRNet5: return {g.FFleGFRNet5, g.FeGFRNet5};
+    default: break;  // the categories are codes, not values
+    }
+    return {false, 0};
+}
+
+// The codes index LevelsOf: a CGA level is the cause (0 for none), then G, then A.
+int GuidelineCode(const TGuidelineAssessment& g, GuidelineResult result) {
+    constexpr int kALevels = 3, kCellsPerCause = 6 * kALevels;
+    switch (result) {
+    case GuidelineResult::GCategory5: return g.FFlGCategory5 ? static_cast<int>(g.FGCategory5) : -1;
+    case GuidelineResult::ACategory: return g.FFlACategory ? static_cast<int>(g.FACategory) : -1;
+    case GuidelineResult::CGA:
+        return g.FFlCGA ? (g.FFlCause ? static_cast<int>(g.FCause) + 1 : 0) * kCellsPerCause +
+                              static_cast<int>(g.FCGAGCategory) * kALevels +
+                              static_cast<int>(g.FACategory)
+                        : -1;
+    case GuidelineResult::CGARisk: return g.FFlCGA ? static_cast<int>(g.FCGARisk) : -1;
+    case GuidelineResult::Referral: return g.FFlReferral ? static_cast<int>(g.FReferral) : -1;
+    default: break;
+    }
+    return -1;
+}
+
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+void RowAssessor::Skip(std::string_view error) {
+    calculated_ = false;
+    course_ = VisitCourse{};
+    courseDays_.clear();
+    courseChange_.clear();
+    courseFlags_.clear();
+    guideline_.Reset();
+    for (std::string& text : guidelineTexts_.texts)
+        text.clear();
+    guidelineTexts_.referral.clear();
+    guidelineTexts_.riskKey = {};
+    error_.assign(error);
+    warning_.clear();
+}
+
+void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::string_view leadingNote) {
+    Skip();
+    warning_.assign(leadingNote);
+    // Each number is read once, by the engine, for the notes and the calculation alike.
+    const CellReadings readings{
+        ReadInputTexts(cells[kAgeColumn], cells[kHeightColumn], cells[kWeightColumn],
+                       cells[kCrColumn], cells[kCysCColumn], decimalSeparator_),
+        RatioOf(cells[kUacrColumn], decimalSeparator_),
+        RatioOf(cells[kUpcrColumn], decimalSeparator_),
+        CauseFromCell(cells[kCauseColumn]),
+        DipstickFromCell(cells[kDipstickColumn]),
+        HaematuriaFromCell(cells[kHematuriaColumn]),
+    };
+    AppendInputNotes(cells, readings, decimalSeparator_, warning_);
+    const std::optional<int> sexIndex = SexIndexFromCell(cells[kSexColumn]);
+    if (!sexIndex) {
+        error_ = UnreadableSexMessage(line, QuotedForMessage(cells[kSexColumn]),
+                                      SexSpellingsOf(kSexEmpty), SexSpellingsOf(kSexMale),
+                                      SexSpellingsOf(kSexFemale));
+        return;
+    }
+
+    assessment_.Reset();  // each row starts from a fresh assessment
+    try {
+        Calculate(assessment_, readings.inputs, *sexIndex, view_, decimalSeparator_);
+    } catch (const EFloatFault& fault) {
+        error_ = WithFinalPeriod(fault.what());
+        return;
+    }
+    calculated_ = true;
+    AppendResultNotes(assessment_, warning_);
+    // A fault here keeps the window's results, which are complete: only the guideline cells stay
+    // empty, and `error` says why.
+    try {
+        const GuidelineInputs inputs{readings.uacr, readings.upcr, readings.cause.Known(),
+                                     readings.dipstick.Known(), readings.haematuria.Known()};
+        CalculateGuideline(assessment_, guideline_, inputs, decimalSeparator_, guidelineTexts_);
+    } catch (const EFloatFault& fault) {
+        guideline_.Reset();
+        error_ = GuidelineFaultMessage(WithFinalPeriod(fault.what()));
+        return;
+    }
+    AppendGuidelineNotes(guideline_, warning_);
+}
+
+double RowAssessor::CreatinineEstimate(const InputCells& cells) {
+    calculated_ = false;
+    const std::optional<int> sexIndex = SexIndexFromCell(cells[kSexColumn]);
+    if (!sexIndex)
+        return kNoValue;
+    const InputReadings inputs = ReadInputTexts(cells[kAgeColumn], cells[kHeightColumn], cells[kWeightColumn],
+                                                cells[kCrColumn], cells[kCysCColumn], decimalSeparator_);
+    assessment_.Reset();
+    try {
+        return JapaneseCreatinineEstimate(assessment_, inputs, *sexIndex).value_or(kNoValue);
+    } catch (const EFloatFault&) {
+        return kNoValue;
+    }
+}
+
+void RowAssessor::SetCourse(const VisitCourse& course) {
+    course_ = course;
+    courseDays_ = course.days == VisitCourse::kNoDays ? std::string() : std::to_string(course.days);
+    courseChange_ = course.hasChange ? ChangeText(course.change, decimalSeparator_) : std::string();
+    courseFlags_ = CourseFlagsText(course.flags);
+    if (course.notes != 0) {
+        if (!warning_.empty())
+            warning_ += "; ";
+        warning_ += CourseNotesText(course.notes);
+    }
+}
+
+std::string_view RowAssessor::Text(const AddedColumn& column) const {
+    switch (column.source) {
+    case AddedSource::WindowResult:
+        return calculated_ ? std::string_view(view_.TextRef(column.box)) : std::string_view();
+    case AddedSource::GCategory: {
+        const Stored estimate = StoredResult(assessment_, column.box);
+        return calculated_ && estimate.shown ? GCategoryText(Calc_GCategory(estimate.value))
+                                             : std::string_view();
+    }
+    case AddedSource::Guideline: return guidelineTexts_.Text(column.guideline);
+    case AddedSource::CourseDays: return courseDays_;
+    case AddedSource::CourseChange: return courseChange_;
+    case AddedSource::CourseFlags: return courseFlags_;
+    case AddedSource::Error: return error_;
+    case AddedSource::Warning: return warning_;
+    }
+    return {};
+}
+
+double RowAssessor::Value(const AddedColumn& column) const {
+    if (column.source == AddedSource::WindowResult) {
+        const Stored stored = StoredResult(assessment_, column.box);
+        return calculated_ && stored.shown ? stored.value : kNoValue;
+    }
+    if (column.source == AddedSource::Guideline) {
+        const Stored stored = StoredGuideline(guideline_, column.guideline);
+        return stored.shown ? stored.value : kNoValue;
+    }
+    if (column.source == AddedSource::CourseDays && course_.days != VisitCourse::kNoDays)
+        return course_.days;
+    if (column.source == AddedSource::CourseChange && course_.hasChange)
+        return course_.change;
+    return kNoValue;
+}
+
+int RowAssessor::Code(const AddedColumn& column) const {
+    switch (column.source) {
+    case AddedSource::WindowResult: {
+        // The stages: stage n is level n - 1.
+        const Stored stored = StoredResult(assessment_, column.box);
+        return calculated_ && stored.shown && column.kind == AddedKind::Stage
+                   ? static_cast<int>(stored.value) - 1
+                   : -1;
+    }
+    case AddedSource::GCategory: {
+        const Stored estimate = StoredResult(assessment_, column.box);
+        return calculated_ && estimate.shown ? static_cast<int>(Calc_GCategory(estimate.value)) : -1;
+    }
+    case AddedSource::Guideline: return GuidelineCode(guideline_, column.guideline);
+    default: break;
+    }
+    return -1;
+}
+}  // namespace tovalix::table

@@ -1,0 +1,71 @@
+// One row of patients: its input cells in, its added cells out.
+//
+// RowAssessor is the one row function of every front end that takes a table (the CSV run, the
+// table entry point of Table.h, the page's CSV): a row's added cells depend on nothing but its
+// input cells, its line and the decimal separator, so rows can be assessed on any thread and in
+// any order; the pipelines (BatchRunner.cpp, Table.cpp) only decide where and when.
+#pragma once
+
+#include "Columns.h"
+
+#include "Actions.h"
+#include "Course.h"
+#include "Guideline.h"
+#include "RenalAssessment.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovalix::table {
+
+// A row's input cells in the order of kInputColumns; empty where the table has no such column.
+using InputCells = std::array<std::string_view, kInputColumns.size()>;
+
+// Reads a row's cells once (the engine's reading rules), notes what looks wrong, selects the
+// sex, and runs Calculate and the guideline indicators on a fresh assessment, as a user typing
+// the row into the window would. A row that is not calculated (an unreadable sex, a fault in
+// Calculate, a row the table cannot give) has every added cell empty but `error` and `warning`;
+// a fault in the guideline indicators keeps the window's results and says so in `error`. The
+// texts are kept from row to row so that a row allocates nothing, but no row's cells depend on
+// the row before.
+class RowAssessor {
+public:
+    explicit RowAssessor(char32_t decimalSeparator) : decimalSeparator_(decimalSeparator) {}
+
+    // Assesses a row; `line` names it in messages, `leadingNote` (may be empty) starts its
+    // warning cell.
+    void Assess(const InputCells& cells, std::uint64_t line, std::string_view leadingNote = {});
+    // A row that is not assessed: every added cell empty but `error`, which may be empty too.
+    void Skip(std::string_view error = {});
+    // The row's eGFRcreat alone, NaN where Assess would leave its cell empty: the same reading and
+    // calculation, with no text, note or guideline indicator made (the first reading of a table
+    // of visits needs nothing else). The added cells are not the row's after this.
+    double CreatinineEstimate(const InputCells& cells);
+    // The course of the row's visit in a table of visits (after Assess or Skip): it fills the
+    // course columns, and its notes end the warning cell.
+    void SetCourse(const VisitCourse& course);
+
+    // The added cell of `column` (an entry of kAddedColumns) for the last row.
+    std::string_view Text(const AddedColumn& column) const;
+    // The stored value behind a Number column, NaN where the cell is empty.
+    double Value(const AddedColumn& column) const;
+    // The level of a category column (its index in LevelsOf), -1 where the cell is empty.
+    int Code(const AddedColumn& column) const;
+
+private:
+    char32_t decimalSeparator_;
+    PlainView view_;
+    TRenalAssessment assessment_;
+    TGuidelineAssessment guideline_;
+    GuidelineTexts guidelineTexts_;
+    bool calculated_ = false;  // the view and the assessment hold the row's results
+    VisitCourse course_;
+    std::string courseDays_, courseChange_, courseFlags_;
+    std::string error_;
+    std::string warning_;
+};
+
+}  // namespace tovalix::table

@@ -1,10 +1,10 @@
 // The catalogue's equations at extended precision, through the engine's arithmetic seam.
 //
-// Only the seam's operations are used. Powers with a whole exponent are binary exponentiation
-// (Power, Formulas.h); other powers are 2^(y × log2 x), where log2 x comes from a series in the
-// four basic operations (Log2 below) and 2^t from Exp2OfLog2(t, 2), whose logarithm of 2 is
-// exact: the basic operations round identically on both backends, so the one step left to the
-// processor's own instruction is 2^t. Every coefficient is a named constant beside its source.
+// Only the seam's four basic operations are used, which round identically on both backends.
+// Powers with a whole exponent are binary exponentiation (Power, Formulas.h); other powers are
+// 2^(y × log2 x), where log2 x and 2^t each come from a series (Log2 and Exp2 below). The x87's
+// own 2^t instruction is not used: for some arguments it differs from the software backend in
+// the last bit. Every coefficient is a named constant beside its source.
 #include "Equations.h"
 
 #include "Arithmetic.h"
@@ -98,7 +98,20 @@ Extended Log2(Extended x) {
     return Op::Add(FromInt32(k), Op::Mul(lnm, kLog2E));
 }
 
-Extended Exp2(Extended t) { return Op::Exp2OfLog2(t, kTwo); }
+// 2^t = 2^n × e^(f·ln 2), n the whole number nearest t and |f| <= 1/2: an exact power of two,
+// and the exponential's series (Horner's form) for |f·ln 2| <= 0.35. Below 2^-16000 (far below
+// any double) the value is 0; above 2^16000 it overflows, as it would when stored.
+constexpr int kExpTerms = 22;  // 0.35^23 / 23! < 2^-100
+TOVALIX_CONSTANT kExp2Range = Decimal(16000, 0);
+Extended Exp2(Extended t) {
+    if (arith::Less(t, Negate(kExp2Range))) return FromInt32(0);
+    if (arith::Less(kExp2Range, t)) Fault(FloatFaultKind::Overflow);
+    const auto n = static_cast<std::int32_t>(std::round(arith::Store(t)));
+    const Extended x = Op::Mul(Op::Sub(t, FromInt32(n)), kLn2);
+    Extended sum = kOne;
+    for (int k = kExpTerms; k >= 1; --k) sum = Op::Add(kOne, Op::Div(Op::Mul(x, sum), FromInt32(k)));
+    return Op::Mul(sum, Power(kTwo, FromInt32(n)));
+}
 Extended Exp(Extended x) { return Exp2(Op::Mul(x, kLog2E)); }
 
 // base^exponent: a whole exponent by binary exponentiation, any other as 2^(exponent × log2 base)

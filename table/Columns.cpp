@@ -337,10 +337,6 @@ std::string AddedColumnsLine(bool visits) {
 }
 
 std::vector<std::string> LevelsOf(AddedKind kind) {
-    constexpr std::array kG = {GfrCategory::G1, GfrCategory::G2, GfrCategory::G3a,
-                               GfrCategory::G3b, GfrCategory::G4, GfrCategory::G5};
-    constexpr std::array kA = {AlbuminuriaCategory::A1, AlbuminuriaCategory::A2,
-                               AlbuminuriaCategory::A3};
     std::vector<std::string> levels;
     switch (kind) {
     case AddedKind::Stage:
@@ -348,23 +344,22 @@ std::vector<std::string> LevelsOf(AddedKind kind) {
             levels.emplace_back(StageText(stage));
         break;
     case AddedKind::GCategory:
-        for (const GfrCategory g : kG)
+        for (const GfrCategory g : kGfrCategories)
             levels.emplace_back(GCategoryText(g));
         break;
     case AddedKind::ACategory:
-        for (const AlbuminuriaCategory a : kA)
+        for (const AlbuminuriaCategory a : kAlbuminuriaCategories)
             levels.emplace_back(ACategoryText(a));
         break;
     case AddedKind::CGA: {
-        // No cause first, then each cause (the codes: BatchRow.cpp's GuidelineCode).
-        std::vector<std::string_view> causes = {""};
-        for (const CkdCause cause : kCkdCauses)
-            causes.push_back(CauseText(cause));
-        for (const std::string_view cause : causes)
-            for (const GfrCategory g : kG)
-                for (const AlbuminuriaCategory a : kA)
-                    levels.push_back(std::string(cause) + std::string(GCategoryText(g)) +
-                                     std::string(ACategoryText(a)));
+        // Each cell at its level (CgaLevel), without a cause and with each.
+        levels.resize(kCgaLevels);
+        std::vector<std::optional<CkdCause>> causes = {std::nullopt};
+        causes.insert(causes.end(), kCkdCauses.begin(), kCkdCauses.end());
+        for (const std::optional<CkdCause> cause : causes)
+            for (const GfrCategory g : kGfrCategories)
+                for (const AlbuminuriaCategory a : kAlbuminuriaCategories)
+                    AppendCgaText(levels[CgaLevel(cause, g, a)], cause, g, a);
         break;
     }
     case AddedKind::Referral:
@@ -372,8 +367,7 @@ std::vector<std::string> LevelsOf(AddedKind kind) {
             levels.emplace_back(ReferralText(referral));
         break;
     case AddedKind::Risk:
-        for (const CgaRisk risk : {CgaRisk::Low, CgaRisk::ModeratelyIncreased, CgaRisk::High,
-                                   CgaRisk::VeryHigh})
+        for (const CgaRisk risk : kCgaRisks)
             levels.emplace_back(CgaRiskText(risk));
         break;
     case AddedKind::Number:

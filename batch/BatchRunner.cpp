@@ -6,6 +6,7 @@
 #include "RowFormatter.h"
 #include "Columns.h"
 #include "Course.h"
+#include "CourseSummary.h"
 #include "CsvReader.h"
 #include "CsvWriter.h"
 #include "Encoding.h"
@@ -603,20 +604,9 @@ private:
     }
 
     void WriteSummaryRow(std::string_view id, const PatientCourse& p) {
-        const Utf8Char separator(settings_.decimalSeparator);
-        const auto oneDecimal = [&](double value) { return std::string(FormatFixedText(value, 1, separator).View()); };
-        summary_->Cell(id);
-        summary_->Cell(std::to_string(p.visits));
-        summary_->Cell(DateText(p.firstDay));
-        summary_->Cell(DateText(p.lastDay));
-        summary_->Cell(std::to_string(p.lastDay - p.firstDay));
-        summary_->Cell(p.hasEgfr ? oneDecimal(p.firstEgfr) : "");
-        summary_->Cell(p.hasEgfr ? oneDecimal(p.lastEgfr) : "");
-        summary_->Cell(p.hasEgfr && p.firstEgfr > 0 ? ChangeText(p.change, settings_.decimalSeparator) : "");
-        summary_->Cell(p.slope ? oneDecimal(*p.slope) : "");
-        summary_->Cell(p.hasEgfr ? GCategoryText(static_cast<GfrCategory>(p.firstG)) : "");
-        summary_->Cell(p.hasEgfr ? GCategoryText(static_cast<GfrCategory>(p.lastG)) : "");
-        summary_->Cell(CourseFlagsText(p.flags));
+        FillCourseSummaryRow(id, p, settings_.decimalSeparator, summaryRow_);
+        for (const std::string& cell : summaryRow_)
+            summary_->Cell(cell);
         summary_->EndRow();
     }
 
@@ -726,6 +716,7 @@ private:
     PatientNumbers patients_;
     std::vector<PatientCourse> patientCourses_;
     std::unique_ptr<CsvWriter> summary_;
+    CourseSummaryRow summaryRow_;
     std::int32_t today_ = settings_.today.value_or(Today());
     WorkerRing ring_;
     ColumnMap columns_;

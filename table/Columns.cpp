@@ -56,6 +56,13 @@ std::string Fold(std::string_view cell, bool dropInner) {
 
 }  // namespace
 
+std::string InputColumnNames(std::size_t count, std::size_t nameIndex, std::string_view separator) {
+    std::string out;
+    for (std::size_t input = 0; input < count; ++input)
+        out.append(input == 0 ? "" : separator).append(kInputColumns[input].names[nameIndex]);
+    return out;
+}
+
 std::string LookedForNames() {
     std::string out;
     for (const InputColumn& column : kInputColumns) {
@@ -132,7 +139,9 @@ HeaderMapping MapHeader(std::span<const std::string_view> names, NamesOf namesOf
                     list += kListSeparator;
                 list += "「" + QuotedForMessage(name) + "」";
             }
-            mapping.problem = TableNoInputColumnMessage(list);
+            mapping.problem = TableNoInputColumnMessage(
+                list, InputColumnNames(kWindowAndRatioInputs, 0, kListSeparator),
+                InputColumnNames(kWindowInputs, 1, kListSeparator));
         }
         return mapping;
     }

@@ -262,6 +262,10 @@ constexpr const AddedColumn& AddedColumnNamed(std::string_view name) {
             return column;
     throw "no such added column";
 }
+// Its place in kAddedColumns.
+constexpr std::size_t AddedColumnIndex(std::string_view name) {
+    return static_cast<std::size_t>(&AddedColumnNamed(name) - kAddedColumns.data());
+}
 
 // Whether a table has the column: the course columns only with id and date columns.
 constexpr bool Added(const AddedColumn& column, bool visits) { return visits || !column.course; }

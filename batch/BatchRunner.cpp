@@ -6,6 +6,7 @@
 #include "RowFormatter.h"
 #include "Columns.h"
 #include "Course.h"
+#include "CourseSummary.h"
 #include "CsvReader.h"
 #include "CsvWriter.h"
 #include "Encoding.h"
@@ -41,13 +42,6 @@ std::string_view LineEndName(LineEnd lineEnd) {
     }
     return "LF";
 }
-
-// How the output is written.
-struct OutputFormat {
-    TextEncoding encoding;
-    bool byteOrderMark;
-    LineEnd lineEnd;
-};
 
 // The one resolution of the output settings: what the input was, unless the settings say
 // otherwise. The run passes what it read; the template passes a table as Excel saves "CSV UTF-8".
@@ -310,6 +304,8 @@ private:
                                               format.byteOrderMark);
         outputLineEnd_ = format.lineEnd;
         outputFormat_ = format;
+        if (settings_.observer != nullptr)
+            settings_.observer->OutputStarted(format, columns_);
     }
 
     // One line on standard error: what was read and which header cell each input came from.
@@ -369,6 +365,7 @@ private:
         std::vector<VisitCourse> courses;
         std::vector<PatientCourse> patients;
         std::array<RowBuffer, (kBatchRows + kClaimRows - 1) / kClaimRows> outputs;
+        std::array<RowReports, (kBatchRows + kClaimRows - 1) / kClaimRows> reports;  // for the observer
 
         std::size_t Bytes() const { return text.size() + fieldEnds.size(); }
         // Empties the batch; memory a huge record (or patient) made grow is given back.
@@ -473,6 +470,7 @@ private:
         }
         RowBuffer& out = batch.outputs[begin / kClaimRows];
         out.Clear();
+        batch.reports[begin / kClaimRows].Clear();
         if (phase_ == Phase::PatientRows)
             return CalculatePatients(batch, begin, end, formatter, out);
         for (std::size_t i = begin; i < end; ++i) {
@@ -481,11 +479,20 @@ private:
             case Phase::Visits:
                 batch.visits[i] = formatter.ReadVisit(record, batch.ids[i], today_);
                 batch.idHashes[i] = PatientNumbers::Hash(batch.ids[i]);
-                break;
+                continue;
             case Phase::VisitRows: formatter.Append(record, out, &courses_[batch.firstRow + i]); break;
             default: formatter.Append(record, out); break;
             }
+            KeepReport(batch, begin, record, formatter);
         }
+    }
+
+    // The observer's report of the row the formatter just wrote, told when its claim is written.
+    void KeepReport(RowBatch& batch, std::size_t claimBegin, const CsvRecordView& record,
+                    const RowFormatter& formatter) const {
+        if (settings_.observer != nullptr)
+            batch.reports[claimBegin / kClaimRows].Add(record.Line(), formatter.Row(),
+                                                       settings_.observer->Columns());
     }
 
     // Each patient's visits, then their course, then their rows with it.
@@ -503,8 +510,10 @@ private:
                     dated.push_back(DatedVisitOf(batch.visits[i], static_cast<std::uint32_t>(i)));
             }
             batch.patients[patient] = CalculatePatientCourse(dated, batch.courses);
-            for (std::size_t i = first; i < last; ++i)
+            for (std::size_t i = first; i < last; ++i) {
                 formatter.Append(RecordOf(batch, i), out, &batch.courses[i]);
+                KeepReport(batch, begin, RecordOf(batch, i), formatter);
+            }
         }
     }
 
@@ -603,20 +612,11 @@ private:
     }
 
     void WriteSummaryRow(std::string_view id, const PatientCourse& p) {
-        const Utf8Char separator(settings_.decimalSeparator);
-        const auto oneDecimal = [&](double value) { return std::string(FormatFixedText(value, 1, separator).View()); };
-        summary_->Cell(id);
-        summary_->Cell(std::to_string(p.visits));
-        summary_->Cell(DateText(p.firstDay));
-        summary_->Cell(DateText(p.lastDay));
-        summary_->Cell(std::to_string(p.lastDay - p.firstDay));
-        summary_->Cell(p.hasEgfr ? oneDecimal(p.firstEgfr) : "");
-        summary_->Cell(p.hasEgfr ? oneDecimal(p.lastEgfr) : "");
-        summary_->Cell(p.hasEgfr && p.firstEgfr > 0 ? ChangeText(p.change, settings_.decimalSeparator) : "");
-        summary_->Cell(p.slope ? oneDecimal(*p.slope) : "");
-        summary_->Cell(p.hasEgfr ? GCategoryText(static_cast<GfrCategory>(p.firstG)) : "");
-        summary_->Cell(p.hasEgfr ? GCategoryText(static_cast<GfrCategory>(p.lastG)) : "");
-        summary_->Cell(CourseFlagsText(p.flags));
+        if (settings_.observer != nullptr)
+            settings_.observer->Patient(id, p);
+        FillCourseSummaryRow(id, p, settings_.decimalSeparator, summaryRow_);
+        for (const std::string& cell : summaryRow_)
+            summary_->Cell(cell);
         summary_->EndRow();
     }
 
@@ -641,8 +641,11 @@ private:
         const bool byPatient = phase_ == Phase::PatientRows;
         const std::size_t units = byPatient ? batch.patients.size() : batch.rows.size();
         const std::size_t claims = (units + kClaimRows - 1) / kClaimRows;
-        for (std::size_t claim = 0; claim < claims; ++claim)
+        for (std::size_t claim = 0; claim < claims; ++claim) {
             writer_->Rows(batch.outputs[claim].View());
+            if (settings_.observer != nullptr)
+                batch.reports[claim].Tell(*settings_.observer);
+        }
         if (byPatient && summary_) {
             for (std::size_t patient = 0; patient < units; ++patient)
                 if (batch.patients[patient].visits > 0)
@@ -726,6 +729,7 @@ private:
     PatientNumbers patients_;
     std::vector<PatientCourse> patientCourses_;
     std::unique_ptr<CsvWriter> summary_;
+    CourseSummaryRow summaryRow_;
     std::int32_t today_ = settings_.today.value_or(Today());
     WorkerRing ring_;
     ColumnMap columns_;

@@ -6,6 +6,7 @@
 // `useWorkerThread` is set; the output is byte for byte the same either way.
 #pragma once
 
+#include "BatchObserver.h"
 #include "ByteIo.h"
 #include "CliMessages.h"
 
@@ -56,6 +57,9 @@ struct BatchSettings {
     // Called with the number of rows written so far, every few thousand rows and once at the
     // end (that last call may repeat the number of the one before). On the calling thread.
     std::function<void(std::size_t rowsDone)> onProgress;
+    // Told the output's format, each row's cells and each patient's course (BatchObserver.h);
+    // none to tell nothing. The output is the same either way.
+    BatchObserver* observer = nullptr;
 };
 
 // Whether this build can calculate on a second thread.

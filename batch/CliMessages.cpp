@@ -1,6 +1,7 @@
 // The command line's message texts.
 #include "CliMessages.h"
 
+#include "Columns.h"
 #include "Course.h"
 #include "Cp932.h"
 
@@ -30,6 +31,9 @@ std::string Number(std::uint64_t value) {
 }
 
 std::string Text(std::string_view text) { return std::string(text); }
+
+// How messages name an input column (Columns.h).
+std::string Label(std::size_t input) { return Text(kInputColumns[input].label); }
 
 // Display columns of a UTF-8 text as a terminal shows it: two for the wide characters of the
 // help (kana, kanji, full-width forms, which are all three bytes long), one for the others.
@@ -178,9 +182,9 @@ std::string HelpText(std::string_view names, std::string_view limits, std::strin
            "  性別: " + Text(sexEmpty) + " は指定なし、" + Text(sexMale) +
            " は男性、\n  " + Text(sexFemale) +
            " は女性 (英字の大文字小文字と全角半角は問いません)。\n" +
-           Wrapped("  ", "原疾患: " + Text(causes) + "。") +
-           Wrapped("  ", "尿蛋白定性: " + Text(dipsticks) + "。") +
-           Wrapped("  ", "血尿: " + Text(haematuria) + "。") +
+           Wrapped("  ", Label(kCauseColumn) + ": " + Text(causes) + "。") +
+           Wrapped("  ", Label(kDipstickColumn) + ": " + Text(dipsticks) + "。") +
+           Wrapped("  ", Label(kHematuriaColumn) + ": " + Text(haematuria) + "。") +
            "  (この3つも英字の大文字小文字と全角半角は問いません。読めない値は空として扱い、\n"
            "  warning にそう書きます)\n"
            "\n"
@@ -191,12 +195,14 @@ std::string HelpText(std::string_view names, std::string_view limits, std::strin
            "  ガイドラインの指標 (画面にはありません): eGFRNet4 は eGFRcys の補正なし値 (ml/分)、\n"
            "  eGFR5 は eGFR3 と eGFR4 の平均、eGFRNet5 はその補正なし値、GCategory5 は eGFR5 の\n"
            "  G 区分。ACategory は A 区分で、原疾患で指標が決まります:\n"
-           "    糖尿病        尿アルブミン/Cr比 (A1 30未満、A2 30〜299、A3 300以上 mg/gCr)\n"
-           "    ほかの原疾患  尿蛋白/Cr比 (A1 0.15未満、A2 0.15〜0.49、A3 0.50以上 g/gCr)、\n"
-           "                  無ければ尿蛋白定性 (（−） A1、（±） A2、（1+）以上 A3)\n"
-           "    原疾患なし    尿アルブミン/Cr比、無ければ尿蛋白/Cr比、無ければ尿蛋白定性\n"
-           "  原疾患の指標が無いときは残りの指標の最初にあるもの (糖尿病は尿蛋白/Cr比、尿蛋白定性の\n"
-           "  順、ほかの原疾患は尿アルブミン/Cr比) で判定し、warning にそう書きます。\n"
+           "    糖尿病        " + Label(kUacrColumn) + " (A1 30未満、A2 30〜299、A3 300以上 mg/gCr)\n"
+           "    ほかの原疾患  " + Label(kUpcrColumn) + " (A1 0.15未満、A2 0.15〜0.49、A3 0.50以上 g/gCr)、\n"
+           "                  無ければ" + Label(kDipstickColumn) + " (（−） A1、（±） A2、（1+）以上 A3)\n"
+           "    原疾患なし    " + Label(kUacrColumn) + "、無ければ" + Label(kUpcrColumn) + "、無ければ" +
+           Label(kDipstickColumn) + "\n"
+           "  原疾患の指標が無いときは残りの指標の最初にあるもの (糖尿病は" + Label(kUpcrColumn) + "、" +
+           Label(kDipstickColumn) + "の\n"
+           "  順、ほかの原疾患は" + Label(kUacrColumn) + ") で判定し、warning にそう書きます。\n"
            "  CGA は原疾患 (あれば) と G 区分 (eGFR5、無ければ eGFR3、無ければ eGFR4) と A 区分\n"
            "  (例: 糖尿病G3aA2、原疾患なしは G3aA2)、CGARisk はその重症度 (低リスク（緑）、\n"
            "  中等度リスク（黄）、高リスク（オレンジ）、超高リスク（赤）。低リスクには「他に腎障害の\n"
@@ -231,7 +237,7 @@ std::string HelpText(std::string_view names, std::string_view limits, std::strin
            "  --columns 列名,列名,...    --no-header の入力の各位置の列 (見出しと同じ列名。\n"
            "                             空の名前はその位置を飛ばします)。それより後ろの\n"
            "                             セルはそのまま出力に写します\n"
-           "                             例: --columns age,sex,height,weight,cr,cysc,uacr,upcr\n"
+           "                             例: --columns " + InputColumnNames(kWindowAndRatioInputs, 0, ",") + "\n"
            "  --course-summary ファイル  経過の要約 (患者ごとに1行: " + CourseSummaryColumnsLine() + ")\n"
            "                             をファイルに書きます。患者IDと日付の列が必要です\n"
            "  --template                 入力列の見出しだけの空の表を書きます\n"
@@ -267,7 +273,8 @@ std::string TwoInputFilesMessage(std::string_view first, std::string_view second
 }
 
 std::string NoHeaderWithoutColumnsMessage() {
-    return "--no-header には --columns で各位置の列を指定してください（例: --columns age,sex,height,weight,cr,cysc）";
+    return "--no-header には --columns で各位置の列を指定してください（例: --columns " +
+           InputColumnNames(kWindowInputs, 0, ",") + "）";
 }
 
 std::string CourseSummaryWithoutHeaderMessage() {

@@ -73,7 +73,7 @@ std::string BadEncodingMessage(std::string_view value);
 std::string BadOutputEncodingMessage(std::string_view value);
 std::string TwoInputFilesMessage(std::string_view first, std::string_view second);
 std::string TemplateWithFileMessage(std::string_view path);
-std::string NoHeaderWithoutColumnsMessage();
+std::string NoHeaderWithoutColumnsMessage();  // its example: the window's inputs (Columns.h)
 std::string CourseSummaryWithoutHeaderMessage();
 // "書き込めません（理由）"
 std::string CannotWriteMessage(std::string_view reason);

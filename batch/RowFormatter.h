@@ -44,6 +44,9 @@ public:
     // year after `today` are noted, and still count.
     Visit ReadVisit(const CsvRecordView& record, std::string_view& id, std::int32_t today);
 
+    // The last row Append assessed.
+    const RowAssessor& Row() const { return assessor_; }
+
 private:
     // Why the record is not assessed (a message; empty for a row of empty cells), or nothing.
     std::optional<std::string> SkipReason(const CsvRecordView& record) const;

@@ -142,14 +142,16 @@ void BM_GuidelineVaried(benchmark::State& state) {
         tovalix::Calculate(assessments[i], view, U'.');
         uacr[i] = std::to_string(rng() % 600);
         tovalix::TGuidelineAssessment fresh;
-        expected[i] = tovalix::CalculateGuideline(assessments[i], fresh, uacr[i], "", U'.');
+        tovalix::CalculateGuideline(assessments[i], {tovalix::ReadRatioText(uacr[i], U'.'), {}, {}, {}, {}}, fresh);
+        tovalix::FillGuidelineTexts(fresh, U'.', expected[i]);
     }
     std::vector<tovalix::GuidelineTexts> texts(count);
     tovalix::TGuidelineAssessment guideline;
     std::size_t i = 0;
     for (auto _ : state) {
         const std::size_t k = i++ & (count - 1);
-        texts[k] = tovalix::CalculateGuideline(assessments[k], guideline, uacr[k], "", U'.');
+        tovalix::CalculateGuideline(assessments[k], {tovalix::ReadRatioText(uacr[k], U'.'), {}, {}, {}, {}}, guideline);
+        tovalix::FillGuidelineTexts(guideline, U'.', texts[k]);
         benchmark::DoNotOptimize(texts[k]);
     }
     for (std::size_t k = 0; k < std::min(i, count); ++k)

@@ -169,6 +169,13 @@ std::string_view ReferralText(Referral referral) {
     return {};
 }
 
+void AppendCgaText(std::string& out, std::optional<CkdCause> cause, GfrCategory g, AlbuminuriaCategory a) {
+    if (cause)
+        out += CauseText(*cause);
+    out += GCategoryText(g);
+    out += ACategoryText(a);
+}
+
 std::string_view CgaRiskKey(CgaRisk risk) {
     switch (risk) {
     case CgaRisk::Low: return "low";
@@ -181,7 +188,7 @@ std::string_view CgaRiskKey(CgaRisk risk) {
 
 namespace {
 
-// Every result from the inputs of `r` (its two ratios) and `a`, into `r`.
+// Every result from the inputs of `r` and `a`, into `r`.
 template <typename Op>
 void GuidelineResults(const TRenalAssessment& a, TGuidelineAssessment& r) {
     Op::Begin(r);
@@ -200,14 +207,14 @@ void GuidelineResults(const TRenalAssessment& a, TGuidelineAssessment& r) {
         }
     }
     // The first measure given, in the cause's order.
-    const std::optional<CkdCause> cause = r.FFlCause ? std::optional(r.FCause) : std::nullopt;
-    for (const UrineMeasure measure : ACategoryMeasures(cause)) {
-        if (measure == UrineMeasure::Albumin && r.FFlUACR)
-            r.FACategory = ACategoryFromUACR(r.FUACR);
-        else if (measure == UrineMeasure::Protein && r.FFlUPCR)
-            r.FACategory = ACategoryFromUPCR(r.FUPCR);
-        else if (measure == UrineMeasure::Dipstick && r.FFlDipstick)
-            r.FACategory = ACategoryFromDipstick(r.FDipstick);
+    const GuidelineInputs& in = r.inputs;
+    for (const UrineMeasure measure : ACategoryMeasures(in.cause)) {
+        if (measure == UrineMeasure::Albumin && in.uacr.ok)
+            r.FACategory = ACategoryFromUACR(in.uacr.value);
+        else if (measure == UrineMeasure::Protein && in.upcr.ok)
+            r.FACategory = ACategoryFromUPCR(in.upcr.value);
+        else if (measure == UrineMeasure::Dipstick && in.dipstick)
+            r.FACategory = ACategoryFromDipstick(*in.dipstick);
         else
             continue;
         r.FAMeasure = measure;
@@ -225,9 +232,7 @@ void GuidelineResults(const TRenalAssessment& a, TGuidelineAssessment& r) {
         r.FFlCGA = true;
         // Every estimate needs the age, so it is known here.
         if (a.FFlAge) {
-            r.FReferral = Calc_Referral(*cgaG, r.FACategory,
-                                        r.FFlHaematuria ? std::optional(r.FHaematuria) : std::nullopt,
-                                        a.FAge);
+            r.FReferral = Calc_Referral(*cgaG, r.FACategory, in.haematuria, a.FAge);
             r.FFlReferral = true;
         }
     }
@@ -235,25 +240,11 @@ void GuidelineResults(const TRenalAssessment& a, TGuidelineAssessment& r) {
 
 }  // namespace
 
-void Calc_Guideline(const TRenalAssessment& a, TGuidelineAssessment& g) {
-    // Clear every result first: a fault below leaves them so.
-    const TGuidelineAssessment inputs = [&] {
-        TGuidelineAssessment cleared;
-        cleared.FFlUACR = g.FFlUACR;
-        cleared.FFlUPCR = g.FFlUPCR;
-        cleared.FUACR = g.FUACR;
-        cleared.FUPCR = g.FUPCR;
-        cleared.FFlCause = g.FFlCause;
-        cleared.FFlDipstick = g.FFlDipstick;
-        cleared.FFlHaematuria = g.FFlHaematuria;
-        cleared.FCause = g.FCause;
-        cleared.FDipstick = g.FDipstick;
-        cleared.FHaematuria = g.FHaematuria;
-        return cleared;
-    }();
-    g = inputs;
-
-    TGuidelineAssessment r = inputs;
+void CalculateGuideline(const TRenalAssessment& a, const GuidelineInputs& inputs, TGuidelineAssessment& g) {
+    [[maybe_unused]] const arith::FloatSettingScope floatSetting;
+    // Every result cleared first: a fault below leaves them so.
+    g = TGuidelineAssessment{inputs};
+    TGuidelineAssessment r = g;
 #if TOVALIX_ARITHMETIC_X87
     // The flags tested once (CalculationOps.h); after a fault, again checked to name it.
     arith::deferred::BeginCalculation(r);
@@ -262,20 +253,18 @@ void Calc_Guideline(const TRenalAssessment& a, TGuidelineAssessment& g) {
         g = r;
         return;
     }
-    r = inputs;
+    r = g;
 #endif
     GuidelineResults<ops::Checked>(a, r);
     g = r;
 }
 
-namespace {
-
-// The texts into `out`, which the caller owns. Kept out of line: a function that owns no strings
-// calls the string functions directly, where under emscripten's C++ exceptions one that owns
-// them (a `GuidelineTexts` it returns) goes through a JavaScript trampoline for each call, in
-// case it throws, seven times a table row.
+// Kept out of line: a function that owns no strings calls the string functions directly, where
+// under emscripten's C++ exceptions one that owns them (a `GuidelineTexts` it returns) goes
+// through a JavaScript trampoline for each call, in case it throws, seven times a table row.
 [[gnu::noinline]] void FillGuidelineTexts(const TGuidelineAssessment& g, char32_t separatorChar,
                                           GuidelineTexts& out) {
+    out.Clear();
     // Each text is made only where its result is given, and copied once into its string.
     auto text = [&out](GuidelineResult result) -> std::string& {
         return out.texts[static_cast<std::size_t>(result)];
@@ -288,71 +277,15 @@ namespace {
     if (g.FFlGCategory5) text(R::GCategory5) = GCategoryText(g.FGCategory5);
     if (g.FFlACategory) text(R::ACategory) = ACategoryText(g.FACategory);
     if (g.FFlCGA) {
-        std::string& cga = text(R::CGA);
-        cga = g.FFlCause ? CauseText(g.FCause) : std::string_view();
-        cga += GCategoryText(g.FCGAGCategory);
-        cga += ACategoryText(g.FACategory);
+        AppendCgaText(text(R::CGA), g.inputs.cause, g.FCGAGCategory, g.FACategory);
         text(R::CGARisk) = CgaRiskText(g.FCGARisk);
         out.riskKey = CgaRiskKey(g.FCGARisk);
     }
     if (g.FFlReferral) out.referral = ReferralText(g.FReferral);
 }
 
-}  // namespace
-
-GuidelineTexts GuidelineResultTexts(const TGuidelineAssessment& g, char32_t separatorChar) {
-    GuidelineTexts out;
-    FillGuidelineTexts(g, separatorChar, out);
-    return out;
-}
-
 ReadResult<double> ReadRatioText(std::string_view text, char32_t separator) {
     return ReadDecimal(TrimText(text), separator);
-}
-
-GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
-                                  std::string_view uacrText, std::string_view upcrText,
-                                  char32_t separator) {
-    return CalculateGuideline(a, g, ReadRatioText(uacrText, separator),
-                              ReadRatioText(upcrText, separator), separator);
-}
-
-GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
-                                  const ReadResult<double>& uacr, const ReadResult<double>& upcr,
-                                  char32_t separator) {
-    return CalculateGuideline(a, g, GuidelineInputs{uacr, upcr, {}, {}, {}}, separator);
-}
-
-GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
-                                  const GuidelineInputs& in, char32_t separator) {
-    GuidelineTexts texts;
-    CalculateGuideline(a, g, in, separator, texts);
-    return texts;
-}
-
-void CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g, const GuidelineInputs& in,
-                        char32_t separator, GuidelineTexts& texts) {
-    CalculateGuidelineValues(a, g, in);
-    for (std::string& text : texts.texts)
-        text.clear();
-    texts.referral.clear();
-    texts.riskKey = {};
-    FillGuidelineTexts(g, separator, texts);
-}
-
-void CalculateGuidelineValues(const TRenalAssessment& a, TGuidelineAssessment& g, const GuidelineInputs& in) {
-    [[maybe_unused]] const arith::FloatSettingScope floatSetting;
-    g.FFlUACR = in.uacr.ok;
-    g.FUACR = in.uacr.ok ? in.uacr.value : 0;
-    g.FFlUPCR = in.upcr.ok;
-    g.FUPCR = in.upcr.ok ? in.upcr.value : 0;
-    g.FFlCause = in.cause.has_value();
-    g.FCause = in.cause.value_or(CkdCause::Unknown);
-    g.FFlDipstick = in.dipstick.has_value();
-    g.FDipstick = in.dipstick.value_or(UrineDipstick::Negative);
-    g.FFlHaematuria = in.haematuria.has_value();
-    g.FHaematuria = in.haematuria.value_or(false);
-    Calc_Guideline(a, g);
 }
 
 }  // namespace tovalix

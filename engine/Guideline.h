@@ -3,9 +3,10 @@
 // the risk grade of the G × A heat map and the referral criteria. The window's results and texts
 // are not touched.
 //
-// Path: a completed Calculate's TRenalAssessment (its stored, unrounded doubles), the two urine
-// ratio texts and, where known, the cause, the dipstick and haematuria --CalculateGuideline-->
-// TGuidelineAssessment --> eight result texts.
+// Path: a completed Calculate's TRenalAssessment (its stored, unrounded doubles) and the
+// GuidelineInputs (the two urine ratios as ReadRatioText reads them and, where known, the cause,
+// the dipstick and haematuria) --CalculateGuideline--> TGuidelineAssessment
+// --FillGuidelineTexts--> eight result texts.
 //
 //   eGFRNet4    (BSA / 1.73) × eGFR4                      ml/min          eGFR4 and BSA
 //   eGFR5       (eGFR3 + eGFR4) / 2                       ml/min/1.73 m²  eGFR3 and eGFR4
@@ -65,6 +66,32 @@ enum class UrineMeasure : std::uint8_t { Albumin, Protein, Dipstick };
 enum class Referral : std::uint8_t { NotMet, LifestyleAndFollowUp, ReferIfHaematuria, Refer };
 inline constexpr std::array kReferrals = {Referral::NotMet, Referral::LifestyleAndFollowUp,
                                           Referral::ReferIfHaematuria, Referral::Refer};
+inline constexpr std::array kGfrCategories = {GfrCategory::G1, GfrCategory::G2, GfrCategory::G3a,
+                                              GfrCategory::G3b, GfrCategory::G4, GfrCategory::G5};
+inline constexpr std::array kAlbuminuriaCategories = {AlbuminuriaCategory::A1, AlbuminuriaCategory::A2,
+                                                      AlbuminuriaCategory::A3};
+inline constexpr std::array kCgaRisks = {CgaRisk::Low, CgaRisk::ModeratelyIncreased, CgaRisk::High,
+                                         CgaRisk::VeryHigh};
+// Each list holds its values in their order, so a value's number is its place in its list.
+static_assert([] {
+    const auto inOrder = [](const auto& values) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (static_cast<std::size_t>(values[i]) != i) return false;
+        return true;
+    };
+    return inOrder(kCkdCauses) && inOrder(kUrineDipsticks) && inOrder(kReferrals) &&
+           inOrder(kGfrCategories) && inOrder(kAlbuminuriaCategories) && inOrder(kCgaRisks);
+}());
+
+// The CGA categories as ordered levels, the one numbering of them: the cells G1A1 … G5A3 (G, then
+// A) without a cause, then those of each cause in the order of kCkdCauses.
+inline constexpr std::size_t kCgaLevels =
+    (1 + kCkdCauses.size()) * kGfrCategories.size() * kAlbuminuriaCategories.size();
+constexpr std::size_t CgaLevel(std::optional<CkdCause> cause, GfrCategory g, AlbuminuriaCategory a) {
+    const std::size_t causeLevel = cause ? static_cast<std::size_t>(*cause) + 1 : 0;
+    return (causeLevel * kGfrCategories.size() + static_cast<std::size_t>(g)) * kAlbuminuriaCategories.size() +
+           static_cast<std::size_t>(a);
+}
 
 // The G category of an estimate in ml/min/1.73 m² (the unrounded double): G1 >= 90, G2 >= 60,
 // G3a >= 45, G3b >= 30, G4 >= 15, otherwise G5 (zero and negative estimates included). A value on
@@ -99,19 +126,29 @@ std::string_view DipstickText(UrineDipstick dipstick);  // "（±）"
 std::string_view ReferralText(Referral referral);       // "血尿があれば紹介"
 // A stable key for the grade, for styling: "low", "moderate", "high", "very-high".
 std::string_view CgaRiskKey(CgaRisk risk);
+// The CGA category's text appended to `out`: the cause's name, then G and A: "糖尿病G3aA2",
+// "G3aA2" without a cause.
+void AppendCgaText(std::string& out, std::optional<CkdCause> cause, GfrCategory g, AlbuminuriaCategory a);
 
-// The inputs and results of the guideline indicators; a value is read only when its flag is true.
+// A ratio text as the guideline indicators read it, as Calculate reads the other numbers:
+// trimmed, ReadDecimal with the separator; an unreadable or empty text is not given.
+ReadResult<double> ReadRatioText(std::string_view text, char32_t decimalSeparator);
+
+// Every input of the guideline indicators beyond the assessment; an empty optional (or a ratio
+// not read) is not given.
+struct GuidelineInputs {
+    ReadResult<double> uacr, upcr;  // mg/gCr and g/gCr, ReadRatioText
+    std::optional<CkdCause> cause;
+    std::optional<UrineDipstick> dipstick;
+    std::optional<bool> haematuria;
+};
+// The haematuria answers in the order the lists give them: present, absent.
+inline constexpr std::array kHaematuriaAnswers = {true, false};
+
+// The results of the guideline indicators and the inputs they were calculated from; a value is
+// read only when its flag is true.
 struct TGuidelineAssessment {
-    bool FFlUACR = false;
-    bool FFlUPCR = false;
-    double FUACR = 0;  // mg/gCr, urine albumin/creatinine ratio
-    double FUPCR = 0;  // g/gCr, urine protein/creatinine ratio
-    bool FFlCause = false;
-    bool FFlDipstick = false;
-    bool FFlHaematuria = false;
-    CkdCause FCause = CkdCause::Unknown;
-    UrineDipstick FDipstick = UrineDipstick::Negative;
-    bool FHaematuria = false;
+    GuidelineInputs inputs;
     bool FFleGFRNet4 = false;
     bool FFleGFR5 = false;
     bool FFleGFRNet5 = false;
@@ -132,10 +169,12 @@ struct TGuidelineAssessment {
     void Reset() { *this = TGuidelineAssessment{}; }
 };
 
-// Computes every result of `g` from its inputs (the ratios, cause, dipstick and haematuria) and
-// from `a` as a completed Calculate left it. Clears the results first; throws EFloatFault, with
-// the results left cleared.
-void Calc_Guideline(const TRenalAssessment& a, TGuidelineAssessment& g);
+// One Calculate press's guideline indicators: call right after Calculate has completed on `a`.
+// Computes every result of `g` from `inputs` (which `g` keeps) and from `a`, under the
+// calculations' floating-point setting. Clears the results first; throws EFloatFault as Calculate
+// does (the message texts are FloatFaultMessage's), with the results left cleared. `a` is never
+// changed.
+void CalculateGuideline(const TRenalAssessment& a, const GuidelineInputs& inputs, TGuidelineAssessment& g);
 
 // The eight results, in the order of the batch tool's columns and the page's boxes.
 enum class GuidelineResult { eGFRNet4, eGFR5, eGFRNet5, GCategory5, ACategory, CGA, CGARisk, Referral };
@@ -171,44 +210,17 @@ struct GuidelineTexts {
     const std::string& Text(GuidelineResult r) const {
         return r == GuidelineResult::Referral ? referral : texts[static_cast<std::size_t>(r)];
     }
+    // Every text empty, their memory kept.
+    void Clear() {
+        for (std::string& text : texts)
+            text.clear();
+        referral.clear();
+        riskKey = {};
+    }
 };
 
-// The texts of the results of `g`.
-GuidelineTexts GuidelineResultTexts(const TGuidelineAssessment& g, char32_t decimalSeparator);
-
-// One Calculate press's guideline indicators, for a front end: call right after Calculate has
-// completed on `a`. Reads the two ratio texts as Calculate reads the other numbers (trimmed,
-// ReadDecimal with the separator; an unreadable or empty text is not given), computes under the
-// calculations' floating-point setting and returns the texts. Throws EFloatFault as Calculate
-// does (the message texts are FloatFaultMessage's); `a` is never changed.
-GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
-                                  std::string_view uacrText, std::string_view upcrText,
-                                  char32_t decimalSeparator);
-
-// A ratio text as CalculateGuideline reads it.
-ReadResult<double> ReadRatioText(std::string_view text, char32_t decimalSeparator);
-
-// Every input of the guideline indicators beyond the assessment; an empty optional (or a ratio
-// not read) is not given.
-struct GuidelineInputs {
-    ReadResult<double> uacr, upcr;  // ReadRatioText
-    std::optional<CkdCause> cause;
-    std::optional<UrineDipstick> dipstick;
-    std::optional<bool> haematuria;
-};
-// The same from inputs already read, for a front end that needs the readings itself (the batch
-// tool's warnings).
-GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
-                                  const GuidelineInputs& inputs, char32_t decimalSeparator);
-// The same into `texts` (every text replaced), for a caller that keeps them from one press to the
-// next: no strings are made and dropped.
-void CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g, const GuidelineInputs& inputs,
-                        char32_t decimalSeparator, GuidelineTexts& texts);
-// The results alone, no text made.
-void CalculateGuidelineValues(const TRenalAssessment& a, TGuidelineAssessment& g, const GuidelineInputs& inputs);
-// The same with the two ratios alone.
-GuidelineTexts CalculateGuideline(const TRenalAssessment& a, TGuidelineAssessment& g,
-                                  const ReadResult<double>& uacr, const ReadResult<double>& upcr,
-                                  char32_t decimalSeparator);
+// The texts of the results of `g` into `texts`, every text replaced; a caller that keeps them
+// from one press to the next makes and drops no strings.
+void FillGuidelineTexts(const TGuidelineAssessment& g, char32_t decimalSeparator, GuidelineTexts& texts);
 
 }  // namespace tovalix

@@ -123,8 +123,10 @@ Outcome Press(const Typed& typed, char32_t separator, TRenalAssessment& assessme
         TGuidelineAssessment guideline;
         const TRenalAssessment before = assessment;
         try {
-            outcome.guideline =
-                CalculateGuideline(assessment, guideline, typed.ratios[0], typed.ratios[1], separator);
+            CalculateGuideline(assessment,
+                               {ReadRatioText(typed.ratios[0], separator), ReadRatioText(typed.ratios[1], separator), {}, {}, {}},
+                               guideline);
+            FillGuidelineTexts(guideline, separator, outcome.guideline);
         } catch (const EFloatFault& fault) {
             outcome.guidelineFaulted = true;
             // Only storing an uncorrected value can fault, and it leaves every result cleared.

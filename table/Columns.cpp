@@ -56,6 +56,13 @@ std::string Fold(std::string_view cell, bool dropInner) {
 
 }  // namespace
 
+std::string InputColumnNames(std::size_t count, std::size_t nameIndex, std::string_view separator) {
+    std::string out;
+    for (std::size_t input = 0; input < count; ++input)
+        out.append(input == 0 ? "" : separator).append(kInputColumns[input].names[nameIndex]);
+    return out;
+}
+
 std::string LookedForNames() {
     std::string out;
     for (const InputColumn& column : kInputColumns) {
@@ -132,7 +139,9 @@ HeaderMapping MapHeader(std::span<const std::string_view> names, NamesOf namesOf
                     list += kListSeparator;
                 list += "「" + QuotedForMessage(name) + "」";
             }
-            mapping.problem = TableNoInputColumnMessage(list);
+            mapping.problem = TableNoInputColumnMessage(
+                list, InputColumnNames(kWindowAndRatioInputs, 0, kListSeparator),
+                InputColumnNames(kWindowInputs, 1, kListSeparator));
         }
         return mapping;
     }
@@ -337,10 +346,6 @@ std::string AddedColumnsLine(bool visits) {
 }
 
 std::vector<std::string> LevelsOf(AddedKind kind) {
-    constexpr std::array kG = {GfrCategory::G1, GfrCategory::G2, GfrCategory::G3a,
-                               GfrCategory::G3b, GfrCategory::G4, GfrCategory::G5};
-    constexpr std::array kA = {AlbuminuriaCategory::A1, AlbuminuriaCategory::A2,
-                               AlbuminuriaCategory::A3};
     std::vector<std::string> levels;
     switch (kind) {
     case AddedKind::Stage:
@@ -348,23 +353,22 @@ std::vector<std::string> LevelsOf(AddedKind kind) {
             levels.emplace_back(StageText(stage));
         break;
     case AddedKind::GCategory:
-        for (const GfrCategory g : kG)
+        for (const GfrCategory g : kGfrCategories)
             levels.emplace_back(GCategoryText(g));
         break;
     case AddedKind::ACategory:
-        for (const AlbuminuriaCategory a : kA)
+        for (const AlbuminuriaCategory a : kAlbuminuriaCategories)
             levels.emplace_back(ACategoryText(a));
         break;
     case AddedKind::CGA: {
-        // No cause first, then each cause (the codes: BatchRow.cpp's GuidelineCode).
-        std::vector<std::string_view> causes = {""};
-        for (const CkdCause cause : kCkdCauses)
-            causes.push_back(CauseText(cause));
-        for (const std::string_view cause : causes)
-            for (const GfrCategory g : kG)
-                for (const AlbuminuriaCategory a : kA)
-                    levels.push_back(std::string(cause) + std::string(GCategoryText(g)) +
-                                     std::string(ACategoryText(a)));
+        // Each cell at its level (CgaLevel), without a cause and with each.
+        levels.resize(kCgaLevels);
+        std::vector<std::optional<CkdCause>> causes = {std::nullopt};
+        causes.insert(causes.end(), kCkdCauses.begin(), kCkdCauses.end());
+        for (const std::optional<CkdCause> cause : causes)
+            for (const GfrCategory g : kGfrCategories)
+                for (const AlbuminuriaCategory a : kAlbuminuriaCategories)
+                    AppendCgaText(levels[CgaLevel(cause, g, a)], cause, g, a);
         break;
     }
     case AddedKind::Referral:
@@ -372,8 +376,7 @@ std::vector<std::string> LevelsOf(AddedKind kind) {
             levels.emplace_back(ReferralText(referral));
         break;
     case AddedKind::Risk:
-        for (const CgaRisk risk : {CgaRisk::Low, CgaRisk::ModeratelyIncreased, CgaRisk::High,
-                                   CgaRisk::VeryHigh})
+        for (const CgaRisk risk : kCgaRisks)
             levels.emplace_back(CgaRiskText(risk));
         break;
     case AddedKind::Number:

@@ -84,6 +84,12 @@ struct HeaderMapping {
 enum class NamesOf { Header, Table };
 // "age（年齢）/sex（性別）/..." for messages that say what was looked for.
 std::string LookedForNames();
+// The inputs messages give as examples: the window's six (age … cysc), and with them the two
+// urine ratios.
+inline constexpr std::size_t kWindowInputs = kCysCColumn + 1, kWindowAndRatioInputs = kUpcrColumn + 1;
+// The accepted name at `nameIndex` (0: the key) of each of the first `count` inputs, joined by
+// `separator`: "age,sex,height,weight,cr,cysc", "年齢、性別、身長、体重、クレアチニン、シスタチンC".
+std::string InputColumnNames(std::size_t count, std::size_t nameIndex, std::string_view separator);
 HeaderMapping MapHeader(std::span<const std::string_view> names, NamesOf namesOf = NamesOf::Header);
 
 // The inputs named by position for a table without a header (--columns "age,sex,,cr"): each name
@@ -255,6 +261,10 @@ constexpr const AddedColumn& AddedColumnNamed(std::string_view name) {
         if (column.name == name)
             return column;
     throw "no such added column";
+}
+// Its place in kAddedColumns.
+constexpr std::size_t AddedColumnIndex(std::string_view name) {
+    return static_cast<std::size_t>(&AddedColumnNamed(name) - kAddedColumns.data());
 }
 
 // Whether a table has the column: the course columns only with id and date columns.

@@ -54,10 +54,10 @@ std::string TableDuplicateColumnMessage(std::string_view firstName, std::string_
            "（" + Text(label) + "）です。どちらか一方にしてください";
 }
 
-std::string TableNoInputColumnMessage(std::string_view names) {
-    return "表に入力の列が1つもありません（表の列: " + Text(names) +
-           "）。列名は tovalix-batch の見出しと同じです: age、sex、height、weight、cr、cysc、uacr、upcr "
-           "または 年齢、性別、身長、体重、クレアチニン、シスタチンC など";
+std::string TableNoInputColumnMessage(std::string_view names, std::string_view keys,
+                                      std::string_view japaneseNames) {
+    return "表に入力の列が1つもありません（表の列: " + Text(names) + "）。列名は tovalix-batch の見出しと同じです: " +
+           Text(keys) + " または " + Text(japaneseNames) + " など";
 }
 
 std::string UnknownColumnListNameMessage(std::string_view quotedName, std::string_view lookedFor) {

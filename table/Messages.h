@@ -35,10 +35,11 @@ std::string DuplicateColumnMessage(std::string_view firstCell, std::size_t first
                                    std::string_view key, std::string_view label);
 std::string NoInputColumnMessage(std::string_view lookedFor);
 // A table in memory (Table.h): two columns for one input, or none for any; `names` lists the
-// table's column names.
+// table's column names, `keys` and `japaneseNames` some accepted names as examples.
 std::string TableDuplicateColumnMessage(std::string_view firstName, std::string_view secondName,
                                         std::string_view key, std::string_view label);
-std::string TableNoInputColumnMessage(std::string_view names);
+std::string TableNoInputColumnMessage(std::string_view names, std::string_view keys,
+                                      std::string_view japaneseNames);
 // --columns: a name that is no input's (empty: the list names none), or an input named twice.
 std::string UnknownColumnListNameMessage(std::string_view quotedName, std::string_view lookedFor);
 std::string DuplicateColumnListNameMessage(std::string_view key, std::string_view label);

@@ -54,17 +54,13 @@ Stored StoredGuideline(const TGuidelineAssessment& g, GuidelineResult result) {
     return {false, 0};
 }
 
-// The codes index LevelsOf: a CGA level is the cause (0 for none), then G, then A.
+// The codes index LevelsOf.
 int GuidelineCode(const TGuidelineAssessment& g, GuidelineResult result) {
-    constexpr int kALevels = 3, kCellsPerCause = 6 * kALevels;
     switch (result) {
     case GuidelineResult::GCategory5: return g.FFlGCategory5 ? static_cast<int>(g.FGCategory5) : -1;
     case GuidelineResult::ACategory: return g.FFlACategory ? static_cast<int>(g.FACategory) : -1;
     case GuidelineResult::CGA:
-        return g.FFlCGA ? (g.FFlCause ? static_cast<int>(g.FCause) + 1 : 0) * kCellsPerCause +
-                              static_cast<int>(g.FCGAGCategory) * kALevels +
-                              static_cast<int>(g.FACategory)
-                        : -1;
+        return g.FFlCGA ? static_cast<int>(CgaLevel(g.inputs.cause, g.FCGAGCategory, g.FACategory)) : -1;
     case GuidelineResult::CGARisk: return g.FFlCGA ? static_cast<int>(g.FCGARisk) : -1;
     case GuidelineResult::Referral: return g.FFlReferral ? static_cast<int>(g.FReferral) : -1;
     default: break;
@@ -83,10 +79,7 @@ void RowAssessor::Skip(std::string_view error) {
     courseChange_.clear();
     courseFlags_.clear();
     guideline_.Reset();
-    for (std::string& text : guidelineTexts_.texts)
-        text.clear();
-    guidelineTexts_.referral.clear();
-    guidelineTexts_.riskKey = {};
+    guidelineTexts_.Clear();
     error_.assign(error);
     warning_.clear();
 }
@@ -127,7 +120,8 @@ void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::strin
     try {
         const GuidelineInputs inputs{readings.uacr, readings.upcr, readings.cause.Known(),
                                      readings.dipstick.Known(), readings.haematuria.Known()};
-        CalculateGuideline(assessment_, guideline_, inputs, decimalSeparator_, guidelineTexts_);
+        CalculateGuideline(assessment_, inputs, guideline_);
+        FillGuidelineTexts(guideline_, decimalSeparator_, guidelineTexts_);
     } catch (const EFloatFault& fault) {
         guideline_.Reset();
         error_ = GuidelineFaultMessage(WithFinalPeriod(fault.what()));

@@ -144,8 +144,9 @@ void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& 
 }
 
 void AppendGuidelineNotes(const TGuidelineAssessment& g, std::string& warning) {
-    if (!g.FFlCause || !g.FFlACategory || IsCausesOwnMeasure(g.FCause, g.FAMeasure))
+    if (!g.inputs.cause || !g.FFlACategory || IsCausesOwnMeasure(*g.inputs.cause, g.FAMeasure))
         return;
+    const CkdCause cause = *g.inputs.cause;
     const auto label = [](UrineMeasure measure) {
         switch (measure) {
         case UrineMeasure::Albumin: return kInputColumns[kUacrColumn].label;
@@ -156,11 +157,11 @@ void AppendGuidelineNotes(const TGuidelineAssessment& g, std::string& warning) {
     };
     // The cause's own measures: the first of its order, and for a stated cause other than
     // diabetes the dipstick with the protein ratio.
-    const std::array<UrineMeasure, 3> order = ACategoryMeasures(g.FCause);
+    const std::array<UrineMeasure, 3> order = ACategoryMeasures(cause);
     std::string own(label(order[0]));
-    if (IsCausesOwnMeasure(g.FCause, order[1]))
+    if (IsCausesOwnMeasure(cause, order[1]))
         own.append(kOrWord).append(label(order[1]));
-    AddNote(warning, OtherMeasureNote(label(g.FAMeasure), CauseText(g.FCause), own));
+    AddNote(warning, OtherMeasureNote(label(g.FAMeasure), CauseText(cause), own));
 }
 
 void AppendResultNotes(const TRenalAssessment& assessment, std::string& warning) {

@@ -99,8 +99,6 @@ std::optional<Value> ListEntry(const std::array<Value, N>& values, int index) {
         return std::nullopt;
     return values[static_cast<std::size_t>(index) - 1];
 }
-// The haematuria list: あり, なし.
-constexpr std::array<bool, 2> kHaematuriaEntries = {true, false};
 
 template <typename Step>
 bool Faults(Step step) {
@@ -156,7 +154,7 @@ void AddFaultOfGuideline(const TRenalAssessment& completed) {
     AddField("faultInputs", InputsOfFault(completed, [](TRenalAssessment& a) {
                  tovalix::Calc_All(a);
                  tovalix::TGuidelineAssessment g;
-                 tovalix::Calc_Guideline(a, g);
+                 tovalix::CalculateGuideline(a, {}, g);
              }));
 }
 
@@ -229,8 +227,9 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
         const tovalix::GuidelineInputs inputs{
             readings.uacr, readings.upcr, ListEntry(tovalix::kCkdCauses, causeIndex),
             ListEntry(tovalix::kUrineDipsticks, dipstickIndex),
-            ListEntry(kHaematuriaEntries, haematuriaIndex)};
-        guideline = tovalix::CalculateGuideline(assessment, g, inputs, separator);
+            ListEntry(tovalix::kHaematuriaAnswers, haematuriaIndex)};
+        tovalix::CalculateGuideline(assessment, inputs, g);
+        tovalix::FillGuidelineTexts(g, separator, guideline);
         guidelineDone = true;
     } catch (const tovalix::EFloatFault& e) {
         // The window's eleven results stand; the guideline's stay empty.

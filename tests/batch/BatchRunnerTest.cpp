@@ -1,6 +1,7 @@
 // The batch run in-process: result columns, row errors, faults, and when the run stops.
 #include "BatchRunner.h"
 #include "Columns.h"
+#include "Observed.h"
 #include "RowNotes.h"
 
 #include "Actions.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <sstream>
 #include <streambuf>
@@ -643,6 +645,92 @@ TEST(BatchRunner, ThreadedAndSingleThreadedOutputsAreTheSame) {
         const RunResult many = RunWith(input, settings);
         EXPECT_TRUE(many.output == single.output) << workers << " workers";
     }
+}
+
+// What the observer is told is what is written: every row after the header in order with the line
+// its record starts on (a quoted cell over two lines pushes the next row's line on), its cells
+// and the values behind them, with any number of workers; and the output's format and columns.
+TEST(BatchRunner, TheObserverIsToldEveryRowAsWrittenInOrder) {
+    std::string input = "\xEF\xBB\xBF" "note,年齢,性別,身長,体重,Cr,Cys-C\r\n\"two\r\nlines\",60,1,170,65,0.9,0.8\r\n";
+    const char* const sexes[] = {"1", "女", "x", ""};
+    constexpr int kRows = 9000;  // more than a batch
+    for (int id = 1; id <= kRows; ++id)
+        input += std::to_string(id) + "," + std::to_string(10 + id % 100) + "," + sexes[id % 4] +
+                 ",170,65,0." + std::to_string(1 + id % 9) + "," + (id % 3 ? "" : "0.8") + "\r\n";
+    input += "fault,60,1,170,65,0,\r\n";
+    BatchSettings settings;
+    Observed single;
+    settings.observer = &single;
+    settings.useWorkerThread = false;
+    const RunResult written = RunWith(input, settings);
+    ASSERT_EQ(written.exitCode, 0) << written.diagnostics;
+
+    EXPECT_EQ(single.started, 1);
+    EXPECT_EQ(single.format.encoding, TextEncoding::Utf8);
+    EXPECT_TRUE(single.format.byteOrderMark);
+    EXPECT_EQ(single.format.lineEnd, LineEnd::CrLf);
+    EXPECT_EQ(single.columns.columnOfInput[kAgeColumn], 1u);
+    EXPECT_EQ(single.columns.columnOfInput[kCysCColumn], 6u);
+    EXPECT_EQ(single.columns.columnOfInput[kUacrColumn], kNoColumn);
+
+    const std::vector<std::vector<std::string>> cells = CsvCells(written.output);
+    ASSERT_EQ(single.rows.size(), kRows + 2u);
+    ASSERT_EQ(cells.size(), single.rows.size() + 1);
+    std::size_t errors = 0, warnings = 0;
+    for (std::size_t i = 0; i < single.rows.size(); ++i) {
+        const Observed::Told& row = single.rows[i];
+        EXPECT_EQ(row.line, i == 0 ? 2u : i + 3) << i;
+        std::vector<std::string> added;
+        for (std::size_t c = 0; c < kAddedColumns.size(); ++c) {
+            const AddedColumn& column = kAddedColumns[c];
+            if (Added(column, false)) {
+                added.push_back(row.texts[c]);
+            } else {
+                EXPECT_EQ(row.texts[c], "");
+            }
+            if (column.kind == AddedKind::Number) {
+                EXPECT_EQ(std::isnan(row.values[c]), row.texts[c].empty()) << column.name << " row " << i;
+            }
+        }
+        const std::vector<std::string>& writtenRow = cells[i + 1];
+        ASSERT_GE(writtenRow.size(), added.size());
+        EXPECT_EQ(added, std::vector<std::string>(writtenRow.end() - static_cast<std::ptrdiff_t>(added.size()),
+                                                  writtenRow.end())) << "row " << i;
+        constexpr std::size_t eGFR3 = AddedColumnIndex("eGFR3");
+        if (!row.texts[eGFR3].empty()) {
+            EXPECT_EQ(FormatFixed(row.values[eGFR3], 1, U'.'), row.texts[eGFR3]) << "row " << i;
+        }
+        const std::string& error = row.texts[AddedColumnIndex("error")];
+        if (error.find("行目: ") != std::string::npos) {
+            EXPECT_EQ(error.rfind(LinePrefix(row.line), 0), 0u) << error;
+        }
+        errors += !error.empty();
+        warnings += !row.texts[AddedColumnIndex("warning")].empty();
+    }
+    EXPECT_GT(errors, kRows / 5u);
+    EXPECT_GT(warnings, kRows / 10u);
+
+    for (const unsigned workers : {1u, 3u}) {
+        Observed many;
+        settings.observer = &many;
+        settings.useWorkerThread = true;
+        settings.workerThreads = workers;
+        EXPECT_TRUE(RunWith(input, settings).output == written.output);
+        ASSERT_EQ(many.rows.size(), single.rows.size());
+        for (std::size_t i = 0; i < many.rows.size(); ++i) {
+            EXPECT_EQ(many.rows[i].line, single.rows[i].line);
+            EXPECT_EQ(many.rows[i].texts, single.rows[i].texts) << workers << " workers, row " << i;
+        }
+    }
+
+    // A run that stops is told the rows it wrote.
+    Observed stopped;
+    settings.observer = &stopped;
+    const RunResult partly = RunWith("age,sex,cr\n60,1,0.9\n60,x,0.9\n70,2,\"1.0\n", settings);
+    EXPECT_EQ(partly.exitCode, 1);
+    ASSERT_EQ(stopped.rows.size(), 2u);
+    EXPECT_EQ(stopped.rows[1].line, 3u);
+    EXPECT_EQ(CsvCells(partly.output).size(), 3u);
 }
 
 // --help lists the bounds from the texts of the table the notes check against: each text must be

@@ -3,6 +3,7 @@
 #include "RowFormatter.h"
 #include "BatchRunner.h"
 #include "Course.h"
+#include "Observed.h"
 
 #include <gtest/gtest.h>
 
@@ -230,9 +231,10 @@ struct Outcome {
     std::string out, summary, messages;
 };
 
-Outcome RunSource(ByteSource& in) {
+Outcome RunSource(ByteSource& in, BatchObserver* observer = nullptr) {
     StringSink out, err, summary;
     BatchSettings settings;
+    settings.observer = observer;
     settings.today = DayNumber(2025, 1, 1);
     settings.courseSummary = &summary;
     const int code = RunBatch(in, out, err, settings);
@@ -266,6 +268,35 @@ TEST(Course, AFileIsReadPatientByPatientWhenItsPatientsComeTogetherAndGivesWhatA
     EXPECT_NE(run.out.find("P2,2024/3/1,70,2,1.0,"), std::string::npos);
     EXPECT_NE(run.summary.find("\nP2,2,2024-01-01,2024-03-01,60,"), std::string::npos) << run.summary;
     EXPECT_NE(run.summary.find("\nP3,1,2024-06-01,"), std::string::npos) << run.summary;
+}
+
+// Read patient by patient or every visit first, the observer is told each row with its course
+// cells and values as written, and each patient as the summary writes it.
+TEST(Course, TheObserverIsToldTheRowsAndPatientsAsWritten) {
+    const std::string table = "id,date,age,sex,cr\nP2,2024/3/1,70,2,1.0\nP2,2024/1/1,70,2,0.8\n,2024/1/1,60,1,1\n"
+                              "P1,2024/1/10,60,1,0.9\nP1,2024/3/1,60,1,1.4\nP3,x,60,1,1\n";
+    for (const std::string& rows : {table, table + "P2,2024/6/1,70,2,1.3\n"}) {
+        std::vector<Observed> seen(2);
+        for (const bool file : {true, false}) {
+            Source source(rows, file);
+            Observed& observed = seen[file];
+            const Outcome run = RunSource(source, &observed);
+            ASSERT_EQ(run.code, 0) << run.messages;
+            EXPECT_EQ(observed.summary, run.summary.substr(run.summary.find('\n') + 1));
+            const std::vector<std::vector<std::string>> cells = CsvCells(run.out);
+            ASSERT_EQ(observed.rows.size() + 1, cells.size());
+            for (std::size_t i = 0; i < observed.rows.size(); ++i) {
+                const Observed::Told& row = observed.rows[i];
+                EXPECT_EQ(row.line, i + 2);
+                EXPECT_EQ(row.texts, std::vector<std::string>(cells[i + 1].end() - std::ssize(kAddedColumns),
+                                                              cells[i + 1].end()));
+                constexpr std::size_t d = AddedColumnIndex("CourseDays");
+                EXPECT_EQ(row.texts[d], std::isnan(row.values[d]) ? "" : std::to_string(static_cast<int>(row.values[d])));
+            }
+        }
+        EXPECT_EQ(seen[0].summary, seen[1].summary);
+        EXPECT_EQ(seen[0].rows.size(), seen[1].rows.size());
+    }
 }
 
 TEST(Course, AFileThatChangesBetweenItsReadingsEndsTheRunSayingSo) {

@@ -402,6 +402,24 @@ TEST(Table, ATableThatCannotBeReadSaysWhyAndGivesNothing) {
     const auto consume = [&](const TableChunk&) { called = true; };
     const std::string noneProblem = AssessTable(none, 1, {}, consume);
     EXPECT_NE(noneProblem.find("「id」"), std::string::npos) << noneProblem;
+    // Every column name it offers is one a table is read by.
+    const std::string_view offeredStart = "見出しと同じです: ", offeredEnd = " など";
+    const std::size_t from = noneProblem.find(offeredStart), to = noneProblem.rfind(offeredEnd);
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << noneProblem;
+    std::string_view offered = std::string_view(noneProblem).substr(from + offeredStart.size(),
+                                                                     to - from - offeredStart.size());
+    std::size_t names = 0;
+    while (!offered.empty()) {
+        std::size_t end = offered.size(), next = offered.size();
+        for (const std::string_view separator : {" または ", "、"})
+            if (const std::size_t at = offered.find(separator); at < end)
+                end = at, next = at + separator.size();
+        const std::string_view name = offered.substr(0, end);
+        EXPECT_TRUE(InputColumnOfHeader(name).has_value()) << "offered \"" << name << "\": " << noneProblem;
+        ++names;
+        offered.remove_prefix(next);
+    }
+    EXPECT_GE(names, kWindowInputs) << noneProblem;
     const std::string twiceProblem = AssessTable(twice, 1, {}, consume);
     EXPECT_NE(twiceProblem.find("「age」と「年齢」"), std::string::npos) << twiceProblem;
     EXPECT_FALSE(called);

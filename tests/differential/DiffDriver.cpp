@@ -185,7 +185,10 @@ void Run(const Case& c) {
             line += view.TextRef(kResultBoxes[i]);
         }
         try {
-            const GuidelineTexts t = CalculateGuideline(a, g, c.ratios[0], c.ratios[1], c.separator);
+            CalculateGuideline(a, {ReadRatioText(c.ratios[0], c.separator), ReadRatioText(c.ratios[1], c.separator), {}, {}, {}},
+                               g);
+            GuidelineTexts t;
+            FillGuidelineTexts(g, c.separator, t);
             for (const std::string& text : t.texts) line += '|' + text;
             line += '|';
             line += t.riskKey;

@@ -96,13 +96,20 @@ protected:
         for (std::size_t i = 0; i < inputs.size(); ++i) view.SetText(kInputBoxes[i], inputs[i]);
         view.SetSexIndex(sex);
         Calculate(assessment, view, separator);
-        return CalculateGuideline(assessment, guideline, uacr, upcr, separator);
+        return Guideline({ReadRatioText(uacr, separator), ReadRatioText(upcr, separator), {}, {}, {}}, separator);
     }
     GuidelineTexts Press(const std::array<const char*, 5>& inputs, int sex, const GuidelineInputs& more) {
         for (std::size_t i = 0; i < inputs.size(); ++i) view.SetText(kInputBoxes[i], inputs[i]);
         view.SetSexIndex(sex);
         Calculate(assessment, view, U'.');
-        return CalculateGuideline(assessment, guideline, more, U'.');
+        return Guideline(more, U'.');
+    }
+    // The indicators of the completed assessment, and their texts.
+    GuidelineTexts Guideline(const GuidelineInputs& inputs, char32_t separator) {
+        CalculateGuideline(assessment, inputs, guideline);
+        GuidelineTexts texts;
+        FillGuidelineTexts(guideline, separator, texts);
+        return texts;
     }
     static std::vector<std::string> All(const GuidelineTexts& t) {
         return {t.texts.begin(), t.texts.end()};
@@ -252,8 +259,14 @@ TEST_F(GuidelineTest, EachResultNeedsOnlyItsInputs) {
         {"no sex: only A", kWorked, kSexEmpty, "400", {"", "", "", "", "A3", "", ""}},
         {"nothing", {"", "", "", "", ""}, kSexNone, "", {"", "", "", "", "", "", ""}},
     };
+    // Texts kept from one press to the next are every one replaced.
+    GuidelineTexts kept;
     for (const auto& c : cases) {
         const GuidelineTexts t = Press(c.inputs, c.sex, c.uacr, "");
+        FillGuidelineTexts(guideline, U'.', kept);
+        EXPECT_EQ(All(kept), All(t)) << c.what;
+        EXPECT_EQ(kept.referral, t.referral) << c.what;
+        EXPECT_EQ(kept.riskKey, t.riskKey) << c.what;
         for (std::size_t i = 0; i < t.texts.size(); ++i) {
             if (c.shown[i] == "?")
                 EXPECT_FALSE(t.texts[i].empty()) << c.what << ": " << kGuidelineResults[i].name;
@@ -282,7 +295,7 @@ TEST_F(GuidelineTest, OverflowIsTheEnginesFaultAndLeavesResultsCleared) {
     ASSERT_TRUE(assessment.FFleGFR4 && assessment.FFlBSA);
     const TRenalAssessment before = assessment;
     try {
-        CalculateGuideline(assessment, guideline, "45", "", U'.');
+        Guideline({ReadRatioText("45", U'.'), {}, {}, {}, {}}, U'.');
         FAIL() << "no fault";
     } catch (const EFloatFault& fault) {
         EXPECT_EQ(fault.Kind(), FloatFaultKind::Overflow);

@@ -504,6 +504,9 @@ for (const name of only ? [only] : engineNames) {
       // A row's line is where it starts in the file, past a quoted cell of two lines and CR line ends.
       { name: 'lines.csv', bytes: 'age,sex,cr,memo\r60,1,0.9,"a\r\nb"\r61,1,150,\r', download: true,
         status: /エラーのある行 0、警告のある行 1。/, report: [/警告のある行: 1 行/, /4行目: Cr「150」/] },
+      // A file in code page 932: its rows' texts reach the report as they read.
+      { name: 'cp932.csv', bytes: Buffer.from('944e97ee2c90ab95ca2c43720d0a36302c926a90ab2c302e390d0a36312c957396be2c312e310d0a', 'hex'),
+        download: true, status: /エラーのある行 1、警告のある行 0。/, report: [/cp932/, /3行目: 性別「不明」を読めません/] },
       { name: 'no-age-sex.csv', bytes: 'height,weight,cr\n170,65,0.9\n', download: 'after the press',
         status: /年齢・性別 の列がありません/, report: [/注意: 見出し行に 年齢・性別 の列がありません/, /見つからない列/] },
       { name: 'empty.csv', bytes: '', download: false, status: /「empty\.csv」は空のファイルです/, report: null },

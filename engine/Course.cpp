@@ -288,7 +288,18 @@ PatientCourse CalculatePatientCourse(std::span<DatedVisit> visits, std::vector<V
 
     const DatedVisit* baseline = nullptr;
     const DatedVisit* previous = nullptr;
-    double previousChange = 0;
+    // The first day of the visits in a row at or below each confirmed decline, the row ending at
+    // a visit above it.
+    struct DeclineRun {
+        double percent;
+        CourseFlag flag;
+        bool running;
+        std::int32_t firstDay;
+    };
+    std::array<DeclineRun, 2> declines = {{{kDecline30Percent, kDecline30Confirmed, false, 0},
+                                           {kDecline40Percent, kDecline40Confirmed, false, 0}}};
+    // From the first fall within 3 months on, every visit is a prompt referral.
+    bool promptReferral = false;
     // The visits of the last 92 days that no later one outdoes, by falling eGFR, from
     // `windowStart` on: the first has the highest eGFR of the window, from which the fall is
     // largest.
@@ -306,6 +317,7 @@ PatientCourse CalculatePatientCourse(std::span<DatedVisit> visits, std::vector<V
         course.days = visit.day - p.firstDay;
         if ((it != begin && (it - 1)->day == visit.day) || (it + 1 != end && (it + 1)->day == visit.day))
             course.notes |= kSameDay;
+        course.promptReferral = promptReferral;
         if (!visit.hasEgfr)
             continue;
         if (baseline == nullptr) {
@@ -323,25 +335,30 @@ PatientCourse CalculatePatientCourse(std::span<DatedVisit> visits, std::vector<V
         while (windowStart < window.size() && visit.day - visits[window[windowStart]].day > kWithin3MonthsDays)
             ++windowStart;
         if (windowStart < window.size() && visits[window[windowStart]].egfr > 0 &&
-            changeFrom(visits[window[windowStart]].egfr) <= -kPromptReferralFallPercent)
+            changeFrom(visits[window[windowStart]].egfr) <= -kPromptReferralFallPercent) {
             course.flags |= kFallWithin3Months;
+            course.promptReferral = promptReferral = true;
+        }
         if (previous != nullptr && previous->egfr > 0 &&
             std::abs(changeFrom(previous->egfr)) > kBeyondVariabilityPercent)
             course.flags |= kChangeSincePrevious;
         if (course.hasChange && visit.gCategory > baseline->gCategory && course.change <= -kCertainDropPercent)
             course.flags |= kCertainDrop;
-        if (course.hasChange && previous != nullptr && previous != baseline) {
-            if (course.change <= -kDecline30Percent && previousChange <= -kDecline30Percent)
-                course.flags |= kDecline30Confirmed;
-            if (course.change <= -kDecline40Percent && previousChange <= -kDecline40Percent)
-                course.flags |= kDecline40Confirmed;
+        for (DeclineRun& decline : declines) {
+            if (!course.hasChange || course.change > -decline.percent) {
+                decline.running = false;
+            } else if (!decline.running) {
+                decline.running = true;
+                decline.firstDay = visit.day;
+            } else if (visit.day - decline.firstDay >= kConfirmationDays) {
+                course.flags |= decline.flag;
+            }
         }
         while (windowStart < window.size() && visits[window.back()].egfr <= visit.egfr)
             window.pop_back();
         window.push_back(static_cast<std::uint32_t>(it - begin));
 
         previous = &visit;
-        previousChange = course.change;
         p.flags |= course.flags;
         p.lastEgfr = visit.egfr;
         p.lastG = visit.gCategory;
@@ -356,7 +373,7 @@ PatientCourse CalculatePatientCourse(std::span<DatedVisit> visits, std::vector<V
         } catch (const EFloatFault&) {
             p.slopeFault = true;  // beyond the double range: no slope
         }
-        if (p.slope && *p.slope < kRapidSlope)
+        if (p.slope && *p.slope < kRapidSlope && lastSlopeDay - firstSlopeDay >= kRapidSpanDays)
             p.flags |= kRapidDecline;
     }
     return p;

@@ -11,12 +11,17 @@
 //     前回から20%超の変化      a change of more than 20 % since the previous visit
 //     確実な低下               a fall in G category together with a fall of 25 % or more from the
 //                              first visit
-//     30%低下（確認済み）      a decline of 30 % from the first visit that this visit confirms:
-//     40%低下（確認済み）      this visit and the one before are both that far down
+//     30%低下（確認済み）      a decline of 30 % (40 %) from the first visit, confirmed: this
+//     40%低下（確認済み）      visit is that far down, and so is every visit since the first that
+//                              reached it, at least 28 days before this one
+//   Referral       from the first visit with a fall within 3 months on, on every later visit of
+//                  the patient too: 紹介（3か月以内に30%以上低下）, whatever the grid says
+//                  (VisitCourse::promptReferral; the row function writes it)
 //   slope          ordinary least squares of eGFRcreat against time in years (365.25 days), only
 //                  with 3 visits or more over 90 days or more, in the engine's extended
 //                  arithmetic (Arithmetic.h), so that every platform gives the same bits
-//   急速な低下     a slope below -5.0 ml/min/1.73 m² a year; exactly -5.0 is not
+//   急速な低下     a slope below -5.0 ml/min/1.73 m² a year (exactly -5.0 is not) from visits over
+//                  365 days or more
 // Percentages are compared unrounded. Visits of one day keep their order in the table.
 #pragma once
 
@@ -67,6 +72,13 @@ inline constexpr double kCertainDropPercent = 25.0;
 // 10.1007/s10157-018-1615-x): 30 % and 40 %, each flagged once confirmed.
 inline constexpr double kDecline30Percent = 30.0;
 inline constexpr double kDecline40Percent = 40.0;
+// A decline is confirmed by a visit at least this many days after the first visit that reached
+// it, every visit between them still at or below it: the trials' "sustained" decline, confirmed by
+// a second measurement at least 28 days later (DAPA-CKD: Heerspink HJL et al., Dapagliflozin in
+// patients with chronic kidney disease, N Engl J Med 2020;383:1436–1446, doi
+// 10.1056/NEJMoa2024816). A visit above the decline ends the run; the next one that reaches it
+// starts a new one.
+inline constexpr std::int32_t kConfirmationDays = 28;
 // The slope needs this many visits with an eGFRcreat over at least this many days: NICE NG203
 // (2021), which judges progression on at least 3 eGFRs over at least 90 days.
 inline constexpr std::uint32_t kSlopeVisits = 3;
@@ -76,7 +88,15 @@ inline constexpr std::int32_t kSlopeSpanDays = 90;
 inline constexpr double kDaysPerYear = 365.25;
 // "Rapid progression": a sustained decline of more than 5 ml/min/1.73 m² a year, KDIGO 2012,
 // recommendation 2.1.3. A slope below kRapidSlope (ml/min/1.73 m² a year); exactly -5.0 is not.
+// "Sustained ... a year" is read as a slope from visits (with an eGFRcreat) at least
+// kRapidSpanDays apart: a shorter course still has its slope, but no rapid decline is judged.
+// (KDIGO does not say over how long; a year is Tovalix's reading.)
 inline constexpr double kRapidSlope = -5.0;
+inline constexpr std::int32_t kRapidSpanDays = 365;
+// The referral criteria's footnote (kWithin3MonthsDays above) in the Referral cell: a fall of
+// 30 % or more within 3 months is a prompt referral whatever the grid of G and A says, from the
+// visit that shows it on. It needs dated visits: a row on its own keeps the grid's answer.
+inline constexpr std::string_view kCourseReferralText = "紹介（3か月以内に30%以上低下）";
 
 // The columns of --course-summary: one row per patient.
 inline constexpr std::string_view kCourseSummaryColumns[] = {
@@ -128,6 +148,8 @@ struct VisitCourse {  // (16 bytes)
     bool hasChange = false;
     std::uint8_t flags = 0;
     std::uint8_t notes = 0;  // CourseNote bits
+    bool promptReferral = false;  // Referral is kCourseReferralText: this visit or an earlier one
+                                  // fell within 3 months
 };
 
 // One patient's line of the summary.

@@ -66,9 +66,50 @@ TEST(Course, AVisitTableGivesEveryRowInInputOrderWhateverItsOrder) {
               "GCategory_first,GCategory_last,flags\n"
               "P1,5,2024-01-10,2024-09-01,235,67.2,35.8,-46.7,-37.1,G2,G3b,"
               "3か月以内に30%以上低下; 前回から20%超の変化; 確実な低下; 30%低下（確認済み）; "
-              "40%低下（確認済み）; 急速な低下\n"
+              "40%低下（確認済み）\n"  // a slope of -37.1 over 235 days: no rapid decline judged
               "P2,1,2024-02-01,2024-02-01,0,42.4,42.4,0.0,,G3b,G3b,\n"
               "P3,1,2027-01-01,2027-01-01,0,59.9,59.9,0.0,,G3a,G3a,\n");
+}
+
+TEST(Course, AFallWithinThreeMonthsOverridesTheReferralGridFromThatVisitOn) {
+    // G1 A1 (eGFR 100, UPCR 0.1), then 68 sixty days later: the grid says 紹介基準に該当しない on
+    // every row, the course says prompt referral from the fall on, recovered or not; a single row
+    // keeps the grid's answer. The rows shuffled.
+    const std::string out = RunCsv("id,date,age,sex,cr,upcr\n"
+                                   "P1,2024/9/1,60,1,0.626,0.1\n"
+                                   "P1,2024/3/1,60,1,0.891,0.1\n"
+                                   "P2,2024/3/1,60,1,0.891,0.1\n"
+                                   "P1,2024/1/1,60,1,0.626,0.1\n");
+    const std::string grid = ",G2A1,低リスク（緑）（他に腎障害の所見がなければCKDではない）,紹介基準に該当しない,";
+    const std::string course = std::string(",") + std::string(kCourseReferralText) + ",";
+    std::vector<std::string> lines;
+    for (std::istringstream s(out); std::getline(s, lines.emplace_back());) {}
+    ASSERT_EQ(lines.size(), 6u) << out;
+    EXPECT_NE(lines[1].find(course + "244,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(course + "60,-32.0,3か月以内に30%以上低下"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find(grid + "0,0.0,,"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find(",G1A1,"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[4].find(",紹介基準に該当しない,0,0.0,,"), std::string::npos) << lines[4];
+
+    // As a value: the course's level comes after the grid's four, which keep their codes.
+    const AddedColumn& referral = AddedColumnNamed("Referral");
+    const std::vector<std::string> levels = LevelsOf(AddedKind::Referral);
+    ASSERT_EQ(levels.size(), kReferrals.size() + 1);
+    EXPECT_EQ(levels.at(static_cast<std::size_t>(kCourseReferralLevel)), kCourseReferralText);
+    RowAssessor row('.');
+    InputCells cells{};
+    cells[kAgeColumn] = "60";
+    cells[kSexColumn] = "1";
+    cells[kCrColumn] = "0.891";
+    cells[kUpcrColumn] = "0.1";
+    row.Assess(cells, 2);
+    EXPECT_EQ(levels.at(static_cast<std::size_t>(row.Code(referral))), ReferralText(Referral::NotMet));
+    VisitCourse fell;
+    fell.days = 60;
+    fell.promptReferral = true;
+    row.SetCourse(fell);
+    EXPECT_EQ(row.Code(referral), kCourseReferralLevel);
+    EXPECT_EQ(row.Text(referral), kCourseReferralText);
 }
 
 TEST(Course, AVisitsEstimateIsItsRowsWhateverTheInputs) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,8 +52,8 @@ std::vector<VisitCourse> CourseOf(const std::vector<Point>& points, PatientCours
         Visit visit;
         visit.dated = true;
         visit.day = point.day;
-        visit.hasEgfr = true;
-        visit.egfr = point.egfr;
+        visit.hasEgfr = !std::isnan(point.egfr);  // NaN: a visit without an eGFRcreat
+        visit.egfr = visit.hasEgfr ? point.egfr : 0;
         const double e = point.egfr;
         visit.gCategory = e >= 90 ? 0 : e >= 60 ? 1 : e >= 45 ? 2 : e >= 30 ? 3 : e >= 15 ? 4 : 5;
         visits.push_back(visit);
@@ -65,11 +66,23 @@ std::vector<VisitCourse> CourseOf(const std::vector<Point>& points, PatientCours
 }
 
 TEST(Course, FlagsAtTheirBoundaries) {
-    // A fall of 30 % or more within 92 days, not at 93.
-    EXPECT_TRUE(CourseOf({{0, 60}, {92, 41}}).back().flags & kFallWithin3Months);
-    EXPECT_FALSE(CourseOf({{0, 60}, {93, 41}}).back().flags & kFallWithin3Months);
-    // ... from the highest visit of the window, not only the first.
-    EXPECT_TRUE(CourseOf({{0, 50}, {100, 70}, {150, 48}}).back().flags & kFallWithin3Months);
+    // A fall of 30 % or more from a visit at most 92 days before: 29.9 % and 30.0 % at 92 and 93
+    // days, from the highest visit of the window rather than the first.
+    struct FallCase {
+        std::vector<Point> points;
+        bool flagged;
+    };
+    const std::vector<FallCase> falls = {
+        {{{0, 100}, {92, 70.1}}, false}, {{{0, 100}, {92, 70}}, true},
+        {{{0, 100}, {93, 70.1}}, false}, {{{0, 100}, {93, 70}}, false},
+        {{{0, 50}, {100, 70}, {150, 48}}, true},
+    };
+    for (const FallCase& c : falls) {
+        const std::vector<VisitCourse> courses = CourseOf(c.points);
+        EXPECT_EQ((courses.back().flags & kFallWithin3Months) != 0, c.flagged)
+            << c.points.back().day << " days, " << c.points.back().egfr;
+        EXPECT_EQ(courses.back().promptReferral, c.flagged);
+    }
     // More than 20 % since the previous visit, either way.
     EXPECT_TRUE(CourseOf({{0, 50}, {400, 61}}).back().flags & kChangeSincePrevious);
     EXPECT_FALSE(CourseOf({{0, 50}, {400, 60}}).back().flags & kChangeSincePrevious);
@@ -78,29 +91,70 @@ TEST(Course, FlagsAtTheirBoundaries) {
     EXPECT_FALSE(CourseOf({{0, 62}, {400, 62 * 0.76}}).back().flags & kCertainDrop);
     // Without a category fall, 30 % is no certain drop.
     EXPECT_FALSE(CourseOf({{0, 89}, {400, 61}}).back().flags & kCertainDrop);
-    // A 40 % decline confirmed by the visit before, and one that is not.
-    const auto confirmed = CourseOf({{0, 60}, {100, 35}, {200, 34}});
-    EXPECT_FALSE(confirmed[1].flags & kDecline40Confirmed);
-    EXPECT_TRUE(confirmed[2].flags & kDecline40Confirmed);
-    EXPECT_TRUE(confirmed[2].flags & kDecline30Confirmed);
-    EXPECT_FALSE(CourseOf({{0, 60}, {100, 35}, {200, 50}, {300, 34}}).back().flags & kDecline40Confirmed);
     EXPECT_EQ(CourseFlagsText(kFallWithin3Months | kCertainDrop), "3か月以内に30%以上低下; 確実な低下");
 }
 
-TEST(Course, SlopeNeedsThreeVisitsOverNinetyDaysAndRapidIsBelowMinusFive) {
-    const auto line = [](double slope) {
+TEST(Course, ADeclineIsConfirmedTwentyEightDaysAfterTheVisitThatReachedIt) {
+    // The visits' flags: 3 for 30 % confirmed, 4 for 40 % too, 0 for neither.
+    const auto confirmations = [](const std::vector<Point>& points) {
+        std::vector<int> out;
+        for (const VisitCourse& c : CourseOf(points))
+            out.push_back(c.flags & kDecline40Confirmed ? 4 : c.flags & kDecline30Confirmed ? 3 : 0);
+        return out;
+    };
+    struct ConfirmCase {
+        std::string_view what;
         std::vector<Point> points;
-        for (const std::int32_t day : {0, 200, 400})
+        std::vector<int> expected;
+    };
+    const std::vector<ConfirmCase> cases = {
+        {"27 days", {{0, 100}, {200, 65}, {227, 69}}, {0, 0, 0}},
+        {"28 days", {{0, 100}, {200, 65}, {228, 70}}, {0, 0, 3}},
+        {"the same day", {{0, 100}, {200, 65}, {200, 64}}, {0, 0, 0}},
+        {"40 % from its own first visit", {{0, 100}, {200, 65}, {228, 58}, {250, 59}, {256, 60}}, {0, 0, 3, 3, 4}},
+        {"a visit that rose again", {{0, 100}, {200, 65}, {228, 71}}, {0, 0, 0}},
+        {"after a rise, 28 days again", {{0, 100}, {200, 65}, {210, 75}, {230, 65}, {257, 65}, {258, 65}},
+         {0, 0, 0, 0, 0, 3}},
+    };
+    for (const ConfirmCase& c : cases)
+        EXPECT_EQ(confirmations(c.points), c.expected) << c.what;
+}
+
+TEST(Course, AFallWithinThreeMonthsIsAPromptReferralFromThatVisitOn) {
+    // The fall at the third visit: it and every later visit, with an eGFRcreat or not, however
+    // well it recovers; the visits before it keep the grid's answer.
+    const double none = std::nan("");
+    const std::vector<VisitCourse> courses =
+        CourseOf({{0, 100}, {30, 90}, {60, 62}, {70, none}, {400, 95}, {800, 99}});
+    std::vector<bool> referred;
+    for (const VisitCourse& c : courses)
+        referred.push_back(c.promptReferral);
+    EXPECT_EQ(referred, (std::vector<bool>{false, false, true, true, true, true}));
+    EXPECT_EQ(kCourseReferralText, "紹介（" + CourseFlagsText(kFallWithin3Months) + "）");
+}
+
+TEST(Course, SlopeNeedsThreeVisitsOverNinetyDaysAndRapidAYearBelowMinusFive) {
+    const auto line = [](double slope, std::int32_t span) {
+        std::vector<Point> points;
+        for (const std::int32_t day : {0, span / 2, span})
             points.push_back({day, 60 + slope * day / 365.25});
         return points;
     };
-    PatientCourse steeper, gentler, two, short_;
-    CourseOf(line(-5.01), &steeper);
-    CourseOf(line(-4.99), &gentler);
-    ASSERT_TRUE(steeper.slope && gentler.slope);
-    EXPECT_NEAR(*steeper.slope, -5.01, 1e-9);
-    EXPECT_TRUE(steeper.flags & kRapidDecline);
-    EXPECT_FALSE(gentler.flags & kRapidDecline);
+    struct SlopeCase {
+        double slope;
+        std::int32_t span;
+        bool rapid;
+    };
+    for (const SlopeCase& c : std::vector<SlopeCase>{
+             {-5.01, 400, true}, {-4.99, 400, false}, {-5.0, 400, false},
+             {-8.0, 365, true}, {-8.0, 364, false}, {-8.0, 90, false}}) {
+        PatientCourse p;
+        CourseOf(line(c.slope, c.span), &p);
+        ASSERT_TRUE(p.slope) << c.span;
+        EXPECT_NEAR(*p.slope, c.slope, 1e-9);
+        EXPECT_EQ((p.flags & kRapidDecline) != 0, c.rapid) << c.slope << " over " << c.span << " days";
+    }
+    PatientCourse two, short_;
     CourseOf({{0, 60}, {400, 40}}, &two);
     EXPECT_FALSE(two.slope);
     CourseOf({{0, 60}, {40, 50}, {89, 40}}, &short_);

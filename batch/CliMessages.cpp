@@ -4,6 +4,8 @@
 #include "Columns.h"
 #include "Course.h"
 #include "Cp932.h"
+#include "NumberText.h"
+#include "Utf8.h"
 
 #include <array>
 #include <cerrno>
@@ -34,6 +36,25 @@ std::string Text(std::string_view text) { return std::string(text); }
 
 // How messages name an input column (Columns.h).
 std::string Label(std::size_t input) { return Text(kInputColumns[input].label); }
+
+// A threshold of the course (Course.h) as --help writes it: "30", "365.25", "-5.0".
+std::string Whole(double value) { return Number(static_cast<std::uint64_t>(value)); }
+std::string Decimals(double value, int decimals) {
+    return std::string(FormatFixedText(value, decimals, Utf8Char(U'.')).View());
+}
+
+// The course's rules beyond the flags' names, every threshold from Course.h.
+std::string CourseRulesText() {
+    return Whole(kDecline30Percent) + "%・" + Whole(kDecline40Percent) +
+           "%低下（確認済み）は、その低下に初めて達した検査から " + Number(kConfirmationDays) +
+           " 日以上後の検査が、間の検査も含めて低下したままのときです。「" +
+           CourseFlagsText(kFallWithin3Months) + "」の検査と、その患者のその後の検査の行は、Referral が " +
+           Text(kCourseReferralText) + " になります (紹介基準の表によらず)。--course-summary の slope は eGFR3 の1年 (" +
+           Decimals(kDaysPerYear, 2) + " 日) あたりの傾き (" + Number(kSlopeVisits) + " 回以上、" +
+           Number(kSlopeSpanDays) + " 日以上にわたる検査から)、" + CourseFlagsText(kRapidDecline) +
+           "はその傾きが " + Decimals(kRapidSlope, 1) + " より低く、検査が " + Number(kRapidSpanDays) +
+           " 日以上にわたるときです。";
+}
 
 // Display columns of a UTF-8 text as a terminal shows it: two for the wide characters of the
 // help (kana, kanji, full-width forms, which are all three bytes long), one for the others.
@@ -218,8 +239,9 @@ std::string HelpText(std::string_view names, std::string_view limits, std::strin
            "  経過: 患者IDの列と日付の列 (2024/5/1、2024-05-01、R6.5.1、令和6年5月1日 など) が\n"
            "  あれば、各行を患者の検査1回とみなし、行の順は問わずに error の前に3列を加えます:\n"
            "  CourseDays (その患者の最初の検査からの日数)、CourseChange (最初の eGFR3 からの\n"
-           "  変化率 %、符号付き)、CourseFlags (3か月以内に30%以上低下; 前回から20%超の変化;\n"
-           "  確実な低下; 30%低下（確認済み）; 40%低下（確認済み）)。表全体を読んでから書きます。\n"
+           "  変化率 %、符号付き)、CourseFlags (" + CourseFlagsText(kFallWithin3Months | kChangeSincePrevious) + ";\n"
+           "  " + CourseFlagsText(kCertainDrop | kDecline30Confirmed | kDecline40Confirmed) + ")。表全体を読んでから書きます。\n" +
+           Wrapped("  ", CourseRulesText()) +
            "  入力の1行につき必ず1行を出力します。見出し行より列の少ない行は、足りない列を\n"
            "  空として読み、warning にそう書きます (列の多い行はエラーです)。\n"
            "  文字コード、BOM と改行は入力と同じです。\n"

@@ -1,8 +1,9 @@
 // Visit dates, and each visit set against the patient's others.
 #include "Course.h"
 
+#include "Arithmetic.h"
+#include "FloatFault.h"
 #include "Guideline.h"
-
 #include "NumberText.h"
 #include "Utf8.h"
 
@@ -21,14 +22,9 @@ constexpr std::array<std::string_view, 6> kFlagTexts = {
     "30%低下（確認済み）",     "40%低下（確認済み）", "急速な低下",
 };
 
-constexpr std::int32_t kWindowDays = 92;          // "within 3 months"
-constexpr double kPromptReferralFall = -30.0;     // % within the window
-constexpr double kBeyondVariability = 20.0;       // % since the previous visit
-constexpr double kCertainDropFall = -25.0;        // % from the first visit, with a G category fall
-constexpr double kRapidSlope = -5.0;              // ml/min/1.73 m² a year
-constexpr std::uint32_t kSlopeVisits = 3;
-constexpr std::int32_t kSlopeSpanDays = 90;
-constexpr double kDaysPerYear = 365.25;
+// The slope's time unit as an extended constant (365.25 is exact in binary).
+TOVALIX_CONSTEXPR_ARITHMETIC const arith::Extended kExtendedDaysPerYear = arith::FromDouble(kDaysPerYear);
+static_assert(kDaysPerYear * 4 == 1461, "the constant above is the exact 365.25");
 
 // The text with full-width digits and signs made ASCII and the ideographic space a space.
 std::string FoldDate(std::string_view text) {
@@ -137,6 +133,42 @@ std::optional<std::int32_t> EraDay(const Era& era, int eraYear, int month, int d
         return std::nullopt;
     return date;
 }
+
+// The least-squares sums of the slope, x in years from the first visit with an eGFRcreat, in the
+// engine's extended arithmetic. They cannot fault: every eGFR is a finite double, x is at most a
+// 2^32 days over 365.25 (about 10^7 years), and there are fewer than 2^32 visits, so no term nor sum comes
+// near the extended range (below 10^340 against 10^4932); they are added unchecked. Only the
+// slope itself, rounded to a double, can overflow, and that is checked.
+class SlopeSums {
+public:
+    void Add(std::int32_t daysFromFirst, double egfr) {
+        using arith::AddInRange;
+        using arith::MulInRange;
+        const arith::Extended x = arith::DivInRange(arith::FromInt32(daysFromFirst), kExtendedDaysPerYear);
+        const arith::Extended y = arith::FromDouble(egfr);
+        ++n_;
+        sx_ = AddInRange(sx_, x);
+        sy_ = AddInRange(sy_, y);
+        sxx_ = AddInRange(sxx_, MulInRange(x, x));
+        sxy_ = AddInRange(sxy_, MulInRange(x, y));
+    }
+    std::uint32_t Count() const { return n_; }
+    // (n Σxy − Σx Σy) / (n Σxx − (Σx)²), nothing where the spread of x is not above zero. Throws
+    // EFloatFault when the slope lies beyond the double range.
+    std::optional<double> Slope() const {
+        using arith::MulInRange;
+        using arith::SubInRange;
+        const arith::Extended n = arith::FromUint64(n_);
+        const arith::Extended spread = SubInRange(MulInRange(n, sxx_), MulInRange(sx_, sx_));
+        if (!arith::Less(arith::FromInt32(0), spread))
+            return std::nullopt;
+        return arith::Store(arith::DivInRange(SubInRange(MulInRange(n, sxy_), MulInRange(sx_, sy_)), spread));
+    }
+
+private:
+    std::uint32_t n_ = 0;
+    arith::Extended sx_ = arith::FromInt32(0), sy_ = sx_, sxx_ = sx_, sxy_ = sx_;
+};
 
 }  // namespace
 
@@ -256,15 +288,28 @@ PatientCourse CalculatePatientCourse(std::span<DatedVisit> visits, std::vector<V
 
     const DatedVisit* baseline = nullptr;
     const DatedVisit* previous = nullptr;
-    double previousChange = 0;
+    // The first day of the visits in a row at or below each confirmed decline, the row ending at
+    // a visit above it.
+    struct DeclineRun {
+        double percent;
+        CourseFlag flag;
+        bool running;
+        std::int32_t firstDay;
+    };
+    std::array<DeclineRun, 2> declines = {{{kDecline30Percent, kDecline30Confirmed, false, 0},
+                                           {kDecline40Percent, kDecline40Confirmed, false, 0}}};
+    // From the first fall within 3 months on, every visit is a prompt referral.
+    bool promptReferral = false;
     // The visits of the last 92 days that no later one outdoes, by falling eGFR, from
     // `windowStart` on: the first has the highest eGFR of the window, from which the fall is
     // largest.
     thread_local std::vector<std::uint32_t> window;  // kept from patient to patient
     window.clear();
     std::size_t windowStart = 0;
-    // For the slope: sums over the visits with an eGFR, x in years from the first visit.
-    long double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    // For the slope: sums over the visits with an eGFR, under the calculations' setting.
+    [[maybe_unused]] const arith::FloatSettingScope floatSetting;
+    arith::BeginCalculation();
+    SlopeSums sums;
     std::int32_t firstSlopeDay = 0, lastSlopeDay = 0;
     for (auto it = begin; it != end; ++it) {
         const DatedVisit& visit = *it;
@@ -272,6 +317,7 @@ PatientCourse CalculatePatientCourse(std::span<DatedVisit> visits, std::vector<V
         course.days = visit.day - p.firstDay;
         if ((it != begin && (it - 1)->day == visit.day) || (it + 1 != end && (it + 1)->day == visit.day))
             course.notes |= kSameDay;
+        course.promptReferral = promptReferral;
         if (!visit.hasEgfr)
             continue;
         if (baseline == nullptr) {
@@ -286,45 +332,48 @@ PatientCourse CalculatePatientCourse(std::span<DatedVisit> visits, std::vector<V
             course.hasChange = true;
             course.change = changeFrom(baseline->egfr);
         }
-        while (windowStart < window.size() && visit.day - visits[window[windowStart]].day > kWindowDays)
+        while (windowStart < window.size() && visit.day - visits[window[windowStart]].day > kWithin3MonthsDays)
             ++windowStart;
         if (windowStart < window.size() && visits[window[windowStart]].egfr > 0 &&
-            changeFrom(visits[window[windowStart]].egfr) <= kPromptReferralFall)
+            changeFrom(visits[window[windowStart]].egfr) <= -kPromptReferralFallPercent) {
             course.flags |= kFallWithin3Months;
+            course.promptReferral = promptReferral = true;
+        }
         if (previous != nullptr && previous->egfr > 0 &&
-            std::abs(changeFrom(previous->egfr)) > kBeyondVariability)
+            std::abs(changeFrom(previous->egfr)) > kBeyondVariabilityPercent)
             course.flags |= kChangeSincePrevious;
-        if (course.hasChange && visit.gCategory > baseline->gCategory && course.change <= kCertainDropFall)
+        if (course.hasChange && visit.gCategory > baseline->gCategory && course.change <= -kCertainDropPercent)
             course.flags |= kCertainDrop;
-        if (course.hasChange && previous != nullptr && previous != baseline) {
-            if (course.change <= -30.0 && previousChange <= -30.0)
-                course.flags |= kDecline30Confirmed;
-            if (course.change <= -40.0 && previousChange <= -40.0)
-                course.flags |= kDecline40Confirmed;
+        for (DeclineRun& decline : declines) {
+            if (!course.hasChange || course.change > -decline.percent) {
+                decline.running = false;
+            } else if (!decline.running) {
+                decline.running = true;
+                decline.firstDay = visit.day;
+            } else if (visit.day - decline.firstDay >= kConfirmationDays) {
+                course.flags |= decline.flag;
+            }
         }
         while (windowStart < window.size() && visits[window.back()].egfr <= visit.egfr)
             window.pop_back();
         window.push_back(static_cast<std::uint32_t>(it - begin));
 
         previous = &visit;
-        previousChange = course.change;
         p.flags |= course.flags;
         p.lastEgfr = visit.egfr;
         p.lastG = visit.gCategory;
         lastSlopeDay = visit.day;
-        const long double x = static_cast<long double>(visit.day - firstSlopeDay) / kDaysPerYear;
-        n += 1;
-        sx += x;
-        sy += visit.egfr;
-        sxx += x * x;
-        sxy += x * visit.egfr;
+        sums.Add(visit.day - firstSlopeDay, visit.egfr);
     }
     if (p.hasEgfr && p.firstEgfr > 0)
         p.change = (p.lastEgfr - p.firstEgfr) / p.firstEgfr * 100.0;
-    const long double spread = n * sxx - sx * sx;
-    if (n >= kSlopeVisits && lastSlopeDay - firstSlopeDay >= kSlopeSpanDays && spread > 0) {
-        p.slope = static_cast<double>((n * sxy - sx * sy) / spread);
-        if (*p.slope < kRapidSlope)
+    if (sums.Count() >= kSlopeVisits && lastSlopeDay - firstSlopeDay >= kSlopeSpanDays) {
+        try {
+            p.slope = sums.Slope();
+        } catch (const EFloatFault&) {
+            p.slopeFault = true;  // beyond the double range: no slope
+        }
+        if (p.slope && *p.slope < kRapidSlope && lastSlopeDay - firstSlopeDay >= kRapidSpanDays)
             p.flags |= kRapidDecline;
     }
     return p;

@@ -1,23 +1,27 @@
 // A patient's course over time: a table with a patient identifier and a date is a table of
 // visits, and each visit is set against the patient's earlier ones.
 //
-// The rules and where they come from:
+// What the course adds:
 //   CourseDays     days since the patient's first dated visit
 //   CourseChange   % change of eGFRcreat (eGFR3, the Japanese equation) from the first visit
 //                  that has one, one decimal, with its sign
-//   CourseFlags    in this order, joined by "; ":
+//   CourseFlags    in this order, joined by "; " (the rules and their sources: the constants
+//                  below):
 //     3か月以内に30%以上低下   a fall of 30 % or more from a visit at most 92 days before
-//                              (referral criteria of the Japanese Society of Nephrology: prompt
-//                              referral)
-//     前回から20%超の変化      a change of more than 20 % since the previous visit (KDIGO 2024,
-//                              beyond the variability of the test)
+//     前回から20%超の変化      a change of more than 20 % since the previous visit
 //     確実な低下               a fall in G category together with a fall of 25 % or more from the
-//                              first visit (KDIGO 2012, a certain drop)
-//     30%低下（確認済み）      a decline of 30 % from the first visit that this visit confirms:
-//     40%低下（確認済み）      this visit and the one before are both that far down
+//                              first visit
+//     30%低下（確認済み）      a decline of 30 % (40 %) from the first visit, confirmed: this
+//     40%低下（確認済み）      visit is that far down, and so is every visit since the first that
+//                              reached it, at least 28 days before this one
+//   Referral       from the first visit with a fall within 3 months on, on every later visit of
+//                  the patient too: 紹介（3か月以内に30%以上低下）, whatever the grid says
+//                  (VisitCourse::promptReferral; the row function writes it)
 //   slope          ordinary least squares of eGFRcreat against time in years (365.25 days), only
-//                  with 3 visits or more over 90 days or more
-//   急速な低下     a slope below -5.0 ml/min/1.73 m² a year (KDIGO 2012); exactly -5.0 is not
+//                  with 3 visits or more over 90 days or more, in the engine's extended
+//                  arithmetic (Arithmetic.h), so that every platform gives the same bits
+//   急速な低下     a slope below -5.0 ml/min/1.73 m² a year (exactly -5.0 is not) from visits over
+//                  365 days or more
 // Percentages are compared unrounded. Visits of one day keep their order in the table.
 #pragma once
 
@@ -42,6 +46,57 @@ std::int32_t DayNumber(int year, unsigned month, unsigned day);
 std::string DateText(std::int32_t dayNumber);
 // Today's day number, from the system clock (UTC).
 std::int32_t Today();
+
+// The course's rules. Each threshold is compared as the comments say; the flags' texts
+// (CourseFlagsText) and every text that repeats a threshold (--help, the page) are made from
+// these.
+//
+// "Within 3 months" as days: the longest three calendar months (July to September, 31 + 31 + 30).
+// The rule: the referral criteria of the Japanese Society of Nephrology, drawn up with the Japan
+// Medical Association (2018; CKD診療ガイド2024 表1-7, footnote): 「上記以外に、3ヶ月以内に30%以上
+// の腎機能の悪化を認める場合は速やかに紹介」. A fall of kPromptReferralFallPercent or more from a
+// visit at most kWithin3MonthsDays before (the highest eGFRcreat of those days).
+inline constexpr std::int32_t kWithin3MonthsDays = 92;
+inline constexpr double kPromptReferralFallPercent = 30.0;
+// A change of more than this since the previous visit, either way, is beyond the expected
+// variability of the test: KDIGO 2024 Clinical Practice Guideline for the Evaluation and
+// Management of CKD, Kidney Int 2024;105(4S):S117–S314, doi 10.1016/j.kint.2023.10.018,
+// practice point 2.1.3.
+inline constexpr double kBeyondVariabilityPercent = 20.0;
+// A "certain drop": a fall in G category together with a fall of this much or more from the
+// first visit. KDIGO 2012 Clinical Practice Guideline for the Evaluation and Management of CKD,
+// Kidney Int Suppl 2013;3(1):1–150, doi 10.1038/kisup.2012.73, recommendation 2.1.3.
+inline constexpr double kCertainDropPercent = 25.0;
+// Declines from the first visit that trials take as end points of kidney function (the Japanese
+// clinical-evaluation guideline for CKD drugs, Clin Exp Nephrol 2018, doi
+// 10.1007/s10157-018-1615-x): 30 % and 40 %, each flagged once confirmed.
+inline constexpr double kDecline30Percent = 30.0;
+inline constexpr double kDecline40Percent = 40.0;
+// A decline is confirmed by a visit at least this many days after the first visit that reached
+// it, every visit between them still at or below it: the trials' "sustained" decline, confirmed by
+// a second measurement at least 28 days later (DAPA-CKD: Heerspink HJL et al., Dapagliflozin in
+// patients with chronic kidney disease, N Engl J Med 2020;383:1436–1446, doi
+// 10.1056/NEJMoa2024816). A visit above the decline ends the run; the next one that reaches it
+// starts a new one.
+inline constexpr std::int32_t kConfirmationDays = 28;
+// The slope needs this many visits with an eGFRcreat over at least this many days: NICE NG203
+// (2021), which judges progression on at least 3 eGFRs over at least 90 days.
+inline constexpr std::uint32_t kSlopeVisits = 3;
+inline constexpr std::int32_t kSlopeSpanDays = 90;
+// Time in years of this many days (the mean calendar year of the Julian calendar, which slope
+// analyses of trials use).
+inline constexpr double kDaysPerYear = 365.25;
+// "Rapid progression": a sustained decline of more than 5 ml/min/1.73 m² a year, KDIGO 2012,
+// recommendation 2.1.3. A slope below kRapidSlope (ml/min/1.73 m² a year); exactly -5.0 is not.
+// "Sustained ... a year" is read as a slope from visits (with an eGFRcreat) at least
+// kRapidSpanDays apart: a shorter course still has its slope, but no rapid decline is judged.
+// (KDIGO does not say over how long; a year is Tovalix's reading.)
+inline constexpr double kRapidSlope = -5.0;
+inline constexpr std::int32_t kRapidSpanDays = 365;
+// The referral criteria's footnote (kWithin3MonthsDays above) in the Referral cell: a fall of
+// 30 % or more within 3 months is a prompt referral whatever the grid of G and A says, from the
+// visit that shows it on. It needs dated visits: a row on its own keeps the grid's answer.
+inline constexpr std::string_view kCourseReferralText = "紹介（3か月以内に30%以上低下）";
 
 // The columns of --course-summary: one row per patient.
 inline constexpr std::string_view kCourseSummaryColumns[] = {
@@ -78,7 +133,7 @@ enum CourseNote : std::uint8_t {
 struct Visit {  // (its members in an order that packs it into 24 bytes)
     std::uint32_t patient = 0;        // the patient's number, in order of first appearance
     std::int32_t day = 0;
-    double egfr = 0;                  // eGFRcreat, when `hasEgfr`
+    double egfr = 0;                  // eGFRcreat (a finite double), when `hasEgfr`
     bool dated = false;               // has a patient and a readable date: it is in the course
     bool hasEgfr = false;
     std::uint8_t gCategory = 0;       // of eGFRcreat (GfrCategory)
@@ -93,6 +148,8 @@ struct VisitCourse {  // (16 bytes)
     bool hasChange = false;
     std::uint8_t flags = 0;
     std::uint8_t notes = 0;  // CourseNote bits
+    bool promptReferral = false;  // Referral is kCourseReferralText: this visit or an earlier one
+                                  // fell within 3 months
 };
 
 // One patient's line of the summary.
@@ -104,6 +161,7 @@ struct PatientCourse {
     std::uint8_t firstG = 0, lastG = 0;
     double change = 0;
     std::optional<double> slope;
+    bool slopeFault = false;   // the slope would lie beyond the double range: none is given
     std::uint8_t flags = 0;  // every visit's, and kRapidDecline
 };
 

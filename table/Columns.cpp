@@ -2,6 +2,7 @@
 #include "Columns.h"
 #include "Messages.h"
 
+#include "Course.h"
 #include "Guideline.h"
 #include "NumberText.h"
 #include "RowNotes.h"
@@ -374,6 +375,7 @@ std::vector<std::string> LevelsOf(AddedKind kind) {
     case AddedKind::Referral:
         for (const Referral referral : kReferrals)
             levels.emplace_back(ReferralText(referral));
+        levels.emplace_back(kCourseReferralText);  // kCourseReferralLevel
         break;
     case AddedKind::Risk:
         for (const CgaRisk risk : kCgaRisks)

@@ -250,10 +250,14 @@ static_assert([] {
 }());
 
 // The levels of a category kind, best first, as their texts: "1期" … "5期", "G1" … "G5",
-// "A1" … "A3", the four grades, the four referral answers (least urgent first). CGA: the 18
+// "A1" … "A3", the four grades, the four referral answers of the grid (least urgent first) and
+// then the course's prompt referral (kCourseReferralText, at kCourseReferralLevel). CGA: the 18
 // cells without a cause, "G1A1" … "G5A3", then the 18 of each cause in the order of CkdCause,
 // "糖尿病G1A1" … "その他G5A3". Empty for Number and Text. A category's code is its index here.
 std::vector<std::string> LevelsOf(AddedKind kind);
+// The Referral level of a visit that the course makes a prompt referral: after the grid's, so that
+// their codes stay as they were.
+inline constexpr int kCourseReferralLevel = static_cast<int>(kReferrals.size());
 
 // The added column of this name; a name not in the table does not compile where it is constant.
 constexpr const AddedColumn& AddedColumnNamed(std::string_view name) {

@@ -150,6 +150,9 @@ void RowAssessor::SetCourse(const VisitCourse& course) {
     courseDays_ = course.days == VisitCourse::kNoDays ? std::string() : std::to_string(course.days);
     courseChange_ = course.hasChange ? ChangeText(course.change, decimalSeparator_) : std::string();
     courseFlags_ = CourseFlagsText(course.flags);
+    // A fall within 3 months is a prompt referral whatever the grid says (Course.h).
+    if (course.promptReferral)
+        guidelineTexts_.referral.assign(kCourseReferralText);
     if (course.notes != 0) {
         if (!warning_.empty())
             warning_ += "; ";
@@ -205,7 +208,10 @@ int RowAssessor::Code(const AddedColumn& column) const {
         const Stored estimate = StoredResult(assessment_, column.box);
         return calculated_ && estimate.shown ? static_cast<int>(Calc_GCategory(estimate.value)) : -1;
     }
-    case AddedSource::Guideline: return GuidelineCode(guideline_, column.guideline);
+    case AddedSource::Guideline:
+        if (column.guideline == GuidelineResult::Referral && course_.promptReferral)
+            return kCourseReferralLevel;
+        return GuidelineCode(guideline_, column.guideline);
     default: break;
     }
     return -1;

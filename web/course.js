@@ -196,6 +196,21 @@ if (typeof document !== 'undefined') {
       _tovalix_course_release();
       return answer;
     }
+    // The course's thresholds and flag texts, from the engine (CourseAdapter.cpp): every text
+    // here that names a rule takes its numbers from these.
+    function courseRules(separator) {
+      return tovalixFields(UTF8ToString(ccall('tovalix_course_rules', 'number', ['string'], [separator])));
+    }
+    function sourcesText(r) {
+      return 'フラグ：' + r['flag:0'] + '（' + r.windowDays + '日以内の受診から' + r.promptFall +
+        '%以上の低下。日本腎臓学会 腎臓専門医への紹介基準：速やかに紹介）／' + r['flag:1'] +
+        '（KDIGO 2024：検査のばらつきを超える変化）／' + r['flag:2'] + '（G区分の低下と初回から' + r.certainDrop +
+        '%以上の低下。KDIGO 2012）／' + r.decline30 + '%・' + r.decline40 +
+        '%低下（確認済み）（初回からの低下が続けて2回。臨床評価ガイドライン、doi 10.1007/s10157-018-1615-x）。' +
+        '傾き：eGFRcreat の最小二乗法による1年あたりの変化（' + r.slopeVisits + '回以上、' + r.slopeSpanDays +
+        '日以上の受診。NICE NG203）。' + r['flag:5'] + '：傾きが −' + r.rapidSlope +
+        ' ml/分/1.73m²/年 より低下（KDIGO 2012）。eGFRcys の経過にはフラグを付けません。';
+    }
 
     // ---- Showing it ---------------------------------------------------------------------------
     function number(text, separator) {
@@ -217,7 +232,7 @@ if (typeof document !== 'undefined') {
       list.appendChild(dd);
       return dd;
     }
-    function fillSummary(summary, visitCount) {
+    function fillSummary(summary, visitCount, rules) {
       var list = $('CourseSummary');
       list.textContent = '';
       if (!summary) {
@@ -225,7 +240,7 @@ if (typeof document !== 'undefined') {
         return { slope: '', rapid: null };
       }
       var flags = summary.flags ? summary.flags.split('; ') : [];
-      var rapid = summary.slope === '' ? null : flags.indexOf('急速な低下') >= 0;
+      var rapid = summary.slope === '' ? null : flags.indexOf(rules['flag:5']) >= 0;
       definition(list, '受診', summary.visits + ' 回（' + summary.first_date + ' ～ ' + summary.last_date +
         '、' + summary.span_days + ' 日）');
       definition(list, 'eGFRcreat', summary.eGFR3_first === ''
@@ -233,11 +248,12 @@ if (typeof document !== 'undefined') {
         : summary.eGFR3_first + '（' + summary.GCategory_first + '）→ ' + summary.eGFR3_last + '（' +
           summary.GCategory_last + '）、初回から ' + summary.change + '%');
       definition(list, '傾き', summary.slope === ''
-        ? '—（3回以上、90日以上にわたる受診が必要です）'
+        ? '—（' + rules.slopeVisits + '回以上、' + rules.slopeSpanDays + '日以上にわたる受診が必要です）'
         : summary.slope + ' ml/分/1.73m²/年', 'CourseSlope');
-      var rapidText = rapid === null ? '判定できません（傾きがありません）' : rapid ? 'あり（傾きが −5.0 より低下）' : 'なし';
-      definition(list, '急速な低下', rapidText, 'CourseRapid').setAttribute('data-rapid', String(rapid));
-      var visitFlags = flags.filter(function (f) { return f !== '急速な低下'; });
+      var rapidText = rapid === null ? '判定できません（傾きがありません）'
+        : rapid ? 'あり（傾きが −' + rules.rapidSlope + ' より低下）' : 'なし';
+      definition(list, rules['flag:5'], rapidText, 'CourseRapid').setAttribute('data-rapid', String(rapid));
+      var visitFlags = flags.filter(function (f) { return f !== rules['flag:5']; });
       definition(list, '経過中のフラグ', visitFlags.length > 0 ? visitFlags.join('、') : 'なし', 'CourseFlagsAll');
       return { slope: summary.slope, rapid: rapid };
     }
@@ -429,9 +445,11 @@ if (typeof document !== 'undefined') {
         return;
       }
       var list = ordered(answer.visits);
+      var rules = courseRules(answer.separator);
       fillPatient(who);
-      var shown = fillSummary(answer.summary, visits.length);
-      var slopeLine = shown.slope === '' ? '' : '傾き ' + shown.slope + ' ml/分/1.73m²/年' + (shown.rapid ? '（急速な低下）' : '');
+      var shown = fillSummary(answer.summary, visits.length, rules);
+      $('CourseSources').textContent = sourcesText(rules);
+      var slopeLine = shown.slope === '' ? '' : '傾き ' + shown.slope + ' ml/分/1.73m²/年' + (shown.rapid ? '（' + rules['flag:5'] + '）' : '');
       fillTable(list);
       drawChart(list, answer.summary, answer.separator, slopeLine);
       report.hidden = false;

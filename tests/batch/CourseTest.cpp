@@ -1,5 +1,5 @@
-// A patient's course: visit dates as spreadsheets write them, the flags at their boundaries,
-// the slope, and a table of visits through the run in any row order.
+// A table of visits through the run: in any row order, from a file read again or a pipe, and the
+// rows' estimates as the course reads them. The course's own rules: tests/engine/CourseTest.cpp.
 #include "RowFormatter.h"
 #include "BatchRunner.h"
 #include "Course.h"
@@ -18,98 +18,6 @@ namespace {
 
 using namespace tovalix;
 using namespace tovalix::batch;
-
-TEST(Course, VisitDatesInEveryAcceptedFormAndNoOther) {
-    const std::int32_t may1 = DayNumber(2024, 5, 1);
-    struct DateCase {
-        std::string_view text;
-        std::optional<std::int32_t> day;
-    };
-    const std::vector<DateCase> cases = {
-        {"2024/5/1", may1},          {"2024-05-01", may1},       {"2024/05/01", may1},
-        {"2024.5.1", may1},          {"2024年5月1日", may1},     {" 2024/5/1 ", may1},
-        {"２０２４／５／１", may1},  {"R6.5.1", may1},           {"r6/5/1", may1},
-        {"令和6年5月1日", may1},     {"令和元年5月1日", DayNumber(2019, 5, 1)},
-        {"H31.4.30", DayNumber(2019, 4, 30)}, {"平成31年4月30日", DayNumber(2019, 4, 30)},
-        {"2024/2/29", DayNumber(2024, 2, 29)},
-        {"", std::nullopt},          {"2023/2/29", std::nullopt}, {"2024/13/1", std::nullopt},
-        {"2024/5/1 10:00", std::nullopt}, {"2024/5", std::nullopt}, {"24/5/1", std::nullopt},
-        {"2024-5/1", std::nullopt},  {"R1.4.30", std::nullopt},   {"H31.5.1", std::nullopt},
-        {"45413", std::nullopt},     {"令和6年5月1", std::nullopt}, {"May 1, 2024", std::nullopt},
-    };
-    for (const DateCase& c : cases)
-        EXPECT_EQ(ReadVisitDate(c.text), c.day) << c.text;
-    EXPECT_EQ(DateText(may1), "2024-05-01");
-    EXPECT_EQ(DateText(DayNumber(1899, 12, 31)), "1899-12-31");
-}
-
-// One patient's visits: day and eGFRcreat.
-struct Point {
-    std::int32_t day;
-    double egfr;
-};
-
-std::vector<VisitCourse> CourseOf(const std::vector<Point>& points, PatientCourse* summary = nullptr) {
-    std::vector<Visit> visits;
-    for (const Point& point : points) {
-        Visit visit;
-        visit.dated = true;
-        visit.day = point.day;
-        visit.hasEgfr = true;
-        visit.egfr = point.egfr;
-        const double e = point.egfr;
-        visit.gCategory = e >= 90 ? 0 : e >= 60 ? 1 : e >= 45 ? 2 : e >= 30 ? 3 : e >= 15 ? 4 : 5;
-        visits.push_back(visit);
-    }
-    std::vector<VisitCourse> courses;
-    const std::vector<PatientCourse> patients = CalculateCourses(visits, 1, courses);
-    if (summary != nullptr)
-        *summary = patients.at(0);
-    return courses;
-}
-
-TEST(Course, FlagsAtTheirBoundaries) {
-    // A fall of 30 % or more within 92 days, not at 93.
-    EXPECT_TRUE(CourseOf({{0, 60}, {92, 41}}).back().flags & kFallWithin3Months);
-    EXPECT_FALSE(CourseOf({{0, 60}, {93, 41}}).back().flags & kFallWithin3Months);
-    // ... from the highest visit of the window, not only the first.
-    EXPECT_TRUE(CourseOf({{0, 50}, {100, 70}, {150, 48}}).back().flags & kFallWithin3Months);
-    // More than 20 % since the previous visit, either way.
-    EXPECT_TRUE(CourseOf({{0, 50}, {400, 61}}).back().flags & kChangeSincePrevious);
-    EXPECT_FALSE(CourseOf({{0, 50}, {400, 60}}).back().flags & kChangeSincePrevious);
-    // A fall in G category with 25 % from the first visit is certain; with 24 % it is not.
-    EXPECT_TRUE(CourseOf({{0, 62}, {400, 46.5}}).back().flags & kCertainDrop);
-    EXPECT_FALSE(CourseOf({{0, 62}, {400, 62 * 0.76}}).back().flags & kCertainDrop);
-    // Without a category fall, 30 % is no certain drop.
-    EXPECT_FALSE(CourseOf({{0, 89}, {400, 61}}).back().flags & kCertainDrop);
-    // A 40 % decline confirmed by the visit before, and one that is not.
-    const auto confirmed = CourseOf({{0, 60}, {100, 35}, {200, 34}});
-    EXPECT_FALSE(confirmed[1].flags & kDecline40Confirmed);
-    EXPECT_TRUE(confirmed[2].flags & kDecline40Confirmed);
-    EXPECT_TRUE(confirmed[2].flags & kDecline30Confirmed);
-    EXPECT_FALSE(CourseOf({{0, 60}, {100, 35}, {200, 50}, {300, 34}}).back().flags & kDecline40Confirmed);
-    EXPECT_EQ(CourseFlagsText(kFallWithin3Months | kCertainDrop), "3か月以内に30%以上低下; 確実な低下");
-}
-
-TEST(Course, SlopeNeedsThreeVisitsOverNinetyDaysAndRapidIsBelowMinusFive) {
-    const auto line = [](double slope) {
-        std::vector<Point> points;
-        for (const std::int32_t day : {0, 200, 400})
-            points.push_back({day, 60 + slope * day / 365.25});
-        return points;
-    };
-    PatientCourse steeper, gentler, two, short_;
-    CourseOf(line(-5.01), &steeper);
-    CourseOf(line(-4.99), &gentler);
-    ASSERT_TRUE(steeper.slope && gentler.slope);
-    EXPECT_NEAR(*steeper.slope, -5.01, 1e-9);
-    EXPECT_TRUE(steeper.flags & kRapidDecline);
-    EXPECT_FALSE(gentler.flags & kRapidDecline);
-    CourseOf({{0, 60}, {400, 40}}, &two);
-    EXPECT_FALSE(two.slope);
-    CourseOf({{0, 60}, {40, 50}, {89, 40}}, &short_);
-    EXPECT_FALSE(short_.slope);
-}
 
 std::string RunCsv(const std::string& csv, std::string* summary = nullptr) {
     std::istringstream in(csv);
@@ -159,9 +67,50 @@ TEST(Course, AVisitTableGivesEveryRowInInputOrderWhateverItsOrder) {
               "GCategory_first,GCategory_last,flags\n"
               "P1,5,2024-01-10,2024-09-01,235,67.2,35.8,-46.7,-37.1,G2,G3b,"
               "3か月以内に30%以上低下; 前回から20%超の変化; 確実な低下; 30%低下（確認済み）; "
-              "40%低下（確認済み）; 急速な低下\n"
+              "40%低下（確認済み）\n"  // a slope of -37.1 over 235 days: no rapid decline judged
               "P2,1,2024-02-01,2024-02-01,0,42.4,42.4,0.0,,G3b,G3b,\n"
               "P3,1,2027-01-01,2027-01-01,0,59.9,59.9,0.0,,G3a,G3a,\n");
+}
+
+TEST(Course, AFallWithinThreeMonthsOverridesTheReferralGridFromThatVisitOn) {
+    // G1 A1 (eGFR 100, UPCR 0.1), then 68 sixty days later: the grid says 紹介基準に該当しない on
+    // every row, the course says prompt referral from the fall on, recovered or not; a single row
+    // keeps the grid's answer. The rows shuffled.
+    const std::string out = RunCsv("id,date,age,sex,cr,upcr\n"
+                                   "P1,2024/9/1,60,1,0.626,0.1\n"
+                                   "P1,2024/3/1,60,1,0.891,0.1\n"
+                                   "P2,2024/3/1,60,1,0.891,0.1\n"
+                                   "P1,2024/1/1,60,1,0.626,0.1\n");
+    const std::string grid = ",G2A1,低リスク（緑）（他に腎障害の所見がなければCKDではない）,紹介基準に該当しない,";
+    const std::string course = std::string(",") + std::string(kCourseReferralText) + ",";
+    std::vector<std::string> lines;
+    for (std::istringstream s(out); std::getline(s, lines.emplace_back());) {}
+    ASSERT_EQ(lines.size(), 6u) << out;
+    EXPECT_NE(lines[1].find(course + "244,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(course + "60,-32.0,3か月以内に30%以上低下"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find(grid + "0,0.0,,"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find(",G1A1,"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[4].find(",紹介基準に該当しない,0,0.0,,"), std::string::npos) << lines[4];
+
+    // As a value: the course's level comes after the grid's four, which keep their codes.
+    const AddedColumn& referral = AddedColumnNamed("Referral");
+    const std::vector<std::string> levels = LevelsOf(AddedKind::Referral);
+    ASSERT_EQ(levels.size(), kReferrals.size() + 1);
+    EXPECT_EQ(levels.at(static_cast<std::size_t>(kCourseReferralLevel)), kCourseReferralText);
+    RowAssessor row('.');
+    InputCells cells{};
+    cells[kAgeColumn] = "60";
+    cells[kSexColumn] = "1";
+    cells[kCrColumn] = "0.891";
+    cells[kUpcrColumn] = "0.1";
+    row.Assess(cells, 2);
+    EXPECT_EQ(levels.at(static_cast<std::size_t>(row.Code(referral))), ReferralText(Referral::NotMet));
+    VisitCourse fell;
+    fell.days = 60;
+    fell.promptReferral = true;
+    row.SetCourse(fell);
+    EXPECT_EQ(row.Code(referral), kCourseReferralLevel);
+    EXPECT_EQ(row.Text(referral), kCourseReferralText);
 }
 
 TEST(Course, AVisitsEstimateIsItsRowsWhateverTheInputs) {

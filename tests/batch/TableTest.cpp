@@ -366,7 +366,7 @@ TEST(Table, CauseGradesTheACategoryAndNamesTheCga) {
     EXPECT_EQ(cga[18], "糖尿病G1A1");
     EXPECT_EQ(cga.back(), "その他G5A3");
     EXPECT_EQ(referral, (std::vector<std::string>{"紹介基準に該当しない", "生活指導・診療継続",
-                                                  "血尿があれば紹介", "紹介"}));
+                                                  "血尿があれば紹介", "紹介", "紹介（3か月以内に30%以上低下）"}));
 }
 
 TEST(Table, ManyRowsGiveTheSameCellsOnOneThreadAndOnSeveral) {

@@ -56,7 +56,7 @@ test_that("texts = FALSE gives the stored numbers and ordered factors", {
     expect_identical(levels(values$ACategory), c("A1", "A2", "A3"))
     expect_length(levels(values$CGA), 8L * 18L)  # without a cause, then with each of seven
     expect_identical(levels(values$CGA)[1:2], c("G1A1", "G1A2"))
-    expect_length(levels(values$Referral), 4L)
+    expect_length(levels(values$Referral), 5L)  # the grid's four, then the course's prompt referral
     expect_length(levels(values$CGARisk), 4L)
     expect_true(values$Byouki2[2] > values$Byouki2[1])  # stage 3 after stage 2
     expect_type(values$error, "character")

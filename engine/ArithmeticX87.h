@@ -60,7 +60,14 @@ inline long double Checked(long double value) {
 
 }  // namespace x87
 
-inline void BeginCalculation() { asm volatile("fnclex" ::: "memory"); }
+// fnclex would clear the precision flag too, which nearly every operation then sets again, and
+// setting a flag that was clear takes the unit a slow assist (some 30 ns on an AMD EPYC, more
+// than a whole power): so the flags are cleared only when a fault flag is up, after a fault.
+inline void BeginCalculation() {
+    if (x87::FaultBits() != 0) [[unlikely]] {
+        asm volatile("fnclex" ::: "memory");
+    }
+}
 
 constexpr Extended FromInt32(std::int32_t v) { return v; }
 constexpr Extended FromUint64(std::uint64_t v) { return static_cast<long double>(v); }
@@ -101,9 +108,17 @@ namespace x87 {
 // 1.5 × 2^63 rounds |t| < 2^62 to the nearest integer, ties to even, as frndint does under the
 // calculation setting, and multiplying by an exact 2^n gives fscale's result, the exact product.
 // Elsewhere (huge, tiny or invalid values) the instructions themselves, faults and all.
-inline long double Exp2OfLog2Unchecked(long double y, long double x) {
+//
+// The two halves are apart (Log2Product: fyl2x; Exp2Unchecked: the rest) for a calculation that
+// has several powers to work out: the unit takes the next fyl2x while an f2xm1 is still running,
+// but only when nothing in between waits for the first power's result.
+inline long double Log2Product(long double y, long double x) {
     long double t;
     asm("fyl2x" : "=t"(t) : "0"(x), "u"(y) : "st(1)");
+    return t;
+}
+
+inline long double Exp2Unchecked(long double t) {
     if (t > -1022 && t < 1022) [[likely]] {
         constexpr long double kRoundingShift = 0x1.8p63L;
         const long double whole = (t + kRoundingShift) - kRoundingShift;
@@ -123,6 +138,10 @@ inline long double Exp2OfLog2Unchecked(long double y, long double x) {
     long double r;
     asm("fscale" : "=t"(r) : "0"(p), "u"(whole));
     return r;
+}
+
+inline long double Exp2OfLog2Unchecked(long double y, long double x) {
+    return Exp2Unchecked(Log2Product(y, x));
 }
 
 }  // namespace x87
@@ -160,11 +179,15 @@ inline double StoreInRange(Extended value) { return static_cast<double>(value); 
 // which came first. A caller that finds one runs the checked operations again to name it.
 namespace deferred {
 
-// Clears the flags for such a calculation. The record it reads passes through here, so that no
-// operation on it is moved before the clearing.
+// Clears the fault flags for such a calculation, when one is up (see arith::BeginCalculation).
+// The record it reads passes through here, so that no operation on it is moved before the test.
 template <typename Record>
 inline void BeginCalculation(Record& record) {
-    asm volatile("fnclex" : "+m"(record)::"memory");
+    unsigned short status;
+    asm volatile("fnstsw %0" : "=am"(status), "+m"(record)::"memory");
+    if ((status & (x87::kInvalid | x87::kZeroDivide | x87::kOverflow)) != 0) [[unlikely]] {
+        asm volatile("fnclex" ::: "memory");
+    }
 }
 
 inline Extended Mul(Extended a, Extended b) { return a * b; }
@@ -172,6 +195,8 @@ inline Extended Div(Extended a, Extended b) { return a / b; }
 inline Extended Sub(Extended a, Extended b) { return a - b; }
 inline Extended Add(Extended a, Extended b) { return a + b; }
 inline Extended Exp2OfLog2(Extended y, Extended x) { return x87::Exp2OfLog2Unchecked(y, x); }
+inline Extended Log2Product(Extended y, Extended x) { return x87::Log2Product(y, x); }
+inline Extended Exp2(Extended t) { return x87::Exp2Unchecked(t); }
 
 // Every result of such a calculation is stored, and the pin makes each store happen before the
 // test of the flags: everything the test must see is done by then.

@@ -99,10 +99,40 @@ const AgePowers& TabulatedAgePowers() {
     return powers;
 }
 
+// The inputs each calculation needs; without them it leaves its outputs cleared.
+bool HasBsaInputs(const TRenalAssessment& a) { return a.FFlHeight && a.FFlWeight; }
+bool HasCreatinineInputs(const TRenalAssessment& a) { return a.FFlSex && a.FFlCr && a.FFlAge; }
+bool HasCysCInputs(const TRenalAssessment& a) { return a.FFlSex && a.FFlCysC && a.FFlAge; }
+
+// The powers of the inputs that a press's calculations need, by the calculation that uses them.
+struct InputPowers {
+    Extended weight, height;  // W^0.425, H^0.725 (BSA)
+    Extended mdrdCr, jpnCr;   // Cr^-1.154 (eGFR2), Cr^-1.094 (eGFR3)
+    Extended cysC;            // CysC^-1.019 (eGFR4)
+};
+
 // Shared shape of the two creatinine equations: factor × Cr^a × Age^b, × female factor.
 struct CreatinineEquation {
     Extended factor, crExponent, ageExponent, female;
     const Extended (AgePowers::*tabulated)[kTabulatedAges + 1];  // Age^b for ages 1..150
+    Extended InputPowers::*crPower;                             // Cr^a among a press's powers
+};
+
+// Each power worked out where its calculation needs it, with that calculation's operations.
+template <typename Op>
+struct PowersOnTheSpot {
+    Extended Weight(const TRenalAssessment& a) const {
+        return PowerOf<Op>(FromDouble(a.FWeight), kBsaWeightExponent);
+    }
+    Extended Height(const TRenalAssessment& a) const {
+        return PowerOf<Op>(FromDouble(a.FHeight), kBsaHeightExponent);
+    }
+    Extended Cr(const TRenalAssessment& a, const CreatinineEquation& eq) const {
+        return PowerOf<Op>(FromDouble(a.FCr), eq.crExponent);
+    }
+    Extended CysC(const TRenalAssessment& a) const {
+        return PowerOf<Op>(FromDouble(a.FCysC), kCysExponent);
+    }
 };
 
 template <typename Op>
@@ -124,15 +154,15 @@ struct IndexedOutputs {
 
 // factor × Cr^a × Age^b (× the female factor), its value de-indexed by the BSA and its stage.
 // The outputs are written only once everything is computed, so a fault leaves them cleared.
-template <typename Op>
-void CalcCreatinineEquation(TRenalAssessment& a, const CreatinineEquation& eq,
-                            const IndexedOutputs& out) {
+template <typename Op, typename Powers>
+void CalcCreatinineEquation(TRenalAssessment& a, const Powers& powers,
+                            const CreatinineEquation& eq, const IndexedOutputs& out) {
     a.*out.estimate = a.*out.deIndexed = 0;
     a.*out.stage = 0;
     a.*out.estimateValid = a.*out.deIndexedValid = a.*out.stageValid = false;
-    if (!(a.FFlSex && a.FFlCr && a.FFlAge)) return;
+    if (!HasCreatinineInputs(a)) return;
     Op::Begin(a);
-    Extended v = Op::Mul(PowerOf<Op>(FromDouble(a.FCr), eq.crExponent), eq.factor);
+    Extended v = Op::Mul(powers.Cr(a, eq), eq.factor);
     v = Op::Mul(v, AgePower<Op>(eq, a.FAge));
     if (a.FSex != kSexCodeMale) v = Op::Mul(v, eq.female);
     const double estimate = Op::Store(v);
@@ -145,14 +175,13 @@ void CalcCreatinineEquation(TRenalAssessment& a, const CreatinineEquation& eq,
     a.*out.stageValid = true;
 }
 
-template <typename Op>
-void CalcBSA(TRenalAssessment& a) {
+template <typename Op, typename Powers = PowersOnTheSpot<Op>>
+void CalcBSA(TRenalAssessment& a, const Powers& powers = {}) {
     a.FBSA = 0;
     a.FFlBSA = false;
-    if (!(a.FFlHeight && a.FFlWeight)) return;
+    if (!HasBsaInputs(a)) return;
     Op::Begin(a);
-    const Extended v = Op::Mul(PowerOf<Op>(FromDouble(a.FWeight), kBsaWeightExponent),
-                               PowerOf<Op>(FromDouble(a.FHeight), kBsaHeightExponent));
+    const Extended v = Op::Mul(powers.Weight(a), powers.Height(a));
     a.FBSA = Op::Store(Op::Mul(v, kBsaFactor));
     a.FFlBSA = true;
 }
@@ -177,31 +206,33 @@ void CalcEGFR1(TRenalAssessment& a) {
     a.FFlByouki1 = true;
 }
 
-template <typename Op>
-void CalcEGFR2(TRenalAssessment& a) {
+template <typename Op, typename Powers = PowersOnTheSpot<Op>>
+void CalcEGFR2(TRenalAssessment& a, const Powers& powers = {}) {
     using T = TRenalAssessment;
-    CalcCreatinineEquation<Op>(a, {kMdrdFactor, kMdrdCrExponent, kMdrdAgeExponent, kMdrdFemale,
-                                   &AgePowers::mdrd},
+    CalcCreatinineEquation<Op>(a, powers,
+                               {kMdrdFactor, kMdrdCrExponent, kMdrdAgeExponent, kMdrdFemale,
+                                &AgePowers::mdrd, &InputPowers::mdrdCr},
                                {&T::FeGFR2, &T::FFleGFR2, &T::FeGFRNet2, &T::FFleGFRNet2,
                                 &T::FByouki2, &T::FFlByouki2});
 }
 
-template <typename Op>
-void CalcEGFR3(TRenalAssessment& a) {
+template <typename Op, typename Powers = PowersOnTheSpot<Op>>
+void CalcEGFR3(TRenalAssessment& a, const Powers& powers = {}) {
     using T = TRenalAssessment;
-    CalcCreatinineEquation<Op>(a, {kJpnFactor, kJpnCrExponent, kJpnAgeExponent, kJpnFemale,
-                                   &AgePowers::jpn},
+    CalcCreatinineEquation<Op>(a, powers,
+                               {kJpnFactor, kJpnCrExponent, kJpnAgeExponent, kJpnFemale,
+                                &AgePowers::jpn, &InputPowers::jpnCr},
                                {&T::FeGFR3, &T::FFleGFR3, &T::FeGFRNet3, &T::FFleGFRNet3,
                                 &T::FByouki3, &T::FFlByouki3});
 }
 
-template <typename Op>
-void CalcEGFR4(TRenalAssessment& a) {
+template <typename Op, typename Powers = PowersOnTheSpot<Op>>
+void CalcEGFR4(TRenalAssessment& a, const Powers& powers = {}) {
     a.FeGFR4 = 0;
     a.FFleGFR4 = false;
-    if (!(a.FFlSex && a.FFlCysC && a.FFlAge)) return;
+    if (!HasCysCInputs(a)) return;
     Op::Begin(a);
-    const Extended p = Op::Mul(PowerOf<Op>(FromDouble(a.FCysC), kCysExponent), kCysFactor);
+    const Extended p = Op::Mul(powers.CysC(a), kCysFactor);
     const Extended q = a.FAge >= 1 && a.FAge <= kTabulatedAges
                            ? TabulatedAgePowers().cys[a.FAge]
                            : PowerOf<Op>(kCysAgeBase, FromInt32(a.FAge));
@@ -210,6 +241,57 @@ void CalcEGFR4(TRenalAssessment& a) {
     a.FeGFR4 = Op::Store(Op::Sub(v, kCysOffset));
     a.FFleGFR4 = true;
 }
+
+#if TOVALIX_ARITHMETIC_X87
+// Every power of a press worked out together before the calculations that use them, with the
+// deferred operations: the same operations on the same operands as PowersOnTheSpot<Deferred>,
+// so the same bits, and no fault that the five calculations would not meet. The x87's fyl2x and
+// f2xm1 are long, and the unit overlaps them only where nothing between two of them waits for a
+// result: all the logarithms first, then all the exponentials, and nothing else in between.
+// Each power is worked out only when its calculation will run, as that calculation decides.
+struct PowersInAdvance {
+    InputPowers powers;
+
+    explicit PowersInAdvance(const TRenalAssessment& a) {
+        // Every exponent is a fraction, so PowerOf takes the route of fyl2x for any non-zero base.
+        static_assert(kBsaWeightExponent != static_cast<std::int64_t>(kBsaWeightExponent) &&
+                      kBsaHeightExponent != static_cast<std::int64_t>(kBsaHeightExponent) &&
+                      kMdrdCrExponent != static_cast<std::int64_t>(kMdrdCrExponent) &&
+                      kJpnCrExponent != static_cast<std::int64_t>(kJpnCrExponent) &&
+                      kCysExponent != static_cast<std::int64_t>(kCysExponent));
+        const bool bsa = HasBsaInputs(a), cr = HasCreatinineInputs(a), cysC = HasCysCInputs(a);
+        const Extended weight = FromDouble(a.FWeight), height = FromDouble(a.FHeight);
+        const Extended crValue = FromDouble(a.FCr), cysCValue = FromDouble(a.FCysC);
+        // As in PowerOf: a zero base is its own power, without a logarithm.
+        const bool logWeight = bsa && !arith::IsZero(weight);
+        const bool logHeight = bsa && !arith::IsZero(height);
+        const bool logCr = cr && !arith::IsZero(crValue);
+        const bool logCysC = cysC && !arith::IsZero(cysCValue);
+        using arith::deferred::Exp2;
+        using arith::deferred::Log2Product;
+        Extended tWeight = 0, tHeight = 0, tMdrd = 0, tJpn = 0, tCysC = 0;
+        if (logWeight) tWeight = Log2Product(kBsaWeightExponent, weight);
+        if (logHeight) tHeight = Log2Product(kBsaHeightExponent, height);
+        if (logCr) {
+            tMdrd = Log2Product(kMdrdCrExponent, crValue);
+            tJpn = Log2Product(kJpnCrExponent, crValue);
+        }
+        if (logCysC) tCysC = Log2Product(kCysExponent, cysCValue);
+        powers.weight = logWeight ? Exp2(tWeight) : weight;
+        powers.height = logHeight ? Exp2(tHeight) : height;
+        powers.mdrdCr = logCr ? Exp2(tMdrd) : crValue;
+        powers.jpnCr = logCr ? Exp2(tJpn) : crValue;
+        powers.cysC = logCysC ? Exp2(tCysC) : cysCValue;
+    }
+
+    Extended Weight(const TRenalAssessment&) const { return powers.weight; }
+    Extended Height(const TRenalAssessment&) const { return powers.height; }
+    Extended Cr(const TRenalAssessment&, const CreatinineEquation& eq) const {
+        return powers.*eq.crPower;
+    }
+    Extended CysC(const TRenalAssessment&) const { return powers.cysC; }
+};
+#endif
 
 }  // namespace
 
@@ -228,11 +310,12 @@ void Calc_All(TRenalAssessment& a) {
     TabulatedAgePowers();  // built here, before the flags are cleared: it tests flags itself
     TRenalAssessment trial = a;
     arith::deferred::BeginCalculation(trial);
-    CalcBSA<Deferred>(trial);
+    const PowersInAdvance powers(trial);
+    CalcBSA<Deferred>(trial, powers);
     CalcEGFR1<Deferred>(trial);
-    CalcEGFR2<Deferred>(trial);
-    CalcEGFR3<Deferred>(trial);
-    CalcEGFR4<Deferred>(trial);
+    CalcEGFR2<Deferred>(trial, powers);
+    CalcEGFR3<Deferred>(trial, powers);
+    CalcEGFR4<Deferred>(trial, powers);
     if (!arith::deferred::Faulted()) {
         a = trial;
         return;

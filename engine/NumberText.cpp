@@ -292,34 +292,47 @@ Digits18 Digits18Exact(double x) {
     return {digits, negativeExponent ? -exp10 : exp10};
 }
 
-// One decimal for 1e-3 <= |value| < 1e15, rounding the exact value half away from zero. Here that
-// equals the two-step rounding: value = m × 2^e lies at least 2^e / 20 from any tie k + 0.05 it
-// does not sit on, and 2^e / 20 > 5.5e-18 × |value|, more than half a unit of the 18th digit, so
-// the 18-digit step can neither reach nor cross a tie.
-void OneDecimalDirect(double value, const Utf8Char& separator, ResultText& out) {
+// One or two decimals for 1e-3 <= |value| < 1e15, rounding the exact value half away from zero,
+// where that equals the two-step rounding. value = m × 2^e; value × 10^decimals is a multiple of
+// 2^e, and so is any tie (k + 1/2) that it does not sit on exactly: in value's terms the two lie
+// a whole number of units 2^e / 10^decimals apart (|rest - half| below). The 18-digit step moves
+// the value by at most half a unit of its 18th digit, below 5e-18 × 2^53 × 2^e = 0.045 × 2^e,
+// and a value on a tie has few enough digits to stay there. One decimal: a unit is 2^e / 10,
+// more than that, so this route always decides. Two decimals (the body surface areas): a unit is
+// 2^e / 100, so it decides on a tie and from 5 units away; nearer, it returns false and the
+// general route decides.
+bool DecimalsDirect(double value, int decimals, const Utf8Char& separator, ResultText& out) {
     const std::uint64_t bits = BitsOf(value);
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int e = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
-    const std::uint64_t tenths = m * 10;  // below 2^57
+    const std::uint64_t scaled = m * (decimals == 1 ? 10u : 100u);  // below 2^60
     std::uint64_t q;
     if (e >= 0) {
-        q = tenths << e;  // |value| < 1e15 keeps this below 2^54
+        q = scaled << e;  // |value| < 1e15 keeps this below 2^57
     } else {
         const int shift = -e;  // at most 62 for |value| >= 1e-3
-        q = tenths >> shift;
-        const std::uint64_t rest = tenths & ((std::uint64_t{1} << shift) - 1);
-        if (rest >= (std::uint64_t{1} << (shift - 1))) ++q;
+        q = scaled >> shift;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (decimals == 2 && rest != half && (rest > half ? rest - half : half - rest) < 5)
+            return false;
+        if (rest >= half) ++q;
     }
+    const bool shownZero = q == 0;
     // Written backwards from the end of the buffer.
     char* end = out.bytes + sizeof out.bytes;
     char* p = end;
-    *--p = static_cast<char>('0' + q % 10);
+    for (int k = 0; k < decimals; ++k) {
+        *--p = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
     for (int k = separator.size - 1; k >= 0; --k) *--p = separator.bytes[k];
-    std::uint64_t whole = q / 10;
+    std::uint64_t whole = q;
     do { *--p = static_cast<char>('0' + whole % 10); whole /= 10; } while (whole != 0);
-    if (std::signbit(value) && q != 0) *--p = '-';
+    if (std::signbit(value) && !shownZero) *--p = '-';
     out.begin = static_cast<std::uint8_t>(p - out.bytes);
     out.end = static_cast<std::uint8_t>(sizeof out.bytes);
+    return true;
 }
 
 void Append(ResultText& out, std::string_view text) {
@@ -364,10 +377,7 @@ ResultText FormatFixedText(double value, int decimals, const Utf8Char& separator
         return out;
     }
 
-    if (decimals == 1 && magnitude < 1e15) {
-        OneDecimalDirect(value, separator, out);
-        return out;
-    }
+    if (magnitude < 1e15 && DecimalsDirect(value, decimals, separator, out)) return out;
 
     Digits18 d;
     if (!(magnitude < 1e18 && Digits18Fast(value, d))) d = Digits18Exact(value);

@@ -325,14 +325,14 @@ std::string CauseSpellings() { return SpellingsText(kCauseSpellings, kCkdCauses,
 std::string DipstickSpellings() { return SpellingsText(kDipstickSpellings, kUrineDipsticks, DipstickText); }
 
 std::string HaematuriaSpellings() {
-    return SpellingsText(kHaematuriaSpellings, std::array{true, false}, HaematuriaWord);
+    return SpellingsText(kHaematuriaSpellings, kHaematuriaAnswers, HaematuriaWord);
 }
 
 std::string CauseValues() { return FirstSpellings(kCauseSpellings, kCkdCauses); }
 
 std::string DipstickValues() { return FirstSpellings(kDipstickSpellings, kUrineDipsticks); }
 
-std::string HaematuriaValues() { return FirstSpellings(kHaematuriaSpellings, std::array{true, false}); }
+std::string HaematuriaValues() { return FirstSpellings(kHaematuriaSpellings, kHaematuriaAnswers); }
 
 std::string AddedColumnsLine(bool visits) {
     std::string line;

@@ -1,6 +1,6 @@
 // A table of patients held in memory by columns in, the added columns out: the entry point of the
 // Python and R packages and of anything else that has its table in memory rather than in a CSV
-// file. Every row is assessed by the row function of the CSV run (RowAssessor, BatchRow.h) on the
+// file. Every row is assessed by the row function of the CSV run (RowAssessor, Row.h) on the
 // same ring of threads (WorkerRing.h), so a row gives the cells tovalix-batch writes for a CSV row
 // holding the same texts.
 #pragma once

@@ -89,7 +89,8 @@ constexpr std::array<InputFlag, 6> kInputFlags = {{
 }};
 
 // The page's guideline lists: entry 0 is empty (not given), then the engine's values in the order
-// of its own lists (web/guideline.json lists the same entries).
+// of its own lists (web/guideline.json lists the same entries; ctest -R column_facts holds them
+// against the engine's).
 constexpr std::array<std::string_view, 3> kGuidelineLists = {"ComboBox_Cause", "ComboBox_Dipstick",
                                                             "ComboBox_Hematuria"};
 

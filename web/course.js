@@ -1,7 +1,7 @@
 // The course section (経過): dated visits typed or pasted from Excel, run as one patient's table
 // of visits through the batch library (web/CourseAdapter.cpp), which owns every rule: the
-// eGFRs, CourseDays, CourseChange, CourseFlags, the slope and 急速な低下. This script only writes
-// the table, reads the answer back and shows it: a table, a chart drawn here as SVG, and a
+// eGFRs, CourseDays, CourseChange, CourseFlags, the slope and 急速な低下. This script only hands
+// over the visits' texts and shows the answer's fields: a table, a chart drawn here as SVG, and a
 // printable one-page report.
 if (typeof document !== 'undefined') {
   (function () {
@@ -140,33 +140,6 @@ if (typeof document !== 'undefined') {
     });
 
     // ---- The batch library's answer ---------------------------------------------------------
-    // RFC 4180 CSV, as the batch library writes it, to an array of rows of cells.
-    function parseCsv(text) {
-      var out = [], row = [], cell = '', quoted = false;
-      for (var i = 0; i < text.length; ++i) {
-        var ch = text.charAt(i);
-        if (quoted) {
-          if (ch === '"' && text.charAt(i + 1) === '"') { cell += '"'; ++i; } else if (ch === '"') quoted = false; else cell += ch;
-        } else if (ch === '"') quoted = true;
-        else if (ch === ',') { row.push(cell); cell = ''; }
-        else if (ch === '\n') { row.push(cell); out.push(row); row = []; cell = ''; }
-        else if (ch !== '\r') cell += ch;
-      }
-      if (cell !== '' || row.length > 0) { row.push(cell); out.push(row); }
-      return out;
-    }
-    // Rows as objects by header name.
-    function records(text) {
-      var table = parseCsv(text);
-      var header = table.shift() || [];
-      return table.map(function (cells) {
-        var record = {};
-        header.forEach(function (name, i) { record[name] = cells[i] === undefined ? '' : cells[i]; });
-        return record;
-      });
-    }
-    function csvCell(text) { return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text; }
-
     // The main section's inputs, as typed: the patient all visits belong to.
     function patient() {
       var sex = $('ComboBox_Sex');
@@ -176,24 +149,18 @@ if (typeof document !== 'undefined') {
         sexText: sex.selectedIndex > 0 ? sex.options[sex.selectedIndex].text : '',
       };
     }
-    function visitsTable(who, visits) {
-      var lines = ['id,date,age,sex,height,weight,cr,cysc'];
-      visits.forEach(function (v) {
-        lines.push(['1', v.date, v.age !== '' ? v.age : who.age, who.sexCell, who.height, who.weight, v.cr, v.cysc]
-          .map(csvCell).join(','));
-      });
-      return lines.join('\n') + '\n';
-    }
-    function runCourse(csv) {
+    // The answer (web/CourseAdapter.cpp): code, diagnostics, visits (one per visit in order, each
+    // with `text` and `value` by column name) and patient (`text` and `value`, or null).
+    function runCourse(who, visits) {
       var separator = window.tovalix ? window.tovalix.separator() : '.';
-      var code = ccall('tovalix_course_run', 'number', ['string', 'string'], [csv, separator]);
-      var answer = {
-        code: code, separator: separator,
-        visits: records(UTF8ToString(_tovalix_course_output())),
-        summary: records(UTF8ToString(_tovalix_course_summary()))[0] || null,
-        diagnostics: UTF8ToString(_tovalix_course_diagnostics()).trim(),
-      };
+      visits.forEach(function (v) {
+        ccall('tovalix_course_add', null, ['string', 'string', 'string', 'string', 'string', 'string', 'string'],
+          [v.date, v.age !== '' ? v.age : who.age, who.sexCell, who.height, who.weight, v.cr, v.cysc]);
+      });
+      var answer = JSON.parse(UTF8ToString(ccall('tovalix_course_run', 'number', ['string'], [separator])));
       _tovalix_course_release();
+      answer.diagnostics = answer.diagnostics.trim();
+      answer.separator = separator;
       return answer;
     }
     // The course's thresholds and flag texts, from the engine (CourseAdapter.cpp): every text
@@ -213,11 +180,6 @@ if (typeof document !== 'undefined') {
     }
 
     // ---- Showing it ---------------------------------------------------------------------------
-    function number(text, separator) {
-      if (text === '') return null;
-      var value = Number(separator === '.' ? text : text.split(separator).join('.'));
-      return isFinite(value) ? value : null;
-    }
     function fillPatient(who) {
       var parts = [];
       parts.push('年齢 ' + (who.age.trim() || '—') + ' 歳');
@@ -232,15 +194,15 @@ if (typeof document !== 'undefined') {
       list.appendChild(dd);
       return dd;
     }
-    function fillSummary(summary, visitCount, rules) {
+    function fillSummary(patient, visitCount, rules) {
       var list = $('CourseSummary');
       list.textContent = '';
-      if (!summary) {
+      if (!patient) {
         definition(list, '受診', visitCount + ' 回（日付の読める受診がありません）');
         return { slope: '', rapid: null };
       }
-      var flags = summary.flags ? summary.flags.split('; ') : [];
-      var rapid = summary.slope === '' ? null : flags.indexOf(rules['flag:5']) >= 0;
+      var summary = patient.text;
+      var rapid = patient.value.slope === null ? null : patient.value.rapidDecline;
       definition(list, '受診', summary.visits + ' 回（' + summary.first_date + ' ～ ' + summary.last_date +
         '、' + summary.span_days + ' 日）');
       definition(list, 'eGFRcreat', summary.eGFR3_first === ''
@@ -253,13 +215,13 @@ if (typeof document !== 'undefined') {
       var rapidText = rapid === null ? '判定できません（傾きがありません）'
         : rapid ? 'あり（傾きが −' + rules.rapidSlope + ' より低下）' : 'なし';
       definition(list, rules['flag:5'], rapidText, 'CourseRapid').setAttribute('data-rapid', String(rapid));
-      var visitFlags = flags.filter(function (f) { return f !== rules['flag:5']; });
+      var visitFlags = patient.value.visitFlags;
       definition(list, '経過中のフラグ', visitFlags.length > 0 ? visitFlags.join('、') : 'なし', 'CourseFlagsAll');
       return { slope: summary.slope, rapid: rapid };
     }
-    // Visits in time order (undated ones last), each with its number as typed.
-    function ordered(visits) {
-      return visits.map(function (v, i) { return { n: i + 1, record: v, days: v.CourseDays === '' ? null : Number(v.CourseDays) }; })
+    // Visits in time order (undated ones last), each with its number and date as typed.
+    function ordered(visits, typed) {
+      return visits.map(function (v, i) { return { n: i + 1, date: typed[i].date, record: v.text, value: v.value, days: v.value.CourseDays }; })
         .sort(function (a, b) {
           if (a.days === null || b.days === null) return (a.days === null) - (b.days === null) || a.n - b.n;
           return a.days - b.days || a.n - b.n;
@@ -272,7 +234,7 @@ if (typeof document !== 'undefined') {
         var v = item.record;
         var row = element('tr', v.CourseFlags ? { class: 'flagged' } : {});
         row.appendChild(element('th', { scope: 'row' }, String(item.n)));
-        [v.date, v.CourseDays, v.eGFR3, v.GCategory3, v.CourseChange === '' ? '' : v.CourseChange + '%',
+        [item.date, v.CourseDays, v.eGFR3, v.GCategory3, v.CourseChange === '' ? '' : v.CourseChange + '%',
           v.eGFR4, v.GCategory4].forEach(function (text) { row.appendChild(element('td', {}, text)); });
         var flags = element('td', { class: 'course-flags' });
         if (v.CourseFlags) {
@@ -299,20 +261,19 @@ if (typeof document !== 'undefined') {
       { name: 'G1', low: 90 }, { name: 'G2', low: 60 }, { name: 'G3a', low: 45 },
       { name: 'G3b', low: 30 }, { name: 'G4', low: 15 }, { name: 'G5', low: 0 },
     ];
-    function dayText(firstDate, days) {
-      var parts = firstDate.split('-').map(Number);
-      var d = new Date(Date.UTC(parts[0], parts[1] - 1, parts[2]) + days * 86400000);
+    // Dates from the course's day numbers (days since 1970-01-01).
+    function dayText(firstDay, days) {
+      var d = new Date((firstDay + days) * 86400000);
       return d.getUTCFullYear() + '/' + (d.getUTCMonth() + 1) + '/' + d.getUTCDate();
     }
     // Ticks on the first of a month, every 1, 2, 3, 6, 12 or 24 months, at most six of them.
-    function monthTicks(firstDate, span) {
-      var parts = firstDate.split('-').map(Number);
-      var start = Date.UTC(parts[0], parts[1] - 1, parts[2]);
+    function monthTicks(firstDay, span) {
+      var start = firstDay * 86400000, first = new Date(start);
       var steps = [1, 2, 3, 6, 12, 24, 60];
       var step = steps.find(function (s) { return span / (30.44 * s) <= 6; }) || 120;
       var ticks = [];
-      for (var m = parts[1]; ; ++m) {
-        var when = Date.UTC(parts[0], m, 1);
+      for (var m = first.getUTCMonth() + 1; ; ++m) {
+        var when = Date.UTC(first.getUTCFullYear(), m, 1);
         var days = Math.round((when - start) / 86400000);
         if (days > span) break;
         var date = new Date(when);
@@ -322,14 +283,14 @@ if (typeof document !== 'undefined') {
       }
       return ticks;
     }
-    function drawChart(list, summary, separator, slopeLine) {
+    function drawChart(list, patient, slopeLine) {
       var figure = $('CourseChart');
       var old = figure.querySelector('svg');
       if (old) old.remove();
       var width = 640, height = 280, left = 44, right = 40, top = 12, bottom = 34;
       var plotted = list.filter(function (item) { return item.days !== null; }).map(function (item) {
-        return { n: item.n, days: item.days, creat: number(item.record.eGFR3, separator),
-          cys: number(item.record.eGFR4, separator), flags: item.record.CourseFlags, date: item.record.date };
+        return { n: item.n, days: item.days, creat: item.value.eGFR3, cys: item.value.eGFR4,
+          flags: item.record.CourseFlags, date: item.date };
       });
       var span = plotted.length > 0 ? plotted[plotted.length - 1].days : 0;
       var highest = 0;
@@ -369,16 +330,17 @@ if (typeof document !== 'undefined') {
       var axes = svg('g', { class: 'axes' });
       axes.appendChild(svg('line', { x1: left, x2: width - right, y1: y(0), y2: y(0) }));
       axes.appendChild(svg('line', { x1: left, x2: left, y1: top, y2: y(0) }));
-      if (summary && plotted.length > 0) {
-        var ticks = span > 0 ? monthTicks(summary.first_date, span) : [];
+      if (patient && plotted.length > 0) {
+        var firstDay = patient.value.firstDay;
+        var ticks = span > 0 ? monthTicks(firstDay, span) : [];
         var placed = [];
         ticks.forEach(function (tick) {
           axes.appendChild(svg('line', { x1: x(tick.days), x2: x(tick.days), y1: y(0), y2: y(0) + 4 }));
           placed.push(tick);
         });
         // The first and last visits' dates at the ends, ticks too close to them left unlabelled.
-        var ends = [{ days: 0, text: summary.first_date.replace(/-0?/g, '/') }];
-        if (span > 0) ends.push({ days: span, text: dayText(summary.first_date, span) });
+        var ends = [{ days: 0, text: dayText(firstDay, 0) }];
+        if (span > 0) ends.push({ days: span, text: dayText(firstDay, span) });
         var minGap = 60 * span / (width - left - right);
         placed.filter(function (t) { return ends.every(function (e) { return Math.abs(e.days - t.days) >= minGap; }); })
           .concat(ends).forEach(function (tick, i, all) {
@@ -437,25 +399,25 @@ if (typeof document !== 'undefined') {
         return;
       }
       var who = patient();
-      var answer = runCourse(visitsTable(who, visits));
+      var answer = runCourse(who, visits);
       if (answer.code !== 0) {
         report.hidden = true;
         $('CoursePrint').disabled = true;
         status.textContent = '経過を計算できませんでした：' + answer.diagnostics;
         return;
       }
-      var list = ordered(answer.visits);
+      var list = ordered(answer.visits, visits);
       var rules = courseRules(answer.separator);
       fillPatient(who);
-      var shown = fillSummary(answer.summary, visits.length, rules);
+      var shown = fillSummary(answer.patient, visits.length, rules);
       $('CourseSources').textContent = sourcesText(rules);
       var slopeLine = shown.slope === '' ? '' : '傾き ' + shown.slope + ' ml/分/1.73m²/年' + (shown.rapid ? '（' + rules['flag:5'] + '）' : '');
       fillTable(list);
-      drawChart(list, answer.summary, answer.separator, slopeLine);
+      drawChart(list, answer.patient, slopeLine);
       report.hidden = false;
       report.setAttribute('data-size', list.length > 40 ? 'many' : list.length > 20 ? 'more' : '');
       $('CoursePrint').disabled = false;
-      var problems = answer.visits.filter(function (v) { return v.error || v.warning; }).length;
+      var problems = answer.visits.filter(function (v) { return v.text.error || v.text.warning; }).length;
       status.textContent = visits.length + ' 回の受診を計算しました。' + (slopeLine ? slopeLine + '。' : '') +
         (problems > 0 ? '注意のある受診が ' + problems + ' 回あります（表の「注意」）。' : '');
       report.scrollIntoView({ block: touch ? 'start' : 'nearest' });

@@ -117,18 +117,28 @@ def assess(table, *, texts=True, decimal_separator=".", threads=0):
     Parameters
     ----------
     table : pandas.DataFrame or mapping of column names to columns
-        The columns are found by the names tovalix-batch finds in a header row::
+        The columns are found by the names tovalix-batch finds in a header row
+        (``INPUT_COLUMNS``)::
 
-            age      age, 年齢                      sex   sex, 性別
-            height   height, 身長 (cm)              weight  weight, 体重 (kg)
-            cr       cr, クレアチニン, 血清クレアチニン (mg/dl)
-            cysc     cysc, Cys-C, シスタチンC (mg/l)
-            uacr     uacr, 尿アルブミン/Cr比, ... (mg/gCr)    optional
-            upcr     upcr, 尿蛋白/Cr比, ... (g/gCr)           optional
+            age        age, 年齢
+            sex        sex, 性別
+            height     height, 身長                                                   (cm)
+            weight     weight, 体重                                                   (kg)
+            cr         cr, クレアチニン, 血清クレアチニン                             (mg/dl)
+            cysc       cysc, Cys-C, シスタチンC                                       (mg/l)
+            uacr       uacr, 尿アルブミン/Cr比, 尿中アルブミン/Cr比, 尿アルブミン/クレアチニン比  (mg/gCr)
+            upcr       upcr, 尿蛋白/Cr比, 尿中蛋白/Cr比, 尿蛋白/クレアチニン比        (g/gCr)
+            cause      cause, 原疾患, 原因
+            dipstick   dipstick, 尿蛋白定性, 尿蛋白
+            hematuria  hematuria, 血尿
+            id         id, 患者ID, カルテ番号
+            date       date, 検査日, 採血日, 日付
 
         (case, full-width forms, blanks, "-" and "_" do not matter, nor a trailing unit in
-        brackets: "Cr(mg/dl)", "体重（kg）"). Other columns are ignored; a missing input column
-        is empty in every row. A column may be a pandas Series, a numpy array or a list.
+        brackets: "Cr(mg/dl)", "体重（kg）"). The cause, dipstick and haematuria take
+        tovalix-batch's spellings; id and date are recognised (an input named twice is an
+        error) but give no course columns here. Other columns are ignored; a missing input
+        column is empty in every row. A column may be a pandas Series, a numpy array or a list.
         ``sex`` takes every spelling tovalix-batch takes: empty or 0 (not given); 1, 男性, 男,
         m, male; 2, 女性, 女, f, female.
 

@@ -36,8 +36,17 @@ brackets at the end is ignored (\code{"Cr(mg/dl)"}, \code{"体重（kg）"}).
   cystatin C (mg/l) \tab \code{cysc}, \code{Cys-C}, \code{シスタチンC} \cr
   urine albumin/Cr (mg/gCr) \tab \code{uacr}, \code{尿アルブミン/Cr比}, \code{尿中アルブミン/Cr比}, \code{尿アルブミン/クレアチニン比} \cr
   urine protein/Cr (g/gCr) \tab \code{upcr}, \code{尿蛋白/Cr比}, \code{尿中蛋白/Cr比}, \code{尿蛋白/クレアチニン比} \cr
+  cause of the disease \tab \code{cause}, \code{原疾患}, \code{原因} \cr
+  urine protein dipstick \tab \code{dipstick}, \code{尿蛋白定性}, \code{尿蛋白} \cr
+  haematuria \tab \code{hematuria}, \code{血尿} \cr
+  patient id \tab \code{id}, \code{患者ID}, \code{カルテ番号} \cr
+  date of the visit \tab \code{date}, \code{検査日}, \code{採血日}, \code{日付} \cr
 }
-Other columns are ignored; an input without a column is empty in every row. The sex is
+The cause, dipstick and haematuria take \command{tovalix-batch}'s spellings (\code{糖尿病},
+\code{diabetes}, \ldots; \code{−}, \code{±}, \code{1+}, \ldots; \code{あり}, \code{なし},
+\ldots). The patient id and the date are recognised (an input named twice is an error) but give
+no course columns here. Other columns are ignored; an input without a column is empty in every
+row. The sex is
 empty or \code{0} (not given), \code{1}, \code{男性}, \code{男}, \code{m}, \code{male}
 (male), \code{2}, \code{女性}, \code{女}, \code{f}, \code{female} (female), in any case and
 in full-width or half-width letters.
@@ -67,7 +76,7 @@ its order: \code{eGFR1}, \code{Byouki1}, \code{BSA}, \code{eGFR2}, \code{eGFRNet
 \code{Byouki2}, \code{eGFR3}, \code{eGFRNet3}, \code{Byouki3}, \code{eGFR4},
 \code{GCategory2}, \code{GCategory3}, \code{GCategory4}, \code{eGFRNet4}, \code{eGFR5},
 \code{eGFRNet5}, \code{GCategory5}, \code{ACategory}, \code{CGA}, \code{CGARisk},
-\code{error}, \code{warning}. With \code{texts = TRUE} every column is character, \code{""}
+\code{Referral}, \code{error}, \code{warning}. With \code{texts = TRUE} every column is character, \code{""}
 where the cell is empty. \code{cbind(df, assess(df))} is the table \command{tovalix-batch}
 writes.
 

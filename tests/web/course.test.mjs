@@ -44,6 +44,8 @@ const chart = (tab) => tab.eval(() => {
     creat: svg.querySelectorAll('.creat circle').length,
     cys: svg.querySelectorAll('.cys rect').length,
     flags: [...svg.querySelectorAll('.flag')].map((g) => g.dataset.visit),
+    // The time axis: month ticks, then the first and last visits' dates.
+    axis: [...svg.querySelectorAll('.axes text.axis-label')].map((t) => t.textContent),
     // Each flag sits above its visit's eGFRcreat point.
     aligned: [...svg.querySelectorAll('.flag')].every((g) => {
       const mark = g.querySelector('path').getBBox();
@@ -132,6 +134,7 @@ for (const name of only ? [only] : engineNames) {
       assert.deepEqual(await chart(tab), {
         label: 'eGFRの経過のグラフ：eGFRcreat 5 点、eGFRcys 3 点、フラグのある受診 2回目・3回目・4回目・5回目。傾き -25.2 ml/分/1.73m²/年（急速な低下）。値は下の表にあります。',
         bands: ['G1', 'G2', 'G3a', 'G3b', 'G4', 'G5'], creat: 5, cys: 3, flags: ['2', '3', '4', '5'], aligned: true,
+        axis: ['2024/4', '2024/7', '2024/10', '2024/1/10', '2025/1/10', 'ml/分/1.73m²'],
       });
 
       // A block pasted into a box of the grid fills it from that box, as a spreadsheet does;

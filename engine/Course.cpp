@@ -135,10 +135,10 @@ std::optional<std::int32_t> EraDay(const Era& era, int eraYear, int month, int d
 }
 
 // The least-squares sums of the slope, x in years from the first visit with an eGFRcreat, in the
-// engine's extended arithmetic. They cannot fault: every eGFR is a finite double, x is at most a
-// 2^32 days over 365.25 (about 10^7 years), and there are fewer than 2^32 visits, so no term nor sum comes
-// near the extended range (below 10^340 against 10^4932); they are added unchecked. Only the
-// slope itself, rounded to a double, can overflow, and that is checked.
+// engine's extended arithmetic. They cannot fault: every eGFR is a finite double, x is at most
+// 2^32 days over 365.25 (about 10^7 years) and there are fewer than 2^32 visits, so no term and no
+// sum comes near the extended range (below 10^340 against 10^4932); they are added unchecked.
+// Only the slope itself, rounded to a double, can overflow, and that is checked.
 class SlopeSums {
 public:
     void Add(std::int32_t daysFromFirst, double egfr) {

@@ -19,6 +19,7 @@ case $(basename "$seeds") in
     number_reading) max_len=512 ;;
     result_text) max_len=18 ;;
     calculate) max_len=512 ;;
+    course) max_len=2048 ;;
     *) max_len=4096 ;;
 esac
 

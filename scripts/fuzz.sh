@@ -11,8 +11,8 @@ seconds=${1:-300}
 jobs=${FUZZ_JOBS:-$(nproc)}
 dir=build-fuzz
 # Both arithmetic backends: the x87 one under the plain names, the software one with _software.
-targets=(number_reading result_text calculate csv_reader
-         number_reading_software result_text_software calculate_software)
+targets=(number_reading result_text calculate csv_reader course
+         number_reading_software result_text_software calculate_software course_software)
 if [ $# -gt 1 ]; then
     shift
     for target in "$@"; do

@@ -45,7 +45,9 @@ public:
     // of visits needs nothing else). The added cells are not the row's after this.
     double CreatinineEstimate(const InputCells& cells);
     // The course of the row's visit in a table of visits (after Assess or Skip): it fills the
-    // course columns, and its notes end the warning cell.
+    // course columns, its notes end the warning cell, and a prompt referral of the course
+    // (VisitCourse::promptReferral) is the Referral cell, kCourseReferralLevel as a code, whatever
+    // the grid gave (a row not calculated included: the course is the patient's).
     void SetCourse(const VisitCourse& course);
 
     // The added cell of `column` (an entry of kAddedColumns) for the last row.

@@ -280,7 +280,10 @@ EMSCRIPTEN_KEEPALIVE void tovalix_course_release() {
 
 // The course's thresholds and flag texts (Course.h), for the page's texts that name them:
 //   windowDays, promptFall, beyondVariability, certainDrop, decline30, decline40  days and whole %
+//   confirmDays                    the days after which a decline is confirmed
 //   slopeVisits, slopeSpanDays     the slope's minimum visits and days
+//   rapidSpanDays                  the days the visits must span for a rapid decline
+//   referral                       the Referral text of a fall within 3 months
 //   rapidSlope                     the magnitude of the rapid decline's slope, one decimal with the
 //                                  decimal separator of `separatorSetting`: "5.0"
 //   flag:N                         the text of the flag of bit N (CourseFlagsText)
@@ -293,8 +296,11 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_course_rules(const char* separatorSetti
     AddRule("certainDrop", Whole(kCertainDropPercent));
     AddRule("decline30", Whole(kDecline30Percent));
     AddRule("decline40", Whole(kDecline40Percent));
+    AddRule("confirmDays", std::to_string(kConfirmationDays));
     AddRule("slopeVisits", std::to_string(kSlopeVisits));
     AddRule("slopeSpanDays", std::to_string(kSlopeSpanDays));
+    AddRule("rapidSpanDays", std::to_string(kRapidSpanDays));
+    AddRule("referral", kCourseReferralText);
     const Utf8Char separator(DecimalSeparatorFromSetting(separatorSetting));
     AddRule("rapidSlope", FormatFixedText(-kRapidSlope, 1, separator).View());
     for (unsigned bit = 0; bit < 8; ++bit)

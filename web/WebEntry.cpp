@@ -37,6 +37,8 @@ namespace table = tovalix::table;
 //   riskKey          the risk grade's key, for its colour
 //   note:BOX         the notes the batch tool's warning cell would give the input in BOX (the
 //                    cause list's: the A category graded on another measure than the cause's)
+//   why:RESULT       after a completed press, why the result RESULT (a name above) is empty: the
+//                    inputs it needs that were not given (WhyEmpty), or the arithmetic fault
 // and, after Clear, every box's text, sexIndex and the entry of each guideline list (0, none).
 std::string reply;
 
@@ -159,6 +161,110 @@ void AddFaultOfGuideline(const TRenalAssessment& completed) {
              }));
 }
 
+// The inputs a result may lack, each with a value to try it with and how a reason names it.
+using tovalix::TGuidelineAssessment;
+struct MissingInput {
+    std::string_view label;
+    bool (*given)(const TRenalAssessment&, const TGuidelineAssessment&);
+    void (*give)(TRenalAssessment&, TGuidelineAssessment&);
+};
+using A = TRenalAssessment;
+using G = TGuidelineAssessment;
+constexpr std::array<MissingInput, 7> kMissingInputs = {{
+    {"年齢", [](const A& a, const G&) { return a.FFlAge; }, [](A& a, G&) { a.FFlAge = true; a.FAge = 60; }},
+    {"性別", [](const A& a, const G&) { return a.FFlSex; },
+     [](A& a, G&) { a.FFlSex = true; a.FSex = tovalix::kSexCodeMale; }},
+    {"身長", [](const A& a, const G&) { return a.FFlHeight; }, [](A& a, G&) { a.FFlHeight = true; a.FHeight = 170; }},
+    {"体重", [](const A& a, const G&) { return a.FFlWeight; }, [](A& a, G&) { a.FFlWeight = true; a.FWeight = 65; }},
+    {"Cr", [](const A& a, const G&) { return a.FFlCr; }, [](A& a, G&) { a.FFlCr = true; a.FCr = 1; }},
+    {"Cys-C", [](const A& a, const G&) { return a.FFlCysC; }, [](A& a, G&) { a.FFlCysC = true; a.FCysC = 1; }},
+    {"尿検査（尿アルブミン/Cr比、尿蛋白/Cr比か尿蛋白定性）",
+     [](const A&, const G& g) { return g.FFlUACR || g.FFlUPCR || g.FFlDipstick; },
+     [](A&, G& g) { g.FFlUPCR = true; g.FUPCR = 0.1; }},
+}};
+
+// The results a reason may be given for: the reply's name and whether it is shown.
+struct ShownResult {
+    std::string_view name;
+    bool (*shown)(const A&, const G&);
+    bool guideline;
+};
+constexpr std::array<ShownResult, 20> kShownResults = {{
+    {"Edit_eGFR1", [](const A& a, const G&) { return a.FFleGFR1; }, false},
+    {"Edit_Byouki1", [](const A& a, const G&) { return a.FFlByouki1; }, false},
+    {"Edit_BSA2", [](const A& a, const G&) { return a.FFlBSA; }, false},
+    {"Edit_BSA3", [](const A& a, const G&) { return a.FFlBSA; }, false},
+    {"Edit_eGFR2", [](const A& a, const G&) { return a.FFleGFR2; }, false},
+    {"Edit_eGFRNet2", [](const A& a, const G&) { return a.FFleGFRNet2; }, false},
+    {"Edit_Byouki2", [](const A& a, const G&) { return a.FFlByouki2; }, false},
+    {"Edit_eGFR3", [](const A& a, const G&) { return a.FFleGFR3; }, false},
+    {"Edit_eGFRNet3", [](const A& a, const G&) { return a.FFleGFRNet3; }, false},
+    {"Edit_Byouki3", [](const A& a, const G&) { return a.FFlByouki3; }, false},
+    {"Edit_eGFR4", [](const A& a, const G&) { return a.FFleGFR4; }, false},
+    {"GCategory3", [](const A& a, const G&) { return a.FFleGFR3; }, false},
+    {"Edit_eGFRNet4", [](const A&, const G& g) { return g.FFleGFRNet4; }, true},
+    {"Edit_eGFR5", [](const A&, const G& g) { return g.FFleGFR5; }, true},
+    {"Edit_eGFRNet5", [](const A&, const G& g) { return g.FFleGFRNet5; }, true},
+    {"Edit_GCategory5", [](const A&, const G& g) { return g.FFlGCategory5; }, true},
+    {"Edit_ACategory", [](const A&, const G& g) { return g.FFlACategory; }, true},
+    {"Edit_CGA", [](const A&, const G& g) { return g.FFlCGA; }, true},
+    {"Edit_CGARisk", [](const A&, const G& g) { return g.FFlCGA; }, true},
+    {"Edit_Referral", [](const A&, const G& g) { return g.FFlReferral; }, true},
+}};
+
+inline constexpr std::string_view kFaultReason = "演算エラーのため計算できませんでした";
+
+// Why `result` is empty after a completed press: the missing inputs without which it stays
+// empty, found by the calculations themselves (every missing input given a plain value, then
+// all but one), so that no rule of which result needs what is written twice. Empty when giving
+// them would not show it either.
+std::string WhyEmpty(const A& a, const G& g, const ShownResult& result) {
+    std::array<const MissingInput*, kMissingInputs.size()> missing{};
+    std::size_t count = 0;
+    for (const MissingInput& input : kMissingInputs)
+        if (!input.given(a, g))
+            missing[count++] = &input;
+    const auto shownWithout = [&](const MissingInput* left) {
+        A tried = a;
+        G triedGuideline = g;
+        for (std::size_t i = 0; i < count; ++i)
+            if (missing[i] != left)
+                missing[i]->give(tried, triedGuideline);
+        return !Faults([&] {
+                   tovalix::Calc_All(tried);
+                   tovalix::Calc_Guideline(tried, triedGuideline);
+               }) &&
+               result.shown(tried, triedGuideline);
+    };
+    if (count == 0 || !shownWithout(nullptr))
+        return {};
+    std::string labels;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (shownWithout(missing[i]))
+            continue;
+        if (!labels.empty())
+            labels += "・";
+        labels += missing[i]->label;
+    }
+    if (labels.empty())
+        return {};
+    // "Cys-C が必要です", "尿検査（…）が必要です"
+    return labels + (static_cast<unsigned char>(labels.back()) < 0x80 ? " が必要です" : "が必要です");
+}
+
+// The reasons of the empty results after a completed press (`guidelineFaulted`: the guideline's
+// results are empty for a fault).
+void AddReasons(const A& a, const G& g, bool guidelineFaulted) {
+    [[maybe_unused]] const tovalix::arith::FloatSettingScope floatSetting;
+    for (const ShownResult& result : kShownResults) {
+        if (result.shown(a, g))
+            continue;
+        const std::string why = guidelineFaulted && result.guideline ? std::string(kFaultReason) : WhyEmpty(a, g, result);
+        if (!why.empty())
+            AddField(std::string("why:").append(result.name), why);
+    }
+}
+
 // The notes of each input, as the batch tool's warning cell gives them for that cell alone.
 void AddNotes(const std::array<std::string_view, table::kInputColumns.size()>& cells,
               const table::CellReadings& readings, char32_t separator,
@@ -245,6 +351,7 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
                                                      assessment.FeGFR3))
                                                : std::string_view());
     AddField("riskKey", guideline.riskKey);
+    AddReasons(assessment, g, !guidelineDone);
     AddNotes(cells, readings, separator, &assessment);
     std::string causeNote;
     if (guidelineDone)

@@ -170,13 +170,15 @@ if (typeof document !== 'undefined') {
     }
     function sourcesText(r) {
       return 'フラグ：' + r['flag:0'] + '（' + r.windowDays + '日以内の受診から' + r.promptFall +
-        '%以上の低下。日本腎臓学会 腎臓専門医への紹介基準：速やかに紹介）／' + r['flag:1'] +
-        '（KDIGO 2024：検査のばらつきを超える変化）／' + r['flag:2'] + '（G区分の低下と初回から' + r.certainDrop +
-        '%以上の低下。KDIGO 2012）／' + r.decline30 + '%・' + r.decline40 +
-        '%低下（確認済み）（初回からの低下が続けて2回。臨床評価ガイドライン、doi 10.1007/s10157-018-1615-x）。' +
+        '%以上の低下。日本腎臓学会 腎臓専門医への紹介基準：速やかに紹介。その受診から後の紹介は「' + r.referral +
+        '」）／' + r['flag:1'] + '（KDIGO 2024：検査のばらつきを超える変化）／' + r['flag:2'] +
+        '（G区分の低下と初回から' + r.certainDrop + '%以上の低下。KDIGO 2012）／' + r.decline30 + '%・' + r.decline40 +
+        '%低下（確認済み）（初回からの低下に初めて達した受診から' + r.confirmDays +
+        '日以上後も、間の受診を含めて低下したまま。DAPA-CKD〈Heerspink ら、N Engl J Med 2020〉の確認の定義。臨床評価ガイドライン、doi 10.1007/s10157-018-1615-x）。' +
         '傾き：eGFRcreat の最小二乗法による1年あたりの変化（' + r.slopeVisits + '回以上、' + r.slopeSpanDays +
         '日以上の受診。NICE NG203）。' + r['flag:5'] + '：傾きが −' + r.rapidSlope +
-        ' ml/分/1.73m²/年 より低下（KDIGO 2012）。eGFRcys の経過にはフラグを付けません。';
+        ' ml/分/1.73m²/年 より低下し、受診が' + r.rapidSpanDays +
+        '日以上にわたるとき（KDIGO 2012：持続する低下）。eGFRcys の経過にはフラグを付けません。';
     }
 
     // ---- Showing it ---------------------------------------------------------------------------
@@ -194,7 +196,13 @@ if (typeof document !== 'undefined') {
       list.appendChild(dd);
       return dd;
     }
-    function fillSummary(patient, visitCount, rules) {
+    // The days the visits with an eGFRcreat span: the slope's visits.
+    function creatinineSpan(list) {
+      var days = list.filter(function (item) { return item.value.eGFR3 !== null && item.days !== null; })
+        .map(function (item) { return item.days; });
+      return days.length > 0 ? Math.max.apply(null, days) - Math.min.apply(null, days) : 0;
+    }
+    function fillSummary(patient, list, visitCount, rules) {
       var list = $('CourseSummary');
       list.textContent = '';
       if (!patient) {
@@ -202,7 +210,9 @@ if (typeof document !== 'undefined') {
         return { slope: '', rapid: null };
       }
       var summary = patient.text;
-      var rapid = patient.value.slope === null ? null : patient.value.rapidDecline;
+      var span = creatinineSpan(list);
+      // Judged only from a slope over long enough a span (the batch library's rule).
+      var rapid = patient.value.slope === null || span < Number(rules.rapidSpanDays) ? null : patient.value.rapidDecline;
       definition(list, '受診', summary.visits + ' 回（' + summary.first_date + ' ～ ' + summary.last_date +
         '、' + summary.span_days + ' 日）');
       definition(list, 'eGFRcreat', summary.eGFR3_first === ''
@@ -212,11 +222,17 @@ if (typeof document !== 'undefined') {
       definition(list, '傾き', summary.slope === ''
         ? '—（' + rules.slopeVisits + '回以上、' + rules.slopeSpanDays + '日以上にわたる受診が必要です）'
         : summary.slope + ' ml/分/1.73m²/年', 'CourseSlope');
-      var rapidText = rapid === null ? '判定できません（傾きがありません）'
+      var rapidText = summary.slope === '' ? '判定できません（傾きがありません）'
+        : rapid === null ? '判定できません（' + rules.rapidSpanDays + '日以上にわたる受診が必要です。いまは ' + span + ' 日）'
         : rapid ? 'あり（傾きが −' + rules.rapidSlope + ' より低下）' : 'なし';
       definition(list, rules['flag:5'], rapidText, 'CourseRapid').setAttribute('data-rapid', String(rapid));
       var visitFlags = patient.value.visitFlags;
       definition(list, '経過中のフラグ', visitFlags.length > 0 ? visitFlags.join('、') : 'なし', 'CourseFlagsAll');
+      // The referral the course calls for: the last visit's, from the fall within 3 months on.
+      var referred = list.filter(function (item) { return item.record.Referral === rules.referral; });
+      definition(list, '紹介', referred.length > 0
+        ? rules.referral + '（' + referred[0].n + '回目の受診から）'
+        : rules['flag:0'] + 'の受診はありません（紹介基準の表は、尿検査とともに上の「計算・判定実行」で判定します）', 'CourseReferral');
       return { slope: summary.slope, rapid: rapid };
     }
     // Visits in time order (undated ones last), each with its number and date as typed.
@@ -242,6 +258,7 @@ if (typeof document !== 'undefined') {
           flags.appendChild(document.createTextNode(v.CourseFlags));
         }
         row.appendChild(flags);
+        row.appendChild(element('td', { class: 'course-referral' }, v.Referral));
         row.appendChild(element('td', { class: 'course-notes' }, [v.error, v.warning].filter(Boolean).join('; ')));
         tbody.appendChild(row);
       });
@@ -409,7 +426,7 @@ if (typeof document !== 'undefined') {
       var list = ordered(answer.visits, visits);
       var rules = courseRules(answer.separator);
       fillPatient(who);
-      var shown = fillSummary(answer.patient, visits.length, rules);
+      var shown = fillSummary(answer.patient, list, visits.length, rules);
       $('CourseSources').textContent = sourcesText(rules);
       var slopeLine = shown.slope === '' ? '' : '傾き ' + shown.slope + ' ml/分/1.73m²/年' + (shown.rapid ? '（' + rules['flag:5'] + '）' : '');
       fillTable(list);

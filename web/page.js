@@ -168,6 +168,22 @@ if (typeof document === 'undefined') {
         field.textContent = text;
         field.parentNode.hidden = text === '';
       });
+      // A line left empty says why in grey, as text (the engine's reason for its first result
+      // that has one): no urine test, no Cys-C, an arithmetic fault.
+      summary.querySelectorAll('dl > div').forEach(function (line) {
+        var fields = Array.prototype.map.call(line.querySelectorAll('[data-field]'), function (f) { return f.dataset.field; });
+        if (fields.some(function (name) { return reply[name] === undefined; })) return;
+        var empty = fields.every(function (name) { return reply[name] === ''; });
+        var reason = empty ? fields.map(function (name) { return reply['why:' + name]; }).filter(Boolean)[0] || '' : '';
+        var why = line.querySelector('.why');
+        if (!why) {
+          why = document.createElement('span');
+          why.className = 'why';
+          line.querySelector('dd').appendChild(why);
+        }
+        why.textContent = reason;
+        why.hidden = reason === '';
+      });
       if ('riskKey' in reply) {
         $('Guideline').setAttribute('data-risk', reply.riskKey);
         summary.setAttribute('data-risk', reply.riskKey);

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -188,7 +188,9 @@ TEST(Course, TheSlopesBitsAreTheSameOnEveryPlatform) {
         PatientCourse p;
         CourseOf(c.points, &p);
         ASSERT_TRUE(p.slope);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(*p.slope), c.bits) << *p.slope;
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &*p.slope, sizeof bits);  // (the page's libc++ has no std::bit_cast)
+        EXPECT_EQ(bits, c.bits) << *p.slope;
     }
     // A slope beyond the double range is none, and says so.
     PatientCourse overflow;

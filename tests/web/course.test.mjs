@@ -10,21 +10,23 @@ import { root } from './browser.mjs';
 import { engineNames, missing, startEngine } from './engines.mjs';
 
 // A man of 60, 170 cm, 65 kg (the worked example: Cr 0.9 gives eGFRcreat 67.2, Cys-C 0.8 gives
-// eGFRcys 94.6). His creatinine rises: a 30 % fall within 3 months at the second visit, a
-// confirmed 30 % decline at the third, 40 % by the last, and a slope far below -5 a year.
+// eGFRcys 94.6). His creatinine rises: a 30 % fall within 3 months at the second visit (a prompt
+// referral from there on), a 30 % decline confirmed at the third (92 days later), 40 % by the
+// last, and a slope far below -5 a year, which is a rapid decline once the visits span a year.
 const patient = ['60', '170', '65'];
 const typed = [['2024/1/10', '0.9', '0.8'], ['2024/3/1', '1.3', '1.1'], ['2024/6/1', '1.35', '']];
 // As Excel copies a block: a header row, tabs, CRLF; the last visit with its own age, undated.
 const pasted = '日付\tCr\tCys-C\t年齢\r\nR6.9.2\t1.5\t1.2\t\r\n2025-01-10\t1.6\t\t61\r\n2025/13/1\t1.6\t\t\r\n';
-// The table as the page shows it: 回, 日付, 日数, eGFRcreat, G, 初回から, eGFRcys, G, フラグ.
+// The table as the page shows it: 回, 日付, 日数, eGFRcreat, G, 初回から, eGFRcys, G, フラグ, 紹介.
+const referral = '紹介（3か月以内に30%以上低下）';
 const expected = [
-  ['1', '2024/1/10', '0', '67.2', 'G2', '0.0%', '94.6', 'G1', ''],
-  ['2', '2024/3/1', '51', '45.0', 'G3b', '-33.1%', '66.2', 'G2', '▼3か月以内に30%以上低下; 前回から20%超の変化; 確実な低下'],
-  ['3', '2024/6/1', '143', '43.1', 'G3b', '-35.8%', '', '', '▼確実な低下; 30%低下（確認済み）'],
-  ['4', 'R6.9.2', '236', '38.4', 'G3b', '-42.8%', '59.9', 'G3a', '▼確実な低下; 30%低下（確認済み）'],
-  ['5', '2025-01-10', '366', '35.7', 'G3b', '-47.0%', '', '', '▼確実な低下; 30%低下（確認済み）; 40%低下（確認済み）'],
+  ['1', '2024/1/10', '0', '67.2', 'G2', '0.0%', '94.6', 'G1', '', ''],
+  ['2', '2024/3/1', '51', '45.0', 'G3b', '-33.1%', '66.2', 'G2', '▼3か月以内に30%以上低下; 前回から20%超の変化; 確実な低下', referral],
+  ['3', '2024/6/1', '143', '43.1', 'G3b', '-35.8%', '', '', '▼確実な低下; 30%低下（確認済み）', referral],
+  ['4', 'R6.9.2', '236', '38.4', 'G3b', '-42.8%', '59.9', 'G3a', '▼確実な低下; 30%低下（確認済み）', referral],
+  ['5', '2025-01-10', '366', '35.7', 'G3b', '-47.0%', '', '', '▼確実な低下; 30%低下（確認済み）; 40%低下（確認済み）', referral],
   // Undated: its eGFRs (at 60 years, where the visit before was calculated at 61), no course.
-  ['6', '2025/13/1', '', '35.8', 'G3b', '', '', '', ''],
+  ['6', '2025/13/1', '', '35.8', 'G3b', '', '', '', '', ''],
 ];
 
 const setPatient = (tab) => tab.eval((values) => {
@@ -32,7 +34,7 @@ const setPatient = (tab) => tab.eval((values) => {
   document.getElementById('ComboBox_Sex').selectedIndex = 1;
 }, patient);
 const shownTable = (tab) => tab.eval(() => [...document.querySelectorAll('#CourseTable tbody tr')]
-  .map((row) => [...row.cells].slice(0, 9).map((cell) => cell.textContent)));
+  .map((row) => [...row.cells].slice(0, 10).map((cell) => cell.textContent)));
 const notes = (tab) => tab.eval(() => [...document.querySelectorAll('#CourseTable td.course-notes')].map((c) => c.textContent));
 const grid = (tab) => tab.eval(() => [...document.querySelectorAll('#CourseVisits tbody tr')]
   .map((row) => [...row.querySelectorAll('input')].map((box) => box.value)));
@@ -57,6 +59,7 @@ const chart = (tab) => tab.eval(() => {
 const summary = (tab) => tab.eval(() => ({
   slope: document.getElementById('CourseSlope').textContent,
   rapid: document.getElementById('CourseRapid').textContent,
+  referral: document.getElementById('CourseReferral').textContent,
   status: document.getElementById('CourseStatus').textContent,
 }));
 
@@ -118,8 +121,13 @@ for (const name of only ? [only] : engineNames) {
       assert.equal(await tab.eval(() => document.activeElement.id), 'CourseRun', 'Enter from the last box reaches 経過を計算');
       await tab.press('Enter');
       assert.deepEqual(await shownTable(tab), expected.slice(0, 3));
-      assert.deepEqual(await summary(tab), { slope: '-55.0 ml/分/1.73m²/年', rapid: 'あり（傾きが −5.0 より低下）',
-        status: '3 回の受診を計算しました。傾き -55.0 ml/分/1.73m²/年（急速な低下）。' });
+      // 143 days: a slope, but no rapid decline judged.
+      assert.deepEqual(await summary(tab), { slope: '-55.0 ml/分/1.73m²/年',
+        rapid: '判定できません（365日以上にわたる受診が必要です。いまは 143 日）', referral: `${referral}（2回目の受診から）`,
+        status: '3 回の受診を計算しました。傾き -55.0 ml/分/1.73m²/年。' });
+      const sources = await tab.eval(() => document.getElementById('CourseSources').textContent);
+      for (const rule of ['92日以内', '28日以上後', '3回以上、90日以上', '−5.0', '365日以上', `「${referral}」`])
+        assert.ok(sources.includes(rule), `the sources name ${rule}: ${sources}`);
 
       // The paste lands in the grid below the typed visits (the header row passed over).
       assert.equal(await pasteInto(tab, '#CoursePaste', pasted), true);
@@ -130,7 +138,7 @@ for (const name of only ? [only] : engineNames) {
       const rowNotes = await notes(tab);
       assert.match(rowNotes[5], /日付/, 'the unreadable date is named');
       assert.deepEqual(await summary(tab), { slope: '-25.2 ml/分/1.73m²/年', rapid: 'あり（傾きが −5.0 より低下）',
-        status: '6 回の受診を計算しました。傾き -25.2 ml/分/1.73m²/年（急速な低下）。注意のある受診が 1 回あります（表の「注意」）。' });
+        referral: `${referral}（2回目の受診から）`, status: '6 回の受診を計算しました。傾き -25.2 ml/分/1.73m²/年（急速な低下）。注意のある受診が 1 回あります（表の「注意」）。' });
       assert.deepEqual(await chart(tab), {
         label: 'eGFRの経過のグラフ：eGFRcreat 5 点、eGFRcys 3 点、フラグのある受診 2回目・3回目・4回目・5回目。傾き -25.2 ml/分/1.73m²/年（急速な低下）。値は下の表にあります。',
         bands: ['G1', 'G2', 'G3a', 'G3b', 'G4', 'G5'], creat: 5, cys: 3, flags: ['2', '3', '4', '5'], aligned: true,
@@ -155,7 +163,9 @@ for (const name of only ? [only] : engineNames) {
       await clickOn(tab, '#CourseRun');
       assert.deepEqual(await shownTable(tab), [expected[0]]);
       assert.deepEqual(await summary(tab), { slope: '—（3回以上、90日以上にわたる受診が必要です）',
-        rapid: '判定できません（傾きがありません）', status: '1 回の受診を計算しました。' });
+        rapid: '判定できません（傾きがありません）',
+        referral: '3か月以内に30%以上低下の受診はありません（紹介基準の表は、尿検査とともに上の「計算・判定実行」で判定します）',
+        status: '1 回の受診を計算しました。' });
       assert.deepEqual((await chart(tab)).flags, []);
       await tab.close();
     });

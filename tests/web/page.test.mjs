@@ -425,6 +425,43 @@ for (const name of only ? [only] : engineNames) {
       }
     });
 
+    // An empty line of the summary says why, in grey, as text a screen reader reads: the urine
+    // test the A category, CGA, risk and referral need, the Cys-C of an estimate, a fault.
+    const urine = '尿検査（尿アルブミン/Cr比、尿蛋白/Cr比か尿蛋白定性）が必要です';
+    const reasonCases = [
+      { name: 'no urine test', inputs: worked.inputs, reasons: { 'A区分・CGA': urine, 'リスク': urine, '紹介': urine } },
+      { name: 'no urine test, no Cys-C', inputs: [...worked.inputs.slice(0, 4), ''],
+        reasons: { eGFRcys: 'Cys-C が必要です', 'eGFR平均': 'Cys-C が必要です', 'A区分・CGA': urine, 'リスク': urine, '紹介': urine } },
+      { name: 'uACR given', inputs: worked.inputs, uacr: workedUacr.cell('uacr'), reasons: {} },
+      // The uncorrected eGFRcys of some 57,000 m² overflows: the guideline's lines are empty.
+      { name: 'an arithmetic fault', inputs: ['0', '1e6', '1e6', '', '1e-300'], uacr: workedUacr.cell('uacr'), fault: true,
+        reasons: Object.fromEntries(['eGFR平均', 'A区分・CGA', 'リスク', '紹介'].map((line) => [line, '演算エラーのため計算できませんでした'])) },
+    ];
+    const reasons = (tab) => tab.eval(() => {
+      const shown = {};
+      for (const line of document.querySelectorAll('#Summary dl > div')) {
+        const why = line.querySelector('.why');
+        if (!why || why.hidden) continue;
+        shown[line.querySelector('dt').textContent] = why.textContent;
+        if (getComputedStyle(why).color !== 'rgb(89, 89, 89)' || !line.querySelector('dd').textContent.includes(why.textContent) ||
+          why.closest('[aria-hidden="true"]') || why.getBoundingClientRect().height === 0) shown.unseen = why.textContent;
+      }
+      return shown;
+    });
+    test('an empty line of the summary says why, in grey', async () => {
+      const tab = await engine.open();
+      for (const { name: caseName, inputs, uacr = '', fault, reasons: expected } of reasonCases) {
+        await fill(tab, inputs, 1);
+        await setUacr(tab, uacr);
+        await tab.click('#Button_Hantei');
+        if (fault) await tab.eval(() => document.getElementById('FaultDialog').close());
+        assert.deepEqual(await reasons(tab), expected, caseName);
+      }
+      await tab.click('#Button_Clear');
+      assert.deepEqual(await reasons(tab), {}, 'Clear empties the reasons with the lines');
+      await tab.close();
+    });
+
     // The notes under each input are the batch tool's warning cell for the same row: one owner.
     const noteCases = [
       { name: 'full-width Cr', set: { Edit_Cr: '０．９' }, notes: { Edit_Cr: /全角/ } },

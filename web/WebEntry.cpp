@@ -179,8 +179,8 @@ constexpr std::array<MissingInput, 7> kMissingInputs = {{
     {"Cr", [](const A& a, const G&) { return a.FFlCr; }, [](A& a, G&) { a.FFlCr = true; a.FCr = 1; }},
     {"Cys-C", [](const A& a, const G&) { return a.FFlCysC; }, [](A& a, G&) { a.FFlCysC = true; a.FCysC = 1; }},
     {"尿検査（尿アルブミン/Cr比、尿蛋白/Cr比か尿蛋白定性）",
-     [](const A&, const G& g) { return g.FFlUACR || g.FFlUPCR || g.FFlDipstick; },
-     [](A&, G& g) { g.FFlUPCR = true; g.FUPCR = 0.1; }},
+     [](const A&, const G& g) { return g.inputs.uacr.ok || g.inputs.upcr.ok || g.inputs.dipstick.has_value(); },
+     [](A&, G& g) { g.inputs.upcr = {0.1, true}; }},
 }};
 
 // The results a reason may be given for: the reply's name and whether it is shown.
@@ -232,7 +232,8 @@ std::string WhyEmpty(const A& a, const G& g, const ShownResult& result) {
                 missing[i]->give(tried, triedGuideline);
         return !Faults([&] {
                    tovalix::Calc_All(tried);
-                   tovalix::Calc_Guideline(tried, triedGuideline);
+                   const tovalix::GuidelineInputs inputs = triedGuideline.inputs;
+                   tovalix::CalculateGuideline(tried, inputs, triedGuideline);
                }) &&
                result.shown(tried, triedGuideline);
     };

@@ -202,7 +202,7 @@ if (typeof document !== 'undefined') {
         .map(function (item) { return item.days; });
       return days.length > 0 ? Math.max.apply(null, days) - Math.min.apply(null, days) : 0;
     }
-    function fillSummary(patient, list, visitCount, rules) {
+    function fillSummary(patient, shownVisits, visitCount, rules) {
       var list = $('CourseSummary');
       list.textContent = '';
       if (!patient) {
@@ -210,7 +210,7 @@ if (typeof document !== 'undefined') {
         return { slope: '', rapid: null };
       }
       var summary = patient.text;
-      var span = creatinineSpan(list);
+      var span = creatinineSpan(shownVisits);
       // Judged only from a slope over long enough a span (the batch library's rule).
       var rapid = patient.value.slope === null || span < Number(rules.rapidSpanDays) ? null : patient.value.rapidDecline;
       definition(list, '受診', summary.visits + ' 回（' + summary.first_date + ' ～ ' + summary.last_date +
@@ -229,7 +229,7 @@ if (typeof document !== 'undefined') {
       var visitFlags = patient.value.visitFlags;
       definition(list, '経過中のフラグ', visitFlags.length > 0 ? visitFlags.join('、') : 'なし', 'CourseFlagsAll');
       // The referral the course calls for: the last visit's, from the fall within 3 months on.
-      var referred = list.filter(function (item) { return item.record.Referral === rules.referral; });
+      var referred = shownVisits.filter(function (item) { return item.record.Referral === rules.referral; });
       definition(list, '紹介', referred.length > 0
         ? rules.referral + '（' + referred[0].n + '回目の受診から）'
         : rules['flag:0'] + 'の受診はありません（紹介基準の表は、尿検査とともに上の「計算・判定実行」で判定します）', 'CourseReferral');

@@ -58,8 +58,10 @@ TMainForm::TMainForm(ErrorReporter reportError, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TMainForm>()),
       reportError_(std::move(reportError)) {
     MapDesignFonts();
-    ui_->setupUi(this);
-    FontsFromDesign(*this);
+    {
+        const DesignFontsAsBuilt designFonts;
+        ui_->setupUi(this);
+    }
     resize(kClientWidth, kClientHeight + menuBar()->heightForWidth(kClientWidth));
 
     view_ = std::make_unique<WidgetAssessmentView>(*ui_->ClientArea, *ui_->ComboBox_Sex);

@@ -22,7 +22,14 @@ public:
     void ShowException(const std::exception& error) const;
 
 private:
+    class FirstPaintWatcher;
+
+    // Decodes the icon and hands it to the window system, the first time only.
+    void SetIcon();
+
     QString title_;
+    FirstPaintWatcher* iconWatcher_ = nullptr;  // a child of this object
+    bool iconSet_ = false;
 };
 
 }  // namespace tovalix

@@ -1,5 +1,6 @@
-// Entry point: the main window (it makes the About dialog when first asked), the message loop.
-// The engine sets up its own floating-point setting whenever it reads or calculates.
+// Entry point: the two windows, the message loop. The engine sets up its own floating-point
+// setting whenever it reads or calculates.
+#include "About.h"
 #include "Application.h"
 #include "MainFormUnit.h"
 #include "RuntimeDirectory.h"
@@ -12,6 +13,9 @@ int main(int argc, char* argv[]) {
     try {
         tovalix::TMainForm mainForm(
             [&application](const std::exception& error) { application.ShowException(error); });
+        // Hidden until Help > About; made here, after the main window, as the design has it.
+        tovalix::TAboutBox aboutBox(&mainForm);
+        mainForm.SetAboutBox(aboutBox);
         mainForm.show();
         application.exec();
     } catch (const std::exception& error) {

@@ -16,8 +16,10 @@ namespace tovalix {
 TAboutBox::TAboutBox(QWidget* mainWindow)
     : QDialog(mainWindow), ui_(std::make_unique<Ui::TAboutBox>()) {
     MapDesignFonts();
-    ui_->setupUi(this);
-    FontsFromDesign(*this);
+    {
+        const DesignFontsAsBuilt designFonts;
+        ui_->setupUi(this);
+    }
     // The design's number is a placeholder; the build's own is the one to show.
     ui_->Version->setText(QStringLiteral("Version " TOVALIX_VERSION));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -1,17 +1,40 @@
 // Font substitution for the design face, and the designs' fonts.
 #include "DesignFonts.h"
 
+#include <QCoreApplication>
+#include <QDynamicPropertyChangeEvent>
 #include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
-#include <QList>
 #include <QRegularExpression>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
 namespace tovalix {
+
+namespace {
+
+constexpr char kDesignFontProperty[] = "designFont";
+
+// The widget's design font sheet, as a font where it says nothing else, else as the sheet.
+void ApplyDesignFont(QWidget& widget) {
+    static const QRegularExpression fontOnly(QStringLiteral(R"re(^font: (\d+)px "([^"]+)";$)re"));
+    const QString sheet = widget.property(kDesignFontProperty).toString();
+    if (sheet.isEmpty())
+        return;
+    const QRegularExpressionMatch match = fontOnly.match(sheet);
+    if (!match.hasMatch()) {
+        // A design that says more than a font needs the sheet itself.
+        widget.setStyleSheet(sheet);
+        return;
+    }
+    QFont font(match.captured(2));
+    font.setPixelSize(match.captured(1).toInt());
+    widget.setFont(font);
+}
+
+}  // namespace
 
 void MapDesignFonts() {
     // Full-width glyphs one em wide and half-width glyphs half an em, as the design face has.
@@ -20,24 +43,25 @@ void MapDesignFonts() {
         QFont::insertSubstitution(designFace, QStringLiteral("IPAGothic"));
 }
 
-void FontsFromDesign(QWidget& root) {
-    static const QRegularExpression fontOnly(QStringLiteral(R"re(^font: (\d+)px "([^"]+)";$)re"));
-    QList<QWidget*> widgets = root.findChildren<QWidget*>();
-    widgets.prepend(&root);
-    for (QWidget* widget : widgets) {
-        const QString sheet = widget->property("designFont").toString();
-        if (sheet.isEmpty())
-            continue;
-        const QRegularExpressionMatch match = fontOnly.match(sheet);
-        if (!match.hasMatch()) {
-            // A design that says more than a font needs the sheet itself.
-            widget->setStyleSheet(sheet);
-            continue;
-        }
-        QFont font(match.captured(2));
-        font.setPixelSize(match.captured(1).toInt());
-        widget->setFont(font);
+// Sees every event the application delivers while setupUi runs; the property's change event is
+// sent as the property is set.
+class DesignFontsAsBuilt::Watcher final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::DynamicPropertyChange && watched->isWidgetType() &&
+            static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
+                kDesignFontProperty)
+            ApplyDesignFont(*static_cast<QWidget*>(watched));
+        return false;
     }
+};
+
+DesignFontsAsBuilt::DesignFontsAsBuilt() : watcher_(std::make_unique<Watcher>()) {
+    QCoreApplication::instance()->installEventFilter(watcher_.get());
+}
+
+DesignFontsAsBuilt::~DesignFontsAsBuilt() {
+    QCoreApplication::instance()->removeEventFilter(watcher_.get());
 }
 
 void PassFontToPopups(QObject& watched, const QEvent& event) {

@@ -58,8 +58,10 @@ TMainForm::TMainForm(ErrorReporter reportError, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TMainForm>()),
       reportError_(std::move(reportError)) {
     MapDesignFonts();
-    ui_->setupUi(this);
-    FontsFromDesign(*this);
+    {
+        const DesignFontsAsBuilt designFonts;
+        ui_->setupUi(this);
+    }
     resize(kClientWidth, kClientHeight + menuBar()->heightForWidth(kClientWidth));
 
     view_ = std::make_unique<WidgetAssessmentView>(*ui_->ClientArea, *ui_->ComboBox_Sex);
@@ -106,8 +108,8 @@ void TMainForm::Button_ClearClick() { Clear(assessment_, *view_); }
 void TMainForm::Exit1Click() { close(); }
 
 void TMainForm::About1Click() {
-    // Made when first asked for, not with the window, which then comes up sooner; it belongs to
-    // this window from then on.
+    // The program attaches the dialog it makes at start-up (app/main.cpp); a window without one
+    // makes its own when first asked, which belongs to this window from then on.
     if (aboutBox_ == nullptr)
         aboutBox_ = new TAboutBox(this);
     aboutBox_->exec();

@@ -246,9 +246,9 @@ void CalcEGFR4(TRenalAssessment& a, const Powers& powers = {}) {
 // Every power of a press worked out together before the calculations that use them, with the
 // deferred operations: the same operations on the same operands as PowersOnTheSpot<Deferred>,
 // so the same bits, and no fault that the five calculations would not meet. The x87's fyl2x and
-// f2xm1 are long, and the unit overlaps them only where nothing between two of them waits for a
-// result: all the logarithms first, then all the exponentials, and nothing else in between.
-// Each power is worked out only when its calculation will run, as that calculation decides.
+// f2xm1 are long microcoded instructions, which the unit overlaps better when all the logarithms
+// come first and then all the exponentials, with nothing in between (ArithmeticX87.h). Each
+// power is worked out only when its calculation will run, as that calculation decides.
 struct PowersInAdvance {
     InputPowers powers;
 

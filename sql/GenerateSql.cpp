@@ -18,12 +18,12 @@ using tovalix::sql::kResultColumns;
 using tovalix::sql::kRequiredInputArguments;
 using tovalix::table::AddedKind;
 
-// The planner's price of one call, in units of cpu_operator_cost (0.0025, the price of one
-// simple operator such as an addition). A call takes 2 to 3 µs on the 15-core VM where an
-// operator takes 2 to 3 ns (bench/sql_postgres_bench.sh measures both): about a thousand.
-// The price makes the planner run a large table's calls in parallel workers below the Gather
-// rather than in the leader.
-constexpr int kCallCost = 1000;
+// The planner's price of one call, in units of cpu_operator_cost (the price of one simple
+// operator such as an addition of integers). bench/sql_postgres_bench.sh measures both: on the
+// 15-core VM a call took 1.6 µs with the six inputs and 1.9 µs with the guideline's too, an
+// addition 3.6 ns, so a call costs 440 to 540 operators. With that price the planner runs the
+// calls of a query over a large table in its parallel workers, below the Gather.
+constexpr int kCallCost = 500;
 
 std::string Quoted(std::string_view name) {
     std::string out = "\"";

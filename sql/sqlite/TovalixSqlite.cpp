@@ -47,32 +47,33 @@ struct Registration {
 };
 
 // A value of SQLite's as the row function reads it: a BLOB's bytes as a text, as a CSV cell's.
-SqlValue ValueOf(sqlite3_value* value) {
-    SqlValue out;
+// False when SQLite could not give a text's bytes (out of memory).
+bool ValueOf(sqlite3_value* value, SqlValue& out) {
+    out = SqlValue{};
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
         out.kind = ValueKind::Integer;
         out.integer = sqlite3_value_int64(value);
-        break;
+        return true;
     case SQLITE_FLOAT:
         out.kind = ValueKind::Double;
         out.real = sqlite3_value_double(value);
-        break;
+        return true;
     case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         out.kind = ValueKind::Text;
         out.text = std::string_view(text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(value)));
-        break;
+        return text != nullptr;
     }
     case SQLITE_BLOB: {
         const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        const int size = sqlite3_value_bytes(value);
         out.kind = ValueKind::Text;
-        out.text = std::string_view(bytes != nullptr ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(value)));
-        break;
+        out.text = std::string_view(bytes != nullptr ? bytes : "", static_cast<std::size_t>(size));
+        return bytes != nullptr || size == 0;
     }
-    default: break;  // NULL
+    default: return true;  // NULL
     }
-    return out;
 }
 
 void ResultError(sqlite3_context* context, const Function& function, std::string_view message) {
@@ -130,10 +131,13 @@ void Call(sqlite3_context* context, int argc, sqlite3_value** argv) noexcept {
     }
 
     SqlCall call;
-    if (function.equations)
-        call.equations = ValueOf(argv[0]);
-    for (int i = 0; i < inputs; ++i)
-        call.inputs[static_cast<std::size_t>(i)] = ValueOf(argv[leading + i]);
+    bool read = !function.equations || ValueOf(argv[0], call.equations);
+    for (int i = 0; read && i < inputs; ++i)
+        read = ValueOf(argv[leading + i], call.inputs[static_cast<std::size_t>(i)]);
+    if (!read) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
 
     SqlAssessor& assessor = *registration->assessor;
     CallError error = assessor.Assess(call);
@@ -193,8 +197,13 @@ extern "C" __attribute__((visibility("default"))) int sqlite3_tovalix_init(sqlit
         if (registration == nullptr)
             return SQLITE_NOMEM;
         // Every argument count is this function's: Call checks the count itself.
+        int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+#ifdef SQLITE_RESULT_SUBTYPE
+        if (function.output == Output::Json)
+            flags |= SQLITE_RESULT_SUBTYPE;  // SQLite 3.45 and later: it sets the JSON subtype
+#endif
         const int result = sqlite3_create_function_v2(
-            db, function.name, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, registration,
+            db, function.name, -1, flags, registration,
             [](sqlite3_context* context, int argc, sqlite3_value** argv) { Call(context, argc, argv); },
             nullptr, nullptr, Drop);
         if (result != SQLITE_OK) {

@@ -126,6 +126,15 @@ for n, cells in expected.items():
             if mismatched <= 10:
                 failures.append(f"assess_values: row {n} {column}: text {want!r}, value {have!r}")
 print(f"assess_values: {len(expected)} rows, {mismatched} cells not the texts' values")
+# Both functions in one query, with the same arguments in the same row: each gets its own row.
+both = query_cells(f"SELECT s.n, ({named_call('assess')}).\"eGFR3\", ({named_call('assess_values')}).\"eGFR3\", "
+                   f"({named_call('assess')}).\"GCategory3\" FROM s ORDER BY s.n", setup="SET extra_float_digits = 3;")
+column = added.index("eGFR3")
+for n, (text, value, category) in both.items():
+    if text != (expected[n][column] or None) or (value is None) != (text is None) or \
+            category != (expected[n][added.index("GCategory3")] or None):
+        failures.append(f"assess and assess_values in one query: row {n}: {text!r}, {value!r}, {category!r}")
+        break
 if number_columns != {"eGFR1", "BSA", "eGFR2", "eGFRNet2", "eGFR3", "eGFRNet3", "eGFR4", "eGFRNet4", "eGFR5", "eGFRNet5"}:
     failures.append(f"assess_values: double precision fields {sorted(number_columns)}")
 

@@ -4,7 +4,9 @@
 -- those of docs/equations.md; the sex spellings those tovalix-batch reads. What it leaves out, as
 -- bench/r_datatable_job.R does: the guideline columns, the notes, the checks of the cells, and
 -- the engine's extended precision and rounding (doubles here, and round() of the double as
--- numeric, so a result on a boundary may differ in its last digit or its stage).
+-- numeric at 15 significant digits, so a result on a boundary may differ in its last digit or
+-- its stage). OFFSET 0 keeps each subquery a step of its own: without it PostgreSQL folds them
+-- into one and computes an estimate again for each place that names it (3.4 times the time).
 SELECT id,
     round(e1::numeric, 1)::text AS "eGFR1",
     CASE WHEN e1 >= 90 THEN '1期' WHEN e1 >= 60 THEN '2期' WHEN e1 >= 30 THEN '3期'
@@ -33,5 +35,7 @@ FROM (
             s IN ('2', '女性', '女', 'f', 'female') AS female,
             cr::float8 AS cr, cysc::float8 AS cysc
         FROM (SELECT l.*, lower(trim(l.sex)) AS s FROM labs l) AS spelled
+        OFFSET 0
     ) AS inputs
+    OFFSET 0
 ) AS estimates

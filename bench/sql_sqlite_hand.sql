@@ -1,6 +1,8 @@
 -- The yardstick of bench/sql_sqlite_bench.py: bench/sql_postgres_hand.sql in SQLite's SQL (its
 -- math functions, printf for the texts), for a table labs(id, age, sex, height, weight, cr,
--- cysc) of INTEGER, TEXT and REAL values. What it leaves out is what that one leaves out.
+-- cysc) of INTEGER, TEXT and REAL values. What it leaves out is what that one leaves out. LIMIT
+-- -1 keeps each subquery a step of its own, as OFFSET 0 does there (SQLite would otherwise fold
+-- them into one and compute an estimate again for each place that names it).
 SELECT id,
     CASE WHEN e1 IS NOT NULL THEN printf('%.1f', e1) END AS eGFR1,
     CASE WHEN e1 >= 90 THEN '1期' WHEN e1 >= 60 THEN '2期' WHEN e1 >= 30 THEN '3期'
@@ -28,5 +30,7 @@ FROM (
             s IN ('2', '女性', '女', 'f', 'female') AS female,
             cr, cysc
         FROM (SELECT l.*, lower(trim(l.sex)) AS s FROM labs l)
+        LIMIT -1
     )
+    LIMIT -1
 )

@@ -50,7 +50,7 @@ pg_start() {
   local pg_config=$1 options setting
   shift
   pg_bin=$("$pg_config" --bindir)
-  pg_user=tovalix
+  pg_user=analyst  # not "tovalix": its "$user" schema would be the extension's
   pg_work=$(mktemp -d /tmp/tovalix-pg.XXXXXX)
   chmod 700 "$pg_work"
   if [ "$(id -u)" -eq 0 ]; then

@@ -10,6 +10,7 @@ import json
 import math
 import os
 import random
+import re
 import struct
 import subprocess
 import sys
@@ -213,6 +214,35 @@ load("s_comma", commas, ", ".join(f"{name} text" for name in INPUTS))
 check("texts, decimal comma", comma_added, comma_expected,
       query_cells(f"SELECT s.n, r.* FROM s_comma s CROSS JOIN LATERAL "
                   f"{named_call('assess', extra=', decimal_separator => $$,$$')} r ORDER BY s.n"))
+
+# The OMOP query of docs/sql.md, as written there, over a measurement and a person table made
+# from the texts table's rows with a whole age, a sex of M or F and a creatinine that is a number.
+with open(os.path.join(REPO, "docs", "sql.md"), encoding="utf-8") as f:
+    docs = f.read()
+omop_query = re.search(r"\n    (CREATE TABLE egfr AS\n.*?;)\n", docs, re.S).group(1).replace("\n    ", "\n")
+psql("""
+CREATE TABLE person (person_id integer, gender_concept_id integer, year_of_birth integer, month_of_birth integer,
+                     day_of_birth integer);
+CREATE TABLE measurement (measurement_id integer, person_id integer, measurement_concept_id integer,
+                          measurement_date date, value_as_number numeric, unit_concept_id integer);
+INSERT INTO person SELECT n, CASE WHEN lower(sex) IN ('m', '1', 'male') THEN 8507 ELSE 8532 END, 2020 - age::integer,
+                          CASE WHEN n % 3 = 0 THEN NULL ELSE 1 END, 1
+    FROM s WHERE age ~ '^[0-9]{1,3}$' AND lower(sex) IN ('m', '1', 'male', 'f', '2', 'female') AND t.as_numeric(cr) IS NOT NULL;
+INSERT INTO measurement SELECT n, n, CASE WHEN n % 17 = 0 THEN 3020564 ELSE 3016723 END, date '2020-06-01',
+                               t.as_numeric(s.cr), CASE WHEN n % 13 = 0 THEN 8749 ELSE 8840 END
+    FROM s JOIN person p ON p.person_id = s.n;
+""" + omop_query)
+omop_rows = []
+for record in csv.reader(io.StringIO(psql(
+        "COPY (SELECT m.measurement_id, extract(year FROM age(m.measurement_date, "
+        "make_date(p.year_of_birth, coalesce(p.month_of_birth, 7), 1)))::integer, "
+        "CASE p.gender_concept_id WHEN 8507 THEN 'M' ELSE 'F' END, m.value_as_number FROM measurement m "
+        "JOIN person p USING (person_id) WHERE m.measurement_concept_id = 3016723 AND m.unit_concept_id = 8840) "
+        "TO STDOUT WITH (FORMAT csv);").stdout.decode())):
+    omop_rows.append({**{name: "" for name in INPUTS}, "n": record[0], "age": record[1], "sex": record[2], "cr": record[3]})
+omop_added, omop_expected = sql_cases.run_batch(BATCH, omop_rows)
+check("the OMOP query of docs/sql.md", omop_added, omop_expected,
+      query_cells(f"SELECT measurement_id, {', '.join(chr(34) + name + chr(34) for name in omop_added)} FROM egfr"))
 
 # Values of any other type are their texts: a boolean is "true" to the engine, so an unreadable
 # age; an array, a date. None of them is an SQL error.

@@ -22,6 +22,10 @@ namespace {
 // The line every row is assessed as; its prefix is taken off `error` again.
 constexpr std::uint64_t kLine = 1;
 
+// A row whose cells are longer than this in all is not kept for the next call, and their room is
+// given back: a huge text is assessed each time rather than held by the connection.
+constexpr std::size_t kKeptCellBytes = 64 * 1024;
+
 // What a non-finite number stands for: texts the engine reads no number from (its reader takes
 // digits only), as PostgreSQL and JavaScript write these values.
 std::string_view NonFiniteText(double value) {
@@ -194,7 +198,7 @@ void SqlAssessor::Run(const SqlCall& call) {
         WriteCell(value, separator, cells_[argument.input]);
     }
 
-    if (assessed_ && separator == assessedSeparator_ && selection == assessedSelection_ &&
+    if (assessed_ && keptCells_ && separator == assessedSeparator_ && selection == assessedSelection_ &&
         cells_ == assessedCells_)
         return;  // the row current_ holds
     assessed_ = false;
@@ -211,6 +215,18 @@ void SqlAssessor::Run(const SqlCall& call) {
     assessedSeparator_ = separator;
     assessedSelection_ = selection;
     assessed_ = true;
+    std::size_t size = 0;
+    for (const std::string& cell : assessedCells_)
+        size += cell.size();
+    if (size > kKeptCellBytes) {
+        keptCells_ = false;
+        for (std::array<std::string, table::kInputColumns.size()>* cells : {&cells_, &assessedCells_})
+            for (std::string& cell : *cells)
+                if (cell.capacity() > kKeptCellBytes)
+                    std::string().swap(cell);
+    } else {
+        keptCells_ = true;
+    }
 }
 
 CallError SqlAssessor::Assess(const SqlCall& call) noexcept {

@@ -157,6 +157,7 @@ private:
     char32_t assessedSeparator_ = 0;
     EquationSelection assessedSelection_;
     bool assessed_ = false;
+    bool keptCells_ = false;  // assessedCells_ are the row's (not given back for their size)
     std::string json_;
     char messageBuffer_[512] = {};
     std::string_view message_;

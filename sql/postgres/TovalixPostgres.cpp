@@ -109,6 +109,8 @@ Reader ReaderOf(Oid type) {
 // base type, any other type by its output function) and the row type, which must be the one
 // this library makes.
 CallSite* CallSiteOf(FunctionCallInfo fcinfo, bool values) {
+    if (fcinfo->flinfo == nullptr)
+        ereport(ERROR, (errcode(ERRCODE_FEATURE_NOT_SUPPORTED), errmsg("tovalix: the functions are called from SQL only")));
     if (fcinfo->flinfo->fn_extra != nullptr)
         return static_cast<CallSite*>(fcinfo->flinfo->fn_extra);
     if (PG_NARGS() != kArguments)
@@ -352,9 +354,20 @@ void Append(std::size_t& at, const void* data, std::size_t size) {
     at += size;
 }
 
+// Arguments longer than this in all are not kept: a call with a huge text is assessed each time
+// rather than held in the backend's memory.
+constexpr std::size_t kKeptArgumentBytes = 64 * 1024;
+
 // Keeps the call's arguments and its row for the next call.
 void RememberCall(FunctionCallInfo fcinfo, const CallSite* site, bool values, Datum row) {
     lastArguments.valid = false;
+    lastRow.context = nullptr;
+    std::size_t total = 0;
+    for (int i = 0; i < kArguments; ++i)
+        if (!PG_ARGISNULL(i))
+            total += 1 + sizeof(std::size_t) + ArgumentBytes(fcinfo, site, i).size();
+    if (total > kKeptArgumentBytes)
+        return;
     std::size_t at = 0;
     for (int i = 0; i < kArguments; ++i) {
         const char tag = PG_ARGISNULL(i) ? 0 : static_cast<char>(1 + static_cast<int>(site->arguments[i].reader));
@@ -377,8 +390,8 @@ void RememberCall(FunctionCallInfo fcinfo, const CallSite* site, bool values, Da
         MemoryContextRegisterResetCallback(CurrentMemoryContext, callback);
         lastRow.watched = CurrentMemoryContext;
     }
-    lastRow.context = CurrentMemoryContext;
     lastRow.row = row;
+    lastRow.context = CurrentMemoryContext;
 }
 
 // Both functions: the same reading and row, the fields as texts or (Number columns) as values.

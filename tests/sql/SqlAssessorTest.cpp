@@ -143,6 +143,18 @@ TEST(SqlAssessor, EachCallGetsItsOwnRow) {
     a.decimalSeparator = Text(",");
     ASSERT_EQ(assessor.Assess(a), CallError::None);
     EXPECT_EQ(assessor.Text(AddedColumnNamed("eGFR3")), "46,6");
+    // A huge text is not kept (its room is given back), and is assessed again each time.
+    const std::string huge(200000, '9');
+    SqlCall big = Example();
+    big.inputs[ArgumentOf("cr")] = Text(huge);
+    ASSERT_EQ(assessor.Assess(big), CallError::None);
+    const std::string hugeWarning(assessor.Text(AddedColumnNamed("warning")));
+    EXPECT_NE(hugeWarning.find("Cr「999"), std::string::npos) << hugeWarning;
+    EXPECT_LT(hugeWarning.size(), 1000u);
+    ASSERT_EQ(assessor.Assess(big), CallError::None);
+    EXPECT_EQ(assessor.Text(AddedColumnNamed("warning")), hugeWarning);
+    ASSERT_EQ(assessor.Assess(b), CallError::None);
+    EXPECT_NE(assessor.Text(AddedColumnNamed("eGFR3")), first);
     // A failed call leaves no row behind.
     a.decimalSeparator = Text("..");
     ASSERT_EQ(assessor.Assess(a), CallError::InvalidArgument);

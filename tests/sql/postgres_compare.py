@@ -252,6 +252,13 @@ for note in ["年齢「t」は数値として読めません", "身長「{1,2}�
     if note not in odd:
         failures.append(f"other types: {note!r} not in {odd!r}")
 
+# A huge text (kept neither by the backend's row function nor by the call's cache) is a cell
+# like another, in each of the calls (assess(...)).* makes.
+huge = psql("COPY (SELECT DISTINCT (tovalix.assess(75, 'F', cr => repeat('9', 1000000) || (g % 1)::text)).warning "
+            "FROM generate_series(1, 4) g) TO STDOUT;").stdout.decode().strip()
+if not (huge.startswith("Cr「999") and huge.endswith("は数値として読めません") and "\n" not in huge):
+    failures.append(f"a huge text: {huge[:200]!r}")
+
 # Wrong calls: SQL errors with their SQLSTATE, and the backend goes on.
 for call, message in [
     ("tovalix.assess(75, 'F', decimal_separator => ',,')", 'decimal_separator must be one character, not ",,"'),

@@ -62,8 +62,11 @@ constexpr int kArguments = static_cast<int>(kInputArguments.size) + 2;
 constexpr int kEquationsArgument = static_cast<int>(kInputArguments.size);
 constexpr int kSeparatorArgument = kEquationsArgument + 1;
 
-// How an argument of a call site's type is read.
-enum class Reader : std::uint8_t { Unknown, Int2, Int4, Int8, Float4, Float8, Numeric, Varlena, CString, Output };
+// How an argument of a call site's type is read. Other texts (citext, name, an enum's labels)
+// are read by their output functions; a boolean is "true" or "false", as its cast to text. A
+// type whose text depends on the session's settings (dates, money) or is no cell at all
+// (arrays, records) is refused, so that a result depends on nothing but the arguments.
+enum class Reader : std::uint8_t { Unknown, Int2, Int4, Int8, Float4, Float8, Numeric, Varlena, CString, Output, Boolean, Refused };
 
 struct ArgumentReader {
     Reader reader;
@@ -101,8 +104,13 @@ Reader ReaderOf(Oid type) {
     case BPCHAROID: return Reader::Varlena;
     case UNKNOWNOID:
     case CSTRINGOID: return Reader::CString;
-    default: return Reader::Output;
+    case BOOLOID: return Reader::Boolean;
+    default: break;
     }
+    char category = 0;
+    bool preferred = false;
+    get_type_category_preferred(type, &category, &preferred);
+    return category == TYPCATEGORY_STRING || category == TYPCATEGORY_ENUM ? Reader::Output : Reader::Refused;
 }
 
 // The call site's cache, made on its first call: the arguments' types (a domain is read as its
@@ -177,6 +185,16 @@ SqlValue ReadArgument(FunctionCallInfo fcinfo, CallSite* site, int i, bool conve
     case Reader::Unknown:
         ereport(ERROR, (errcode(ERRCODE_INDETERMINATE_DATATYPE),
                         errmsg("tovalix: the type of argument %d cannot be determined", i + 1)));
+        break;
+    case Reader::Refused:
+        ereport(ERROR, (errcode(ERRCODE_DATATYPE_MISMATCH),
+                        errmsg("tovalix: argument %d is of type %s; give a number or a text", i + 1,
+                               format_type_be(get_fn_expr_argtype(fcinfo->flinfo, i))),
+                        errhint("Cast it to text if its text is what is meant.")));
+        break;
+    case Reader::Boolean:
+        value.kind = ValueKind::Text;
+        value.text = DatumGetBool(datum) ? "true" : "false";
         break;
     case Reader::Int2:
         value.kind = ValueKind::Integer;

@@ -244,13 +244,17 @@ omop_added, omop_expected = sql_cases.run_batch(BATCH, omop_rows)
 check("the OMOP query of docs/sql.md", omop_added, omop_expected,
       query_cells(f"SELECT measurement_id, {', '.join(chr(34) + name + chr(34) for name in omop_added)} FROM egfr"))
 
-# Values of any other type are their texts: a boolean is "true" to the engine, so an unreadable
-# age; an array, a date. None of them is an SQL error.
-odd = psql("COPY (SELECT r.warning FROM tovalix.assess(true, 'F', ARRAY[1,2], date '2027-01-04', "
-           "'0.9'::varchar) r) TO STDOUT;").stdout.decode().strip()
-for note in ["年齢「t」は数値として読めません", "身長「{1,2}」は数値として読めません", "体重「2027-01-04」は数値として読めません"]:
-    if note not in odd:
-        failures.append(f"other types: {note!r} not in {odd!r}")
+# Other texts are read as texts (an enum, citext-like domains), a boolean as "true" or "false";
+# types whose text is no cell or depends on the session's settings are refused.
+psql("CREATE TYPE sex_code AS ENUM ('M', 'F'); CREATE DOMAIN weight_kg AS numeric CHECK (VALUE > 0);")
+odd = psql("COPY (SELECT r.\"eGFR1\", r.\"eGFR3\", r.warning FROM tovalix.assess(75, 'F'::sex_code, cr => 0.9::numeric(4,2), "
+           "weight => 50.0::weight_kg, height => 'x'::name, hematuria => true) r) TO STDOUT;").stdout.decode().strip().split("\t")
+if odd[:2] != ["42.6", "46.6"] or "身長「x」は数値として読めません" not in odd[2] or "血尿「true」を読めません" not in odd[2]:
+    failures.append(f"other types: {odd!r}")
+for argument in ["ARRAY[1,2]", "date '2027-01-04'", "'1'::money", "ROW(1, 2)", "'{}'::jsonb"]:
+    done = psql(f"\\set VERBOSITY verbose\nSELECT * FROM tovalix.assess({argument}, 'F');", check=False)
+    if done.returncode == 0 or "42804" not in done.stderr.decode() or "give a number or a text" not in done.stderr.decode():
+        failures.append(f"argument {argument}: expected SQLSTATE 42804, got {done.stderr.decode()!r}")
 
 # A huge text (kept neither by the backend's row function nor by the call's cache) is a cell
 # like another, in each of the calls (assess(...)).* makes.

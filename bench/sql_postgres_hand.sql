@@ -6,7 +6,7 @@
 -- the engine's extended precision and rounding (doubles here, and round() of the double as
 -- numeric at 15 significant digits, so a result on a boundary may differ in its last digit or
 -- its stage). OFFSET 0 keeps each subquery a step of its own: without it PostgreSQL folds them
--- into one and computes an estimate again for each place that names it (3.4 times the time).
+-- into one and computes an estimate again for each place that names it (3.5 times the time).
 SELECT id,
     round(e1::numeric, 1)::text AS "eGFR1",
     CASE WHEN e1 >= 90 THEN '1期' WHEN e1 >= 60 THEN '2期' WHEN e1 >= 30 THEN '3期'

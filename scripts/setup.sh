@@ -9,6 +9,7 @@
 #   setup.sh windows    the MinGW-w64 cross compiler, wine and what the window tests under it need
 #   setup.sh analysts   Python (pybind11, numpy, pandas, Dask) and R (cpp11, testthat) for the packages
 #   setup.sh bench      R with data.table, for bench/batch_vs_r.sh, and GNU time
+#   setup.sh sql        PostgreSQL 15 with its server headers, and SQLite's, for the SQL extensions
 # Several profiles may be given at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -57,6 +58,12 @@ bench_packages=(
   r-base-core r-cran-data.table  # the program tovalix-batch is timed against
   time
 )
+# The SQL extensions (sql/, scripts/build-sql.sh): the server they load into and its headers, the
+# SQLite extension header, and the sqlite3 shell their tests use.
+sql_packages=(
+  build-essential cmake ninja-build
+  postgresql-15 postgresql-server-dev-15 libsqlite3-dev sqlite3
+)
 web_packages=(
   build-essential cmake ninja-build
   emscripten chromium
@@ -73,13 +80,14 @@ want_node=0
 for profile in "${profiles[@]}"; do
   case "$profile" in
     run) packages+=("${run_packages[@]}") ;;
-    test) packages+=("${test_packages[@]}" "${platform_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}" "${analyst_packages[@]}"); want_node=1 ;;
+    test) packages+=("${test_packages[@]}" "${platform_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}" "${analyst_packages[@]}" "${sql_packages[@]}"); want_node=1 ;;
     analysts) packages+=("${analyst_packages[@]}") ;;
     platforms) packages+=("${platform_packages[@]}") ;;
     web) packages+=("${web_packages[@]}"); want_node=1 ;;
     windows) packages+=("${windows_packages[@]}") ;;
     bench) packages+=("${bench_packages[@]}") ;;
-    *) echo "setup.sh: unknown profile '$profile' (run, test, platforms, web, windows, analysts, bench)" >&2; exit 2 ;;
+    sql) packages+=("${sql_packages[@]}") ;;
+    *) echo "setup.sh: unknown profile '$profile' (run, test, platforms, web, windows, analysts, bench, sql)" >&2; exit 2 ;;
   esac
 done
 # Node.js and npm from Debian only when the machine has none (a newer one may be installed).

@@ -79,6 +79,8 @@ public:
     }
     void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
     void Clear() { size_ = 0; }
+    // Keeps the first `size` bytes (no more than it holds).
+    void Truncate(std::size_t size) { size_ = size < size_ ? size : size_; }
     // Gives back the memory when a huge row made it larger than `keep`.
     void Trim(std::size_t keep) {
         if (capacity_ > keep) {
@@ -105,6 +107,9 @@ public:
     void EndRow();
     // Rows already formatted (UTF-8, whole rows with their line ends), after any whole row.
     void Rows(std::string_view rows);
+    // The same already in the output's encoding (as an OutputEncoder of it without a mark gives
+    // them): written as they are, after what the writer holds.
+    void EncodedRows(std::string_view bytes);
     // Writes out everything; false when the output failed at any point.
     bool Flush();
     bool Failed() const { return failed_; }
@@ -124,6 +129,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool rowStart_ = true;
+    bool wroteOut_ = false;  // the encoder has had text (and written the mark, if any)
     bool failed_ = false;
     bool noConverter_ = false;  // failed from the start: nothing is ever written
 };

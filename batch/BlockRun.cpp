@@ -74,6 +74,27 @@ constexpr std::size_t kBigBlockPiece = 256 * 1024;
 // What ended the input within a block.
 enum class BlockStop { None, UnterminatedQuote, UndecodableByte, ReadError };
 
+// A record that ends with a lone CR is complete for the one reading only once it has read the
+// character after it (that character could make it a CR LF): where it cannot (an unreadable
+// character, or a read error before the whole character), the record is not taken, and a block
+// must not end after it. Whether the character at the start of `rest` is read, from as many of
+// its bytes as are there; `inputEnded` (with `readFailed` when by a read error) when the input
+// has no more.
+enum class NextCharacter { Read, NotRead, NeedMoreBytes };
+NextCharacter ReadsNextCharacter(std::string_view rest, bool inputEnded, bool readFailed, InputDecoder& decoder,
+                                 std::string& scratch) {
+    constexpr std::size_t kLongestCharacter = 4;
+    if (!rest.empty() && static_cast<unsigned char>(rest[0]) < 0x80)
+        return NextCharacter::Read;  // ASCII: a character of either encoding, copied as it is
+    if (rest.size() < kLongestCharacter && !inputEnded)
+        return NextCharacter::NeedMoreBytes;
+    const std::string_view window = rest.substr(0, kLongestCharacter);
+    bool readable = false;
+    const bool inputEndsThere = inputEnded && !readFailed && rest.size() <= kLongestCharacter;
+    return decoder.DecodePiece(window, 1, inputEndsThere, scratch, readable).empty() ? NextCharacter::NotRead
+                                                                                      : NextCharacter::Read;
+}
+
 struct Block {
     // Filled by the calling thread: whole records of the input, starting on `firstLine`.
     RowBuffer raw;
@@ -189,8 +210,23 @@ private:
         }
         finder_.Start();
         bool roomMade = false;
+        std::size_t from = options_.blockBytes;
         std::size_t cut = RecordEndFinder::kNotYet;
-        while ((cut = finder_.Find(block.raw.View(), options_.blockBytes)) == RecordEndFinder::kNotYet) {
+        for (;;) {
+            cut = finder_.Find(block.raw.View(), from);
+            if (cut != RecordEndFinder::kNotYet) {
+                const std::string_view bytes = block.raw.View();
+                if (bytes[cut - 1] != '\r')
+                    break;
+                const NextCharacter next =
+                    ReadsNextCharacter(bytes.substr(cut), inputEnded_, readFailed_, lookDecoder_, lookScratch_);
+                if (next == NextCharacter::Read)
+                    break;
+                if (next == NextCharacter::NotRead) {
+                    from = cut;  // the input stops there: the block goes on to it
+                    continue;
+                }
+            }
             const std::size_t have = block.raw.View().size();
             if (inputEnded_) {
                 cut = have;
@@ -384,6 +420,8 @@ private:
     CsvWriter writer_;
     // Reading.
     RecordEndFinder finder_;
+    InputDecoder lookDecoder_{encoding_};  // for the character after a lone CR
+    std::string lookScratch_;
     std::string carry_;  // read beyond the last block's end
     std::uint64_t nextLine_;
     bool moreInput_ = true;
@@ -435,6 +473,17 @@ std::optional<int> RunInBlocks(PeekedInput& input, ByteSink& output, ByteSink& d
     }
     end += begin;
     std::string text;
+    if (input.Peeked()[end - 1] == '\r' && end < input.Peeked().size()) {
+        // Unless the character after it is read, the one reading says why the run stops there.
+        InputDecoder look(*encoding);
+        NextCharacter next;
+        while ((next = ReadsNextCharacter(input.Peeked().substr(end), input.PeekEnded(), input.PeekFailed(), look,
+                                          text)) == NextCharacter::NeedMoreBytes)
+            input.Peek(kReadChunkSize);
+        if (next == NextCharacter::NotRead)
+            return std::nullopt;
+        text.clear();
+    }
     if (!decoder.Decode(input.Peeked().substr(0, end), text, true))
         return std::nullopt;
     CsvReader reader;

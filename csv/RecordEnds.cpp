@@ -30,6 +30,8 @@ std::size_t RecordEndFinder::Find(std::string_view text, std::size_t from) {
     const std::size_t size = text.size();
     std::size_t p = position_;
     for (;;) {
+        if (p == size)
+            break;  // (with no bytes, `bytes` may be null: memchr must not see it)
         if (state_ == State::Quoted) {
             const auto* quote = static_cast<const char*>(std::memchr(bytes + p, '"', size - p));
             if (quote == nullptr) {
@@ -86,18 +88,40 @@ std::size_t RecordEndFinder::Find(std::string_view text, std::size_t from) {
 }
 
 std::uint64_t CountLineEnds(std::string_view text) {
+    // LF, CR, and CR LF pairs counted a chunk at a time in byte-wide counters that cannot
+    // overflow, which the compiler turns into vector instructions.
     const char* const bytes = text.data();
     const std::size_t size = text.size();
-    const auto lineFeeds = static_cast<std::uint64_t>(std::count(bytes, bytes + size, '\n'));
-    if (std::memchr(bytes, '\r', size) == nullptr)
-        return lineFeeds;
+    if (size == 0)
+        return 0;
+    constexpr std::size_t kChunk = 128;
+    std::uint64_t lines = 0;
+    std::size_t i = 0;
+    if (std::memchr(bytes, '\r', size) == nullptr) {
+        for (; i + kChunk <= size; i += kChunk) {
+            unsigned char lineFeeds = 0;
+            for (std::size_t k = 0; k < kChunk; ++k)
+                lineFeeds += bytes[i + k] == '\n';
+            lines += lineFeeds;
+        }
+        for (; i < size; ++i)
+            lines += bytes[i] == '\n';
+        return lines;
+    }
     // Each CR is a line end; a LF right after one is part of it.
-    std::uint64_t carriageReturns = 0, pairs = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        carriageReturns += bytes[i] == '\r';
-    for (std::size_t i = 1; i < size; ++i)
-        pairs += (bytes[i - 1] == '\r') & (bytes[i] == '\n');
-    return lineFeeds + carriageReturns - pairs;
+    for (; i + kChunk < size; i += kChunk) {
+        unsigned char lineFeeds = 0, carriageReturns = 0, pairs = 0;
+        for (std::size_t k = 0; k < kChunk; ++k) {
+            const char c = bytes[i + k];
+            lineFeeds += c == '\n';
+            carriageReturns += c == '\r';
+            pairs += (c == '\r') & (bytes[i + k + 1] == '\n');
+        }
+        lines += std::uint64_t{lineFeeds} + carriageReturns - pairs;
+    }
+    for (; i < size; ++i)
+        lines += (bytes[i] == '\n') + (bytes[i] == '\r') - (bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n');
+    return lines;
 }
 
 }  // namespace tovalix::csv

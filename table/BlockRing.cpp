@@ -35,12 +35,17 @@ struct BlockRing::State {
     std::condition_variable workAvailable;  // a block was handed over, or the ring stops
     std::condition_variable oldestDone;     // the oldest block is done
     bool stopping = false;
+    std::size_t waiting = 0;  // workers waiting for a block: a block handed over wakes one
 
     // A worker: takes up the oldest block not yet begun, whenever there is one.
     void WorkerLoop(std::size_t thread) {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            workAvailable.wait(lock, [&] { return stopping || begun < handedOver; });
+            if (!stopping && begun == handedOver) {
+                ++waiting;
+                workAvailable.wait(lock, [&] { return stopping || begun < handedOver; });
+                --waiting;
+            }
             if (stopping)
                 return;
             Do(lock, thread);
@@ -78,10 +83,12 @@ bool BlockRing::Pending() const { return state_->taken < state_->handedOver; }
 
 void BlockRing::HandOver() {
     State& s = *state_;
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
         s.done[s.handedOver % s.slotCount] = 0;
         ++s.handedOver;
+        wake = s.waiting > 0;
     }
     if (s.workerCount == 0)
         return;
@@ -90,7 +97,8 @@ void BlockRing::HandOver() {
         s.workers.reserve(s.workerCount);
         for (std::size_t i = 0; i < s.workerCount; ++i)
             s.workers.emplace_back([&s, i] { s.WorkerLoop(i + 1); });
-    } else {
+    } else if (wake) {
+        // Only when one waits: a worker busy with a block takes the next one when it is done.
         s.workAvailable.notify_one();
     }
 }

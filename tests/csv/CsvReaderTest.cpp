@@ -1,5 +1,6 @@
 // The CSV reader against a table of inputs, each fed whole and in small pieces.
 #include "CsvReader.h"
+#include "RecordEnds.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,9 @@ struct ReadRecord {
     }
 };
 
-std::vector<ReadRecord> ReadAll(std::string_view input, std::size_t pieceSize) {
+std::vector<ReadRecord> ReadAll(std::string_view input, std::size_t pieceSize, std::uint64_t firstLine = 1) {
     std::vector<ReadRecord> records;
-    CsvReader reader;
+    CsvReader reader(firstLine);
     auto take = [&] {
         CsvReader::Step step;
         while ((step = reader.Next()) == CsvReader::Step::Record) {
@@ -130,6 +131,50 @@ TEST_P(CsvReaderTest, ReadsTheSameInAnyPieces) {
     for (const std::size_t pieceSize : {whole, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
         SCOPED_TRACE("pieces of " + std::to_string(pieceSize) + " bytes");
         EXPECT_EQ(ReadAll(c.input, pieceSize), c.expected);
+    }
+}
+
+// Cut into blocks where RecordEndFinder finds a record end `target` bytes in or later (looking in
+// views that grow a byte at a time), each block read by a reader of its own from the line the
+// blocks before end on: the records of the whole input.
+TEST_P(CsvReaderTest, BlocksCutWhereRecordsEndReadTheSame) {
+    const ReaderCase& c = GetParam();
+    for (std::size_t target = 0; target <= c.input.size(); ++target) {
+        SCOPED_TRACE("blocks from " + std::to_string(target) + " bytes");
+        std::vector<ReadRecord> records;
+        std::uint64_t line = 1;
+        RecordEndFinder finder;
+        for (std::string_view rest = c.input; !rest.empty();) {
+            finder.Start();
+            std::size_t cut = RecordEndFinder::kNotYet;
+            for (std::size_t seen = 1; cut == RecordEndFinder::kNotYet && seen <= rest.size(); ++seen)
+                cut = finder.Find(rest.substr(0, seen), target);
+            if (cut == RecordEndFinder::kNotYet)
+                cut = rest.size();
+            const std::vector<ReadRecord> block = ReadAll(rest.substr(0, cut), cut, line);
+            records.insert(records.end(), block.begin(), block.end());
+            line += CountLineEnds(rest.substr(0, cut));
+            rest.remove_prefix(cut);
+        }
+        EXPECT_EQ(records, c.expected);
+    }
+}
+
+// Line ends counted in long pieces as one at a time: LF, CR LF and a lone CR, one each, wherever
+// they fall among the counter's chunks.
+TEST(CsvReader, LineEndsCountedAsTheReaderCountsThem) {
+    std::uint32_t state = 12345;
+    for (std::size_t size = 0; size < 700; ++size) {
+        std::string text;
+        for (std::size_t i = 0; i < size; ++i) {
+            state = state * 1664525u + 1013904223u;
+            text += "\r\nx"[(state >> 24) % (size % 2 ? 3 : 2)];  // odd sizes have other bytes too
+        }
+        std::uint64_t expected = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            expected += text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'));
+        EXPECT_EQ(CountLineEnds(text), expected) << size;
+        EXPECT_EQ(CountLineEnds(std::string(size, '\n')), size);
     }
 }
 

@@ -71,6 +71,17 @@ constexpr std::size_t kLargestRead = 1024 * 1024;
 // A big block's rows go to the writer, which encodes them, this much at a time.
 constexpr std::size_t kBigBlockPiece = 256 * 1024;
 
+// Blocks held at once for `threads` threads: three each, so that a thread finishing a block
+// finds another while the oldest (held up, say, by another program on its core) is still being
+// done; no more than 48 where that leaves one for each thread, so that memory stays bounded on a
+// machine of many cores. None but the one being done without workers.
+std::size_t SlotsFor(std::size_t workers) {
+    if (workers == 0)
+        return 1;
+    const std::size_t threads = workers + 1;
+    return std::min(3 * threads, std::max<std::size_t>(threads + 1, 48));
+}
+
 // What ended the input within a block.
 enum class BlockStop { None, UnterminatedQuote, UndecodableByte, ReadError };
 
@@ -140,7 +151,7 @@ public:
           encoding_(encoding), columns_(columns), format_(format),
           writer_(output, format.encoding, format.lineEnd, format.byteOrderMark), nextLine_(firstLine),
           workers_(WorkerRing::WorkerCount(settings.useWorkerThread, settings.workerThreads)),
-          tools_(workers_ + 1), blocks_(workers_ == 0 ? 1 : 3 * (workers_ + 1)),
+          tools_(workers_ + 1), blocks_(SlotsFor(workers_)),
           ring_(workers_, blocks_.size(), [this](std::size_t slot, std::size_t thread) { Do(blocks_[slot], thread); }) {}
 
     // The workers use the blocks and the tools: they are joined before any of them goes.

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Times tovalix-batch over a generated table of patients: median wall time and peak RSS.
+# Times tovalix-batch over a generated table of patients: median wall time, rows per second and
+# peak RSS, then how the wall time scales with the worker threads.
 #
 # Usage: bench/batch_bench.sh [ROWS]   (default 1000000)
-# Runs the same table twice: as UTF-8 (LF) and as Japanese Excel saves it (code page 932, CRLF).
-# Besides the wall time it reports the CPU time, which says more on a machine shared with others.
+# Runs the same table twice: as UTF-8 (LF) and as Japanese Excel saves it (code page 932, CRLF),
+# with the default workers (one fewer than the cores). Besides the wall time it reports the CPU
+# time, which says more on a machine shared with others. Then the scaling table of the UTF-8 table:
+# TOVALIX_BATCH_WORKERS 0 (the calling thread alone), 1, 2, 4, 8 and the default, each the median
+# of the runs, with its speed-up over 0 (targets: 10x with the default workers on 15 cores, 0.6x
+# the cores on a smaller machine). The load average before and after says how quiet the machine was.
 # Environment: TOVALIX_BUILD_DIR (default build), TOVALIX_BENCH_RUNS (default 5),
-# TOVALIX_BATCH_COMMAND (another program to time, e.g. "scripts/wine-run.sh
-# build-windows/tovalix-batch.exe"; bench/windows_batch_bench.sh uses it).
+# TOVALIX_BENCH_SCALING (0: no scaling table), TOVALIX_BATCH_COMMAND (another program to time,
+# e.g. "scripts/wine-run.sh build-windows/tovalix-batch.exe"; bench/windows_batch_bench.sh uses it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -66,12 +71,46 @@ bench() {
         exit 1
     fi
 
-    local median median_cpu per_row_ns
+    local median median_cpu per_row_ns rate
     median=$(printf '%s\n' "${times[@]}" | median_of)
     median_cpu=$(printf '%s\n' "${cpu[@]}" | median_of)
     per_row_ns=$(awk -v s="$median" -v n="$rows" 'BEGIN { printf "%.0f", s * 1e9 / n }')
-    echo "$name: median wall time ${median} s over $runs runs (${per_row_ns} ns per row), median CPU time ${median_cpu} s (both threads), peak RSS ${peak} KB ($(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }') MB)"
+    rate=$(awk -v s="$median" -v n="$rows" 'BEGIN { printf "%.1f", (s > 0 ? n / s / 1e6 : 0) }')
+    echo "$name: median wall time ${median} s over $runs runs (${per_row_ns} ns per row, ${rate}M rows/s), median CPU time ${median_cpu} s (all threads), peak RSS ${peak} KB ($(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }') MB)"
+}
+
+# median_wall WORKERS FILE: the median wall time of $runs runs with TOVALIX_BATCH_WORKERS=WORKERS
+# (empty: unset, the default); the outputs must be the default run's, byte for byte.
+median_wall() {
+    local workers=$1 file=$2 times=() seconds
+    for ((run = 1; run <= runs; run++)); do
+        if [ -n "$workers" ]; then
+            TOVALIX_BATCH_WORKERS=$workers LC_ALL=C.UTF-8 /usr/bin/time -f "%e" -o "$work/time" "${command[@]}" "$file" > "$work/scaled.csv" 2> /dev/null
+        else
+            env -u TOVALIX_BATCH_WORKERS LC_ALL=C.UTF-8 /usr/bin/time -f "%e" -o "$work/time" "${command[@]}" "$file" > "$work/scaled.csv" 2> /dev/null
+        fi
+        times+=("$(cat "$work/time")")
+    done
+    cmp -s "$work/scaled.csv" "$work/reference.csv" || { echo "FAIL: TOVALIX_BATCH_WORKERS=$workers: output differs" >&2; exit 1; }
+    printf '%s\n' "${times[@]}" | median_of
+}
+
+# The scaling table: wall time by the number of workers, and the speed-up over none.
+scaling() {
+    local file=$1 cores base seconds label
+    cores=$(getconf _NPROCESSORS_ONLN)
+    env -u TOVALIX_BATCH_WORKERS LC_ALL=C.UTF-8 "${command[@]}" "$file" > "$work/reference.csv" 2> /dev/null
+    echo "scaling: utf-8 input, $rows rows, $cores cores, median of $runs runs each; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+    printf '  %-14s %10s %10s\n' workers "wall (s)" speed-up
+    for workers in 0 1 2 4 8 ""; do
+        seconds=$(median_wall "$workers" "$file")
+        [ "$workers" = 0 ] && base=$seconds
+        label=${workers:-"default ($((cores > 2 ? cores - 1 : 1)))"}
+        printf '  %-14s %10s %9sx\n' "$label" "$seconds" "$(awk -v b="$base" -v s="$seconds" 'BEGIN { printf "%.1f", (s > 0 ? b / s : 0) }')"
+    done
+    echo "  targets: default at least 10x on 15 cores, at least $(awk -v c="$cores" 'BEGIN { printf "%.1f", 0.6 * c }')x (0.6 x cores) here; load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
 bench utf-8 "$input"
 bench cp932 "$work/patients-cp932.csv"
+[ "${TOVALIX_BENCH_SCALING:-1}" = 0 ] || scaling "$input"

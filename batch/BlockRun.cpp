@@ -71,10 +71,10 @@ constexpr std::size_t kLargestRead = 1024 * 1024;
 // A big block's rows go to the writer, which encodes them, this much at a time.
 constexpr std::size_t kBigBlockPiece = 256 * 1024;
 
-// Blocks held at once for `threads` threads: three each, so that a thread finishing a block
-// finds another while the oldest (held up, say, by another program on its core) is still being
-// done; no more than 48 where that leaves one for each thread, so that memory stays bounded on a
-// machine of many cores. None but the one being done without workers.
+// Blocks held at once: three for each thread, so that a thread finishing a block finds another
+// while the oldest (held up, say, by another program on its core) is still being done; on a
+// machine of more than 16 cores no more than 48, or one for each thread and one more, so that
+// memory grows slower than the cores. Without workers, only the one being done.
 std::size_t SlotsFor(std::size_t workers) {
     if (workers == 0)
         return 1;
@@ -463,7 +463,8 @@ std::optional<int> RunInBlocks(PeekedInput& input, ByteSink& output, ByteSink& d
     if (!encoding || input.Peeked().size() < kUtf8ByteOrderMark.size())
         return std::nullopt;
     InputDecoder decoder(*encoding);
-    if (!decoder.Available())
+    if (!decoder.Available() ||
+        (*encoding == TextEncoding::Cp932 && !Cp932RefusesLineEndsQuotesAndCommasAsSecondBytes()))
         return std::nullopt;
 
     // The first record, found and read as a block of its own.

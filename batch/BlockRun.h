@@ -62,7 +62,8 @@ private:
 // Runs a plain table in blocks and returns the exit code; or returns nothing, having written
 // nothing, when the one reading must take it: a table of visits, or a start that is empty, has
 // no known encoding or converter, or whose header (in pipe mode, first row) cannot be used,
-// cannot be read or is not found in the first few chunks.
+// cannot be read or is not found in the first few chunks; and code page 932 where the converter
+// reads a lead byte and a line end, quote or comma after it as a character (RecordEnds.h).
 std::optional<int> RunInBlocks(PeekedInput& input, ByteSink& output, ByteSink& diagnostics,
                                const BatchSettings& settings, const std::optional<ColumnMap>& headerless,
                                const BlockOptions& options);

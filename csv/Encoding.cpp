@@ -59,6 +59,28 @@ Detection DetectEncoding(std::string_view start, bool wholeInput) {
     return result;
 }
 
+bool Cp932RefusesLineEndsQuotesAndCommasAsSecondBytes() {
+    static const bool refuses = [] {
+        InputDecoder decoder(TextEncoding::Cp932);
+        if (!decoder.Available())
+            return false;
+        std::string out;
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsCp932Lead(static_cast<unsigned char>(lead)))
+                continue;
+            for (const char second : {'\n', '\r', '"', ','}) {
+                const char pair[] = {static_cast<char>(lead), second};
+                bool read = false;
+                decoder.DecodePiece(std::string_view(pair, 2), 1, true, out, read);
+                if (read)
+                    return false;
+            }
+        }
+        return true;
+    }();
+    return refuses;
+}
+
 // ---- input
 
 InputDecoder::InputDecoder(TextEncoding encoding) : encoding_(encoding) {

@@ -34,6 +34,12 @@ struct Detection {
 // otherwise neither, and the line is the one where the reading that got further failed.
 Detection DetectEncoding(std::string_view start, bool wholeInput);
 
+// Whether this build's converter refuses every code page 932 lead byte followed by a line end, a
+// quote or a comma, as Windows', glibc's and the browser's do (musl's reads such pairs as
+// characters): then those bytes never belong to a character, and a table's record ends can be
+// found in its bytes before they are decoded.
+bool Cp932RefusesLineEndsQuotesAndCommasAsSecondBytes();
+
 // The UTF-8 byte order mark. The input decoder is the one place that treats it as a mark (it
 // drops one at the very start of the input); everywhere after that it is a character like any
 // other. The output encoder writes it when asked.

@@ -10,8 +10,9 @@
 //
 // The bytes are the input's own, UTF-8 or code page 932 (without the byte order mark): none of
 // LF, CR, '"' and ',' is ever part of a character in either (a code page 932 second byte is 0x40
-// or more), and a lead byte followed by one is unreadable, so the input ends before it for every
-// decoder; the records before it are cut the same either way.
+// or more), and a lead byte followed by one is unreadable, so the input ends before it; the
+// records before it are cut the same either way. (That holds for every converter but musl's,
+// which reads such a pair as a character: Cp932RefusesLineEndsQuotesAndCommasAsSecondBytes.)
 #pragma once
 
 #include <cstddef>

@@ -122,10 +122,13 @@ TEST(Encoding, UnreadableBytesNameTheirLine) {
     EXPECT_EQ(out, "x\n\n");
 }
 
-// A table is cut into blocks where its bytes show a record end: a line end, quote or comma is never
-// the second byte of a code page 932 character for any converter, so a lead byte before one is
-// unreadable, with every character before it read, and never a character that hides it.
+// A table is cut into blocks where its bytes show a record end, where a line end, quote or comma
+// is never the second byte of a code page 932 character: a lead byte before one is unreadable,
+// with every character before it read. So it is for every converter but musl's.
 TEST(Encoding, NoCp932CharacterEndsWithALineEndQuoteOrComma) {
+    EXPECT_EQ(Cp932RefusesLineEndsQuotesAndCommasAsSecondBytes(), Cp932ConverterName() != "SHIFT_JIS");
+    if (!Cp932RefusesLineEndsQuotesAndCommasAsSecondBytes())
+        GTEST_SKIP() << "this C library's Shift_JIS reads a lead byte and any byte after it as a character";
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
         if (!IsCp932Lead(static_cast<unsigned char>(lead)))
             continue;

@@ -30,6 +30,7 @@ public:
     void Start() {
         position_ = 0;
         state_ = State::Outside;
+        dense_ = false;
     }
 
     // Where a record ends at or after offset `from`: the first LF or CR outside quotes from there
@@ -45,8 +46,15 @@ private:
         AfterQuote,  // just after a quote inside a quoted field: closing, or the first of a pair
     };
 
+    // Where quotes come close together, 64 bytes at a time from `p` while they do (masks of the
+    // quotes, and the reader's states as bits); `p` and the state are left where it stops.
+    std::size_t FindInChunks(const char* bytes, std::size_t size, std::size_t& p, std::size_t from);
+    // The reader's states byte by byte through [p, end).
+    std::size_t StepThrough(const char* bytes, std::size_t size, std::size_t& p, std::size_t end, std::size_t from);
+
     std::size_t position_ = 0;  // the first byte not yet looked at
     State state_ = State::Outside;
+    bool dense_ = false;  // quoted cells met: 64 bytes at a time
 };
 
 // The line ends in `bytes` as the reader counts lines: LF, CR LF and a lone CR, one each. A CR LF

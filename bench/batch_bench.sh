@@ -79,34 +79,39 @@ bench() {
     echo "$name: median wall time ${median} s over $runs runs (${per_row_ns} ns per row, ${rate}M rows/s), median CPU time ${median_cpu} s (all threads), peak RSS ${peak} KB ($(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }') MB)"
 }
 
-# median_wall WORKERS FILE: the median wall time of $runs runs with TOVALIX_BATCH_WORKERS=WORKERS
-# (empty: unset, the default); the outputs must be the default run's, byte for byte.
-median_wall() {
-    local workers=$1 file=$2 times=() seconds
+# wall_times WORKERS FILE: "MEDIAN BEST" of $runs wall times (to the millisecond) with
+# TOVALIX_BATCH_WORKERS=WORKERS (empty: unset, the default); every output must be the default run's.
+wall_times() {
+    local workers=$1 file=$2 times=() start end
     for ((run = 1; run <= runs; run++)); do
+        start=$EPOCHREALTIME
         if [ -n "$workers" ]; then
-            TOVALIX_BATCH_WORKERS=$workers LC_ALL=C.UTF-8 /usr/bin/time -f "%e" -o "$work/time" "${command[@]}" "$file" > "$work/scaled.csv" 2> /dev/null
+            TOVALIX_BATCH_WORKERS=$workers LC_ALL=C.UTF-8 "${command[@]}" "$file" > "$work/scaled.csv" 2> /dev/null
         else
-            env -u TOVALIX_BATCH_WORKERS LC_ALL=C.UTF-8 /usr/bin/time -f "%e" -o "$work/time" "${command[@]}" "$file" > "$work/scaled.csv" 2> /dev/null
+            env -u TOVALIX_BATCH_WORKERS LC_ALL=C.UTF-8 "${command[@]}" "$file" > "$work/scaled.csv" 2> /dev/null
         fi
-        times+=("$(cat "$work/time")")
+        end=$EPOCHREALTIME
+        times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
+        cmp -s "$work/scaled.csv" "$work/reference.csv" || { echo "FAIL: TOVALIX_BATCH_WORKERS=$workers: output differs" >&2; exit 1; }
     done
-    cmp -s "$work/scaled.csv" "$work/reference.csv" || { echo "FAIL: TOVALIX_BATCH_WORKERS=$workers: output differs" >&2; exit 1; }
-    printf '%s\n' "${times[@]}" | median_of
+    echo "$(printf '%s\n' "${times[@]}" | median_of) $(printf '%s\n' "${times[@]}" | sort -g | head -1)"
 }
 
-# The scaling table: wall time by the number of workers, and the speed-up over none.
+# The scaling table: wall time by the number of workers, and the speed-up over none (of the
+# medians, and of the best runs, which say more while other programs share the cores).
 scaling() {
-    local file=$1 cores base seconds label
+    local file=$1 cores base best_base median best label
     cores=$(getconf _NPROCESSORS_ONLN)
     env -u TOVALIX_BATCH_WORKERS LC_ALL=C.UTF-8 "${command[@]}" "$file" > "$work/reference.csv" 2> /dev/null
-    echo "scaling: utf-8 input, $rows rows, $cores cores, median of $runs runs each; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-    printf '  %-14s %10s %10s\n' workers "wall (s)" speed-up
+    echo "scaling: utf-8 input, $rows rows, $cores cores, $runs runs each; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+    printf '  %-14s %10s %9s %10s %9s\n' workers "median (s)" speed-up "best (s)" speed-up
     for workers in 0 1 2 4 8 ""; do
-        seconds=$(median_wall "$workers" "$file")
-        [ "$workers" = 0 ] && base=$seconds
+        read -r median best <<<"$(wall_times "$workers" "$file")"
+        [ "$workers" = 0 ] && { base=$median; best_base=$best; }
         label=${workers:-"default ($((cores > 2 ? cores - 1 : 1)))"}
-        printf '  %-14s %10s %9sx\n' "$label" "$seconds" "$(awk -v b="$base" -v s="$seconds" 'BEGIN { printf "%.1f", (s > 0 ? b / s : 0) }')"
+        printf '  %-14s %10s %8sx %10s %8sx\n' "$label" "$median" \
+            "$(awk -v b="$base" -v s="$median" 'BEGIN { printf "%.1f", (s > 0 ? b / s : 0) }')" "$best" \
+            "$(awk -v b="$best_base" -v s="$best" 'BEGIN { printf "%.1f", (s > 0 ? b / s : 0) }')"
     done
     echo "  targets: default at least 10x on 15 cores, at least $(awk -v c="$cores" 'BEGIN { printf "%.1f", 0.6 * c }')x (0.6 x cores) here; load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 }

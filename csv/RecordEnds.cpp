@@ -277,13 +277,13 @@ std::uint64_t CountLineEnds(std::string_view text) {
     const std::size_t size = text.size();
     if (size == 0)
         return 0;
-    constexpr std::size_t kChunk = 128;
+    constexpr std::size_t kCounted = 128;
     std::uint64_t lines = 0;
     std::size_t i = 0;
     if (std::memchr(bytes, '\r', size) == nullptr) {
-        for (; i + kChunk <= size; i += kChunk) {
+        for (; i + kCounted <= size; i += kCounted) {
             unsigned char lineFeeds = 0;
-            for (std::size_t k = 0; k < kChunk; ++k)
+            for (std::size_t k = 0; k < kCounted; ++k)
                 lineFeeds += bytes[i + k] == '\n';
             lines += lineFeeds;
         }
@@ -292,9 +292,9 @@ std::uint64_t CountLineEnds(std::string_view text) {
         return lines;
     }
     // Each CR is a line end; a LF right after one is part of it.
-    for (; i + kChunk < size; i += kChunk) {
+    for (; i + kCounted < size; i += kCounted) {
         unsigned char lineFeeds = 0, carriageReturns = 0, pairs = 0;
-        for (std::size_t k = 0; k < kChunk; ++k) {
+        for (std::size_t k = 0; k < kCounted; ++k) {
             const char c = bytes[i + k];
             lineFeeds += c == '\n';
             carriageReturns += c == '\r';

@@ -48,6 +48,7 @@ bench() {
     local name=$1 file=$2 times=() cpu=() peak=0 seconds rss_kb user sys
     echo "$name input: $rows rows, $(du -h "$file" | cut -f1), $exe"
     for ((run = 1; run <= runs; run++)); do
+        rm -f "$work/out.csv"  # a new file each time (see wall_times)
         LC_ALL=C.UTF-8 /usr/bin/time -f "%e %M %U %S" -o "$work/time" "${command[@]}" "$file" > "$work/out.csv" 2> /dev/null
         read -r seconds rss_kb user sys < "$work/time"
         times+=("$seconds")
@@ -81,9 +82,12 @@ bench() {
 
 # wall_times WORKERS FILE: "MEDIAN BEST" of $runs wall times (to the millisecond) with
 # TOVALIX_BATCH_WORKERS=WORKERS (empty: unset, the default); every output must be the default run's.
+# Each run writes a new file: ext4 starts writing a file that was truncated and written again
+# to disk when it is closed (auto_da_alloc), some 15 ms for 100 MB, the file system's time.
 wall_times() {
     local workers=$1 file=$2 times=() start end
     for ((run = 1; run <= runs; run++)); do
+        rm -f "$work/scaled.csv"
         start=$EPOCHREALTIME
         if [ -n "$workers" ]; then
             TOVALIX_BATCH_WORKERS=$workers LC_ALL=C.UTF-8 "${command[@]}" "$file" > "$work/scaled.csv" 2> /dev/null

@@ -414,7 +414,9 @@ private:
             block.stopLine = reader.CurrentLine();
         }
         if (tools.encoder && !block.big) {
+            // Code page 932 takes no more bytes than UTF-8 for any character ("?" for one it lacks).
             block.encoded.clear();
+            block.encoded.reserve(block.out.View().size());
             tools.encoder->Append(block.out.View(), true, block.encoded);
         }
         if (block.big)

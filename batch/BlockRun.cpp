@@ -202,8 +202,11 @@ private:
             return;
         }
         block.big = block.raw.View().size() > options_.bigBlockBytes;
-        if (block.big)
+        if (block.big) {
             MakeRoomForBigBlock();
+            if (stopped_)
+                return;  // a block before it ended the run
+        }
         ring_.HandOver();
         if (block.big)
             TakeAll();

@@ -70,6 +70,11 @@ constexpr std::size_t kLookahead = 4096;
 constexpr std::size_t kLargestRead = 1024 * 1024;
 // A big block's rows go to the writer, which encodes them, this much at a time.
 constexpr std::size_t kBigBlockPiece = 256 * 1024;
+// The input's bytes held in blocks at once, at most (beyond one block): long records make few
+// blocks of them. A thread's decoded text that grew past what blocks of this size need is given
+// back after its block.
+constexpr std::size_t kHeldBytes = 4 * 1024 * 1024;
+constexpr std::size_t kKeptBlockSize = 64 * 1024;
 
 // Blocks held at once: three for each thread, so that a thread finishing a block finds another
 // while the oldest (held up, say, by another program on its core) is still being done; on a
@@ -106,6 +111,15 @@ NextCharacter ReadsNextCharacter(std::string_view rest, bool inputEnded, bool re
                                                                                       : NextCharacter::Read;
 }
 
+// A block's buffers, kept from one block to the next: those of blocks written wait in a pool
+// for the next block filled, so that only as many exist as blocks are held at once (few when the
+// records are long), however many slots the ring has.
+struct BlockBuffers {
+    RowBuffer raw;
+    RowBuffer out;
+    std::string encoded;
+};
+
 struct Block {
     // Filled by the calling thread: whole records of the input, starting on `firstLine`.
     RowBuffer raw;
@@ -113,6 +127,7 @@ struct Block {
     bool last = false;      // the input ends with it
     bool cutShort = false;  // and a read error ended it: only its records before that count
     bool big = false;       // larger than bigBlockBytes: done with nothing else held
+    std::size_t held = 0;   // its bytes, counted among those held
     // Done by the thread that takes it up: its rows (UTF-8), and the same in the output's
     // encoding when that is another (except for a big block, which the writer encodes).
     RowBuffer out;
@@ -122,11 +137,12 @@ struct Block {
     std::uint64_t stopLine = 0;
     unsigned char badByte = 0;
 
-    void GiveBackMemory() {
-        raw.Trim(0);
-        out.Trim(0);
-        std::string().swap(encoded);
+    void TakeBuffers(BlockBuffers&& buffers) {
+        raw = std::move(buffers.raw);
+        out = std::move(buffers.out);
+        encoded = std::move(buffers.encoded);
     }
+    BlockBuffers GiveBuffers() { return {std::move(raw), std::move(out), std::move(encoded)}; }
 };
 
 // What a thread needs for the blocks it does, made by the thread itself on its first block.
@@ -207,6 +223,14 @@ private:
             if (stopped_)
                 return;  // a block before it ended the run
         }
+        // Long records: blocks are written before more of them are held.
+        const std::size_t bytes = block.raw.View().size();
+        while (ring_.Pending() && heldBytes_ + bytes > kHeldBytes && !stopped_)
+            TakeDone(true);
+        if (stopped_)
+            return;
+        heldBytes_ += bytes;
+        block.held = bytes;
         ring_.HandOver();
         if (block.big)
             TakeAll();
@@ -215,6 +239,10 @@ private:
     // The input's bytes up to the first record end `blockBytes` into the block or later (all of
     // them at the end of the input); what was read beyond it waits for the next block.
     void Fill(Block& block) {
+        if (!spare_.empty()) {
+            block.TakeBuffers(std::move(spare_.back()));
+            spare_.pop_back();
+        }
         block.raw.Clear();
         if (!carry_.empty()) {
             char* const at = block.raw.Reserve(carry_.size());
@@ -275,13 +303,10 @@ private:
             moreInput_ = false;
     }
 
-    // Writes every block handed over and gives back the memory of every other slot.
+    // Writes every block handed over and gives back the memory of their buffers.
     void MakeRoomForBigBlock() {
         TakeAll();
-        const std::size_t filling = ring_.Filling();
-        for (std::size_t slot = 0; slot < blocks_.size(); ++slot)
-            if (slot != filling)
-                blocks_[slot].GiveBackMemory();
+        std::vector<BlockBuffers>().swap(spare_);
     }
 
     // ---- the calling thread: writing
@@ -330,8 +355,11 @@ private:
         }
         if (writer_.Failed())
             stopped_ = true;
+        heldBytes_ -= block.held;
         if (block.big)
-            block.GiveBackMemory();
+            block.GiveBuffers();  // a huge record's: given back
+        else
+            spare_.push_back(block.GiveBuffers());
     }
 
     void ReportProgress() const {
@@ -422,8 +450,8 @@ private:
             block.encoded.reserve(block.out.View().size());
             tools.encoder->Append(block.out.View(), true, block.encoded);
         }
-        if (block.big)
-            std::string().swap(tools.decoded);
+        if (tools.decoded.capacity() > 4 * std::max(options_.blockBytes, kKeptBlockSize))
+            std::string().swap(tools.decoded);  // a long record's: given back
     }
 
     PeekedInput& input_;
@@ -443,6 +471,8 @@ private:
     bool moreInput_ = true;
     bool inputEnded_ = false;
     bool readFailed_ = false;
+    std::size_t heldBytes_ = 0;  // the input's bytes in blocks handed over and not yet written
+    std::vector<BlockBuffers> spare_;  // the buffers of blocks written
     // Writing.
     std::size_t rowsDone_ = 0;
     bool stopped_ = false;

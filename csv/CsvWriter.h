@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tovalix::csv {
 
@@ -71,6 +72,16 @@ inline char* WriteCell(char* out, std::string_view cell) {
 // the next.
 class RowBuffer {
 public:
+    RowBuffer() = default;
+    // Moved, the buffer's memory goes with it and leaves it empty.
+    RowBuffer(RowBuffer&& other) noexcept { *this = std::move(other); }
+    RowBuffer& operator=(RowBuffer&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        return *this;
+    }
+
     // A place for at least `room` more bytes; Commit says where the written bytes end.
     char* Reserve(std::size_t room) {
         if (capacity_ - size_ < room)

@@ -1,8 +1,11 @@
-// The batch pipeline: chunks in, decoded and split into records, the header mapped (Columns.h),
-// rows calculated in batches by the row function (BatchRow.h) on the ring's threads
-// (WorkerRing.h) and written out in input order.
+// The batch run, and its one reading: chunks in, decoded and split into records, the header
+// mapped (Columns.h), rows calculated in batches by the row function (RowFormatter.h) on the
+// ring's threads (WorkerRing.h) and written out in input order. It takes the tables of visits
+// (read twice) and any table whose start the blocks (BlockRun.h) leave to it.
 #include "BatchRunner.h"
 
+#include "BatchOutput.h"
+#include "BlockRun.h"
 #include "RowFormatter.h"
 #include "Columns.h"
 #include "Course.h"
@@ -26,44 +29,10 @@ namespace tovalix::batch {
 
 namespace {
 
-constexpr std::size_t kReadChunkSize = 1024 * 1024;
-// How much of the input's start decides its encoding.
-constexpr std::size_t kDetectionSize = 256 * 1024;
 // Rows calculated together, and how many rows a thread claims at a time.
 constexpr std::size_t kBatchRows = 4096;
 constexpr std::size_t kBatchBytes = 4 * 1024 * 1024;
 constexpr std::size_t kClaimRows = 64;
-
-std::string_view LineEndName(LineEnd lineEnd) {
-    switch (lineEnd) {
-    case LineEnd::CrLf: return "CRLF";
-    case LineEnd::Cr: return "CR";
-    case LineEnd::Lf: break;
-    }
-    return "LF";
-}
-
-// The one resolution of the output settings: what the input was, unless the settings say
-// otherwise. The run passes what it read; the template passes a table as Excel saves "CSV UTF-8".
-OutputFormat ResolveOutput(const BatchSettings& settings, const OutputFormat& input) {
-    OutputFormat out = input;
-    out.byteOrderMark = input.byteOrderMark && input.encoding == TextEncoding::Utf8;
-    switch (settings.outputEncoding) {
-    case OutputEncodingChoice::SameAsInput: break;
-    case OutputEncodingChoice::Utf8: out.encoding = TextEncoding::Utf8; out.byteOrderMark = false; break;
-    case OutputEncodingChoice::Utf8WithByteOrderMark:
-        out.encoding = TextEncoding::Utf8;
-        out.byteOrderMark = true;
-        break;
-    case OutputEncodingChoice::Cp932: out.encoding = TextEncoding::Cp932; out.byteOrderMark = false; break;
-    }
-    switch (settings.lineEnd) {
-    case LineEndChoice::SameAsInput: break;
-    case LineEndChoice::Lf: out.lineEnd = LineEnd::Lf; break;
-    case LineEndChoice::CrLf: out.lineEnd = LineEnd::CrLf; break;
-    }
-    return out;
-}
 
 class BatchRun {
 public:
@@ -168,23 +137,13 @@ private:
     }
 
     bool ChooseEncoding(std::string_view start, bool wholeInput) {
-        TextEncoding encoding = TextEncoding::Utf8;
-        switch (settings_.inputEncoding) {
-        case InputEncodingChoice::Utf8: break;
-        case InputEncodingChoice::Cp932: encoding = TextEncoding::Cp932; break;
-        case InputEncodingChoice::Detect: {
-            // From the start only: bytes further on are the decoder's to report, with the rows
-            // before them written.
-            const Detection detection = DetectEncoding(start.substr(0, kDetectionSize),
-                                                       wholeInput && start.size() <= kDetectionSize);
-            if (!detection.encoding) {
-                Fail(UnknownEncodingMessage(detection.badLine, detection.badByte));
-                return false;
-            }
-            encoding = *detection.encoding;
-            break;
+        Detection detection;
+        const std::optional<TextEncoding> chosen = InputEncodingOf(settings_, start, wholeInput, detection);
+        if (!chosen) {
+            Fail(UnknownEncodingMessage(detection.badLine, detection.badByte));
+            return false;
         }
-        }
+        const TextEncoding encoding = *chosen;
         decoderEncoding_ = encoding;
         decoder_ = std::make_unique<InputDecoder>(encoding);
         if (!decoder_->Available()) {
@@ -268,15 +227,9 @@ private:
         }
 
         StartWriter(header);
-        for (std::size_t field = 0; field < columns_.columnCount; ++field)
-            writer_->Cell(header.Field(field));
-        for (const AddedColumn& column : kAddedColumns)
-            if (Added(column, visits))
-                writer_->Cell(column.name);
-        writer_->EndRow();
-
-        ReportMapping(header, decoder_->ByteOrderMark(),
-                      header.End() == RecordEnd::None ? "" : LineEndName(InputLineEnd(header)));
+        WriteHeaderRow(*writer_, header, columns_, visits);
+        diagnostics_.Write(
+            MappingLine(settings_.inputName, decoderEncoding_, decoder_->ByteOrderMark(), header, columns_));
         return true;
     }
 
@@ -286,14 +239,6 @@ private:
         keepText_ = false;
         StartWriter(first);
         return true;
-    }
-
-    static LineEnd InputLineEnd(const CsvRecord& record) {
-        if (record.End() == RecordEnd::CrLf)
-            return LineEnd::CrLf;
-        if (record.End() == RecordEnd::Cr)
-            return LineEnd::Cr;
-        return LineEnd::Lf;
     }
 
     // The writer, in the output format the settings give for what the first record showed.
@@ -306,15 +251,6 @@ private:
         outputFormat_ = format;
         if (settings_.observer != nullptr)
             settings_.observer->OutputStarted(format, columns_);
-    }
-
-    // One line on standard error: what was read and which header cell each input came from.
-    void ReportMapping(const CsvRecord& header, bool byteOrderMark, std::string_view lineEnd) {
-        std::string line =
-            ReadReportStart(settings_.inputName, EncodingName(decoderEncoding_), byteOrderMark, lineEnd);
-        line += MappingReport(HeaderNames(header), columns_);
-        line += '\n';
-        diagnostics_.Write(line);
     }
 
     // Whether the row's patient is the row before's, or one not met before: a row with no id
@@ -743,6 +679,11 @@ bool BatchThreadsBuiltIn() { return WorkerRing::ThreadsBuiltIn(); }
 
 int RunBatch(ByteSource& input, ByteSink& output, ByteSink& diagnostics,
              const BatchSettings& settings) {
+    return RunBatch(input, output, diagnostics, settings, BlockOptions{});
+}
+
+int RunBatch(ByteSource& input, ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings,
+             const BlockOptions& options) {
     std::optional<ColumnMap> headerless;
     if (settings.noHeader) {
         const HeaderMapping mapping = MapColumnList(settings.columnList);
@@ -753,7 +694,16 @@ int RunBatch(ByteSource& input, ByteSink& output, ByteSink& diagnostics,
         }
         headerless = mapping.columns;
     }
-    return BatchRun(input, output, diagnostics, settings, headerless).Run();
+    // A plain table in blocks, on every core; a table of visits (or a start the blocks do not
+    // take) by the one reading here, from the start again. An observer (the page, which has no
+    // threads) is told each row by the one reading.
+    PeekedInput peeked(input);
+    if (options.blocks && settings.observer == nullptr) {
+        if (const std::optional<int> code = RunInBlocks(peeked, output, diagnostics, settings, headerless, options))
+            return *code;
+    }
+    peeked.ReadFrom(0);
+    return BatchRun(peeked, output, diagnostics, settings, headerless).Run();
 }
 
 int WriteTemplate(ByteSink& output, ByteSink& diagnostics, const BatchSettings& settings) {

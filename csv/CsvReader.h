@@ -102,6 +102,10 @@ public:
         End,       // after EndInput, every record has been returned
     };
 
+    // A reader of the whole input, or of a piece of it that starts a record on `firstLine` (the
+    // batch run reads blocks of a table on several threads, each cut where a record ends).
+    explicit CsvReader(std::uint64_t firstLine = 1) : line_(firstLine) { record_.line_ = firstLine; }
+
     // The bytes must stay valid until Next returns NeedInput.
     void Feed(std::string_view bytes);
     // No more bytes will come; a record still open is completed by the next call to Next.

@@ -91,6 +91,13 @@ void CsvWriter::Cell(std::string_view cell) {
 
 void CsvWriter::Rows(std::string_view rows) { Put(rows); }
 
+void CsvWriter::EncodedRows(std::string_view bytes) {
+    if (used_ > 0 || !wroteOut_)
+        WriteOut();
+    if (!failed_ && !bytes.empty() && !output_.Write(bytes))
+        failed_ = true;
+}
+
 void CsvWriter::EndRow() {
     Put(LineEndText(lineEnd_));
     rowStart_ = true;
@@ -124,6 +131,7 @@ void CsvWriter::WriteOut(bool last) {
 void CsvWriter::Write(std::string_view utf8, bool last) {
     if (failed_)
         return;
+    wroteOut_ = true;
     const std::string_view bytes = encoder_.Encode(utf8, last);
     if (!output_.Write(bytes))
         failed_ = true;

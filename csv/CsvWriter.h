@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tovalix::csv {
 
@@ -71,6 +72,16 @@ inline char* WriteCell(char* out, std::string_view cell) {
 // the next.
 class RowBuffer {
 public:
+    RowBuffer() = default;
+    // Moved, the buffer's memory goes with it and leaves it empty.
+    RowBuffer(RowBuffer&& other) noexcept { *this = std::move(other); }
+    RowBuffer& operator=(RowBuffer&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        return *this;
+    }
+
     // A place for at least `room` more bytes; Commit says where the written bytes end.
     char* Reserve(std::size_t room) {
         if (capacity_ - size_ < room)
@@ -79,6 +90,8 @@ public:
     }
     void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
     void Clear() { size_ = 0; }
+    // Keeps the first `size` bytes (no more than it holds).
+    void Truncate(std::size_t size) { size_ = size < size_ ? size : size_; }
     // Gives back the memory when a huge row made it larger than `keep`.
     void Trim(std::size_t keep) {
         if (capacity_ > keep) {
@@ -105,6 +118,9 @@ public:
     void EndRow();
     // Rows already formatted (UTF-8, whole rows with their line ends), after any whole row.
     void Rows(std::string_view rows);
+    // The same already in the output's encoding (as an OutputEncoder of it without a mark gives
+    // them): written as they are, after what the writer holds.
+    void EncodedRows(std::string_view bytes);
     // Writes out everything; false when the output failed at any point.
     bool Flush();
     bool Failed() const { return failed_; }
@@ -124,6 +140,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool rowStart_ = true;
+    bool wroteOut_ = false;  // the encoder has had text (and written the mark, if any)
     bool failed_ = false;
     bool noConverter_ = false;  // failed from the start: nothing is ever written
 };

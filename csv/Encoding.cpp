@@ -59,6 +59,28 @@ Detection DetectEncoding(std::string_view start, bool wholeInput) {
     return result;
 }
 
+bool Cp932RefusesLineEndsQuotesAndCommasAsSecondBytes() {
+    static const bool refuses = [] {
+        InputDecoder decoder(TextEncoding::Cp932);
+        if (!decoder.Available())
+            return false;
+        std::string out;
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsCp932Lead(static_cast<unsigned char>(lead)))
+                continue;
+            for (const char second : {'\n', '\r', '"', ','}) {
+                const char pair[] = {static_cast<char>(lead), second};
+                bool read = false;
+                decoder.DecodePiece(std::string_view(pair, 2), 1, true, out, read);
+                if (read)
+                    return false;
+            }
+        }
+        return true;
+    }();
+    return refuses;
+}
+
 // ---- input
 
 InputDecoder::InputDecoder(TextEncoding encoding) : encoding_(encoding) {
@@ -129,19 +151,13 @@ bool InputDecoder::DecodeWhole(std::string_view bytes, std::string& out, bool la
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     if (encoding_ == TextEncoding::Utf8) {
-        const std::size_t good = WellFormedUtf8Prefix(bytes, true);
-        if (good < size) {
-            out.append(bytes.substr(0, good));
-            return Fail(bytes, good);
-        }
-        // The end may hold the start of a character: keep it for the next chunk.
-        const std::size_t end = size - Utf8CutOffTail(bytes);
-        if (end < size && last) {
-            out.append(bytes.substr(0, end));
-            return Fail(bytes, end);
-        }
+        std::size_t end = 0;
+        const bool readable = ReadableUtf8(bytes, last, end);
         out.append(bytes.substr(0, end));
+        if (!readable)
+            return false;
         CountLines(bytes.substr(0, end));
+        // The end may hold the start of a character: keep it for the next chunk.
         carry_.assign(bytes.substr(end));
         return true;
     }
@@ -180,6 +196,34 @@ bool InputDecoder::DecodeWhole(std::string_view bytes, std::string& out, bool la
     return true;
 }
 
+bool InputDecoder::ReadableUtf8(std::string_view bytes, bool last, std::size_t& end) {
+    const std::size_t size = bytes.size();
+    end = WellFormedUtf8Prefix(bytes, true);
+    if (end < size)
+        return Fail(bytes, end);
+    end = size - Utf8CutOffTail(bytes);
+    if (end < size && last)
+        return Fail(bytes, end);
+    return true;
+}
+
+std::string_view InputDecoder::DecodePiece(std::string_view bytes, std::uint64_t line, bool last,
+                                           std::string& scratch, bool& ok) {
+    started_ = true;
+    carry_.clear();
+    line_ = line;
+    afterCarriageReturn_ = false;
+    if (encoding_ == TextEncoding::Utf8) {
+        std::size_t end = 0;
+        ok = ReadableUtf8(bytes, last, end);
+        return bytes.substr(0, end);
+    }
+    scratch.clear();
+    ok = DecodeWhole(bytes, scratch, last);
+    carry_.clear();
+    return scratch;
+}
+
 // ---- output
 
 OutputEncoder::OutputEncoder(TextEncoding encoding, bool byteOrderMark)
@@ -203,13 +247,26 @@ std::string_view OutputEncoder::Encode(std::string_view utf8, bool last) {
         out_.append(utf8);
         return out_;
     }
+    out_.clear();
+    Append(utf8, last, out_);
+    return out_;
+}
+
+void OutputEncoder::Append(std::string_view utf8, bool last, std::string& out) {
+    if (encoding_ == TextEncoding::Utf8) {
+        if (markPending_) {
+            markPending_ = false;
+            out.append(kUtf8ByteOrderMark);
+        }
+        out.append(utf8);
+        return;
+    }
     if (!carry_.empty()) {
         joined_ = carry_;
         joined_.append(utf8);
         carry_.clear();
         utf8 = joined_;
     }
-    out_.clear();
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t size = utf8.size();
     std::size_t i = 0;
@@ -217,7 +274,7 @@ std::string_view OutputEncoder::Encode(std::string_view utf8, bool last) {
         std::size_t j = i;
         while (j < size && IsAscii(p[j]))
             ++j;
-        out_.append(utf8.substr(i, j - i));
+        out.append(utf8.substr(i, j - i));
         i = j;
         if (i == size)
             break;
@@ -229,11 +286,10 @@ std::string_view OutputEncoder::Encode(std::string_view utf8, bool last) {
             end -= Utf8CutOffTail(utf8.substr(i, end - i));
             carry_.assign(utf8.substr(end));
         }
-        cp932_->Encode(utf8.substr(i, end - i), out_);
+        cp932_->Encode(utf8.substr(i, end - i), out);
         i = j;
     }
     joined_.clear();
-    return out_;
 }
 
 }  // namespace tovalix::csv

@@ -34,6 +34,12 @@ struct Detection {
 // otherwise neither, and the line is the one where the reading that got further failed.
 Detection DetectEncoding(std::string_view start, bool wholeInput);
 
+// Whether this build's converter refuses every code page 932 lead byte followed by a line end, a
+// quote or a comma, as Windows', glibc's and the browser's do (musl's reads such pairs as
+// characters): then those bytes never belong to a character, and a table's record ends can be
+// found in its bytes before they are decoded.
+bool Cp932RefusesLineEndsQuotesAndCommasAsSecondBytes();
+
 // The UTF-8 byte order mark. The input decoder is the one place that treats it as a mark (it
 // drops one at the very start of the input); everywhere after that it is a character like any
 // other. The output encoder writes it when asked.
@@ -53,6 +59,14 @@ public:
     // encoding (everything before it has been appended). With `last`, the input ends here, and a
     // character left incomplete is unreadable too.
     bool Decode(std::string_view bytes, std::string& out, bool last);
+    // Decodes a piece of the input on its own (the batch run decodes the blocks of a table on
+    // several threads): `bytes` start a character in the middle of the input, on `line`, so no
+    // byte order mark is looked for and nothing is carried from before. Returns their UTF-8 up to
+    // the first unreadable byte: `bytes` themselves when the encoding is UTF-8, else `scratch`,
+    // which it fills. `ok` says whether nothing was unreadable (else BadLine and BadByte say where);
+    // as with Decode, a character cut off at the end is unreadable with `last` and left out without.
+    std::string_view DecodePiece(std::string_view bytes, std::uint64_t line, bool last, std::string& scratch,
+                                 bool& ok);
     bool ByteOrderMark() const { return byteOrderMark_; }
     // After a failed Decode: the line (from 1) and value of the unreadable byte.
     std::uint64_t BadLine() const { return badLine_; }
@@ -62,6 +76,9 @@ public:
 
 private:
     bool DecodeWhole(std::string_view bytes, std::string& out, bool last);
+    // UTF-8: how many of `bytes` are whole characters to take; false when an unreadable byte
+    // stops the reading there (BadLine and BadByte are set).
+    bool ReadableUtf8(std::string_view bytes, bool last, std::size_t& end);
     bool Fail(std::string_view bytes, std::size_t at);
     void CountLines(std::string_view bytes);
 
@@ -91,6 +108,8 @@ public:
     // The text to write for `utf8`; `last` when no more text follows. For UTF-8 output the text
     // itself comes back without a copy.
     std::string_view Encode(std::string_view utf8, bool last);
+    // The same appended to `out`, for UTF-8 output as well (copied then).
+    void Append(std::string_view utf8, bool last, std::string& out);
     // False when this build's converter cannot write the encoding at all (CsvWriter then writes
     // nothing).
     bool Available() const;

@@ -3,6 +3,9 @@
 // Input: the CSV bytes. The reader must give the same records however the bytes are cut into
 // chunks (line ends included), and the records written back with every field quoted, or by the
 // batch tool's CsvWriter (which quotes only what needs it), must read back as the same fields.
+// Cut into blocks where RecordEndFinder says records end, each block read on its own from its
+// first line (as the batch run reads a table on several threads) must give the same records too,
+// and so must the blocks of the input's first bytes, as when a read error ends the input there.
 //
 // Each input is read several ways, so the storage is kept from one input to the next: the
 // chunks' buffer, the records read, the texts written back and the writers.
@@ -11,6 +14,7 @@
 
 #include "CsvReader.h"
 #include "CsvWriter.h"
+#include "RecordEnds.h"
 
 #include <algorithm>
 #include <array>
@@ -158,6 +162,71 @@ void ReadWhole(std::string_view input, ReadRecords& records) {
     ReadAll(input, 1, [] { return std::size_t{0}; }, records);
 }
 
+// Appends every record the reader gives until it asks for input or ends.
+CsvReader::Step TakeInto(CsvReader& reader, ReadRecords& records) {
+    CsvReader::Step step;
+    while ((step = reader.Next()) == CsvReader::Step::Record) {
+        const CsvRecord& r = reader.Record();
+        records.records.push_back({r.Line(), records.fieldEnds.size(), r.FieldCount(), r.Quotes(),
+                                   r.IsEmptyLine(), r.End()});
+        for (std::size_t i = 0; i < r.FieldCount(); ++i) {
+            records.bytes.append(r.Field(i));
+            records.fieldEnds.push_back(records.bytes.size());
+        }
+    }
+    return step;
+}
+
+// The input's first bytes read as when a read error ends the input after them: the records the
+// reader gives without the input's end, and the line it has reached.
+std::uint64_t ReadPrefix(std::string_view prefix, ReadRecords& records) {
+    records.Clear();
+    CsvReader reader;
+    reader.Feed(prefix);
+    TakeInto(reader, records);
+    return reader.CurrentLine();
+}
+
+// Reads `input` in blocks as the batch run cuts them: each ends at the first record end
+// `target` bytes into it or later, found in growing views of the bytes (as they are read), and
+// is read by a reader of its own from the line the blocks before it end on. With `ends`, the
+// input ends after the last block, else (a read error) that block's reader is not told so.
+// Returns the line the last reader has reached.
+template <typename ViewSizes>
+std::uint64_t ReadInBlocks(std::string_view input, std::size_t target, bool ends, ViewSizes nextView,
+                           ReadRecords& records) {
+    records.Clear();
+    RecordEndFinder finder;
+    // Without the end, input that stops where a block does leaves an empty block after it.
+    std::uint64_t line = 1, reached = 0;
+    for (std::size_t at = 0; at < input.size();) {
+        const std::string_view rest = input.substr(at);
+        finder.Start();
+        std::size_t cut = RecordEndFinder::kNotYet;
+        for (std::size_t seen = 0; cut == RecordEndFinder::kNotYet && seen < rest.size();) {
+            seen = std::min(rest.size(), seen + nextView());
+            cut = finder.Find(rest.substr(0, seen), target);
+        }
+        const bool lastBlock = cut == RecordEndFinder::kNotYet;
+        if (lastBlock)
+            cut = rest.size();
+        FUZZ_CHECK(cut > 0 && cut <= rest.size(), "a block of no bytes, or past the input");
+        CsvReader reader(line);
+        reader.Feed(rest.substr(0, cut));
+        TakeInto(reader, records);
+        if (!lastBlock || ends) {
+            reader.EndInput();
+            TakeInto(reader, records);
+        }
+        FUZZ_CHECK(lastBlock || records.records.empty() || records.records.back().quotes != QuoteUse::Unterminated,
+                   "a block cut inside quotes at " + std::to_string(at + cut));
+        reached = lastBlock ? reader.CurrentLine() : 0;
+        line += CountLineEnds(rest.substr(0, cut));
+        at += cut;
+    }
+    return reached == 0 ? line : reached;
+}
+
 void AppendQuoted(const ReadRecords& records, const ReadRecords::Record& record, std::string& line) {
     if (record.emptyLine) return;
     for (std::size_t i = 0; i < record.fieldCount; ++i) {
@@ -219,6 +288,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return std::size_t{1} + (state >> 24) % 7;
     }, other);
     FUZZ_CHECK(whole == other, "small pieces differ from whole:" + Show(whole) + "\n vs" + Show(other));
+
+    // In blocks cut where records end, each read on its own, at targets small and large: the same
+    // records. The views the ends are looked for in grow by one to seven bytes.
+    const auto views = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return std::size_t{1} + (state >> 24) % 7;
+    };
+    for (const std::size_t target : {std::size_t{1}, std::size_t{1} + (state >> 20) % 13, size / 2 + 1}) {
+        ReadInBlocks(input, target, true, views, other);
+        FUZZ_CHECK(whole == other, "blocks from " + std::to_string(target) + " differ from whole:" + Show(whole) +
+                                       "\n vs" + Show(other));
+    }
+    // A read error after the input's first bytes: their blocks give what one reader gives, and
+    // reach the same line.
+    static ReadRecords prefix;
+    for (const std::size_t length : {size / 3, size - size / 5}) {
+        const std::uint64_t line = ReadPrefix(input.substr(0, length), prefix);
+        const std::uint64_t blocksLine = ReadInBlocks(input.substr(0, length), 1 + length % 5, false, views, other);
+        FUZZ_CHECK(prefix == other && line == blocksLine,
+                   "blocks of the first " + std::to_string(length) + " bytes differ:" + Show(prefix) + "\n vs" +
+                       Show(other) + "\n lines " + std::to_string(line) + " vs " + std::to_string(blocksLine));
+    }
 
     // LF, CR LF and a lone CR each end one line, inside quotes as well: each record starts on the
     // line after the line ends its fields hold and the one that ended it.

@@ -11,7 +11,7 @@ seconds=${1:-300}
 jobs=${FUZZ_JOBS:-$(nproc)}
 dir=build-fuzz
 # Both arithmetic backends: the x87 one under the plain names, the software one with _software.
-targets=(number_reading result_text calculate csv_reader course
+targets=(number_reading result_text calculate csv_reader course batch_blocks
          number_reading_software result_text_software calculate_software course_software)
 if [ $# -gt 1 ]; then
     shift

@@ -1,5 +1,6 @@
 // The CSV reader against a table of inputs, each fed whole and in small pieces.
 #include "CsvReader.h"
+#include "RecordEnds.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,9 @@ struct ReadRecord {
     }
 };
 
-std::vector<ReadRecord> ReadAll(std::string_view input, std::size_t pieceSize) {
+std::vector<ReadRecord> ReadAll(std::string_view input, std::size_t pieceSize, std::uint64_t firstLine = 1) {
     std::vector<ReadRecord> records;
-    CsvReader reader;
+    CsvReader reader(firstLine);
     auto take = [&] {
         CsvReader::Step step;
         while ((step = reader.Next()) == CsvReader::Step::Record) {
@@ -130,6 +131,93 @@ TEST_P(CsvReaderTest, ReadsTheSameInAnyPieces) {
     for (const std::size_t pieceSize : {whole, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
         SCOPED_TRACE("pieces of " + std::to_string(pieceSize) + " bytes");
         EXPECT_EQ(ReadAll(c.input, pieceSize), c.expected);
+    }
+}
+
+// `input` cut into blocks where RecordEndFinder finds a record end `target` bytes in or later
+// (looking in views that grow `step` bytes at a time), each block read by a reader of its own
+// from the line the blocks before end on.
+std::vector<ReadRecord> ReadInBlocks(std::string_view input, std::size_t target, std::size_t step) {
+    std::vector<ReadRecord> records;
+    std::uint64_t line = 1;
+    RecordEndFinder finder;
+    for (std::string_view rest = input; !rest.empty();) {
+        finder.Start();
+        std::size_t cut = RecordEndFinder::kNotYet;
+        for (std::size_t seen = 0; cut == RecordEndFinder::kNotYet && seen < rest.size();) {
+            seen = std::min(rest.size(), seen + step);
+            cut = finder.Find(rest.substr(0, seen), target);
+        }
+        if (cut == RecordEndFinder::kNotYet)
+            cut = rest.size();
+        const std::vector<ReadRecord> block = ReadAll(rest.substr(0, cut), cut, line);
+        records.insert(records.end(), block.begin(), block.end());
+        line += CountLineEnds(rest.substr(0, cut));
+        rest.remove_prefix(cut);
+    }
+    return records;
+}
+
+// The records of the whole input, wherever the blocks are cut.
+TEST_P(CsvReaderTest, BlocksCutWhereRecordsEndReadTheSame) {
+    const ReaderCase& c = GetParam();
+    for (std::size_t target = 0; target <= c.input.size(); ++target) {
+        SCOPED_TRACE("blocks from " + std::to_string(target) + " bytes");
+        EXPECT_EQ(ReadInBlocks(c.input, target, 1), c.expected);
+    }
+}
+
+// Long runs of quotes, commas and line ends, in every mix: the finder follows quotes 64 bytes at
+// a time where they are close together, and byte by byte where one is used wrongly.
+TEST(CsvReader, QuoteHeavyTablesCutWhereRecordsEndReadTheSame) {
+    std::uint32_t state = 2024;
+    const auto next = [&state](std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 16) % n;
+    };
+    for (int table = 0; table < 3000; ++table) {
+        // Mostly proper quoting, sometimes a quote where the reader keeps it as data.
+        std::string input;
+        const std::size_t size = 64 + next(400);
+        while (input.size() < size) {
+            switch (next(table % 3 == 0 ? 9 : 8)) {
+            case 0: input += "\"a\"\"b\","; break;
+            case 1: input += "\"x\r\ny\"\r\n"; break;
+            case 2: input += "\"\",\"\n\"\r"; break;
+            case 3: input += "plain,"; break;
+            case 4: input += "\n"; break;
+            case 5: input += "\r"; break;
+            case 6: input += "\"\"\"\",\"\r\""; break;
+            case 7: input += std::string(next(70), 'c') + "\n"; break;
+            default: input += next(2) ? "a\"b," : "\"q\"r\n"; break;
+            }
+        }
+        const std::vector<ReadRecord> whole = ReadAll(input, input.size());
+        for (const std::size_t target : {std::size_t{1}, std::size_t{1} + next(90), input.size() / 2}) {
+            // Views that grow a byte at a time stop the 64-byte steps on every byte.
+            for (const std::size_t step : {std::size_t{1}, std::size_t{1} + next(80)})
+                ASSERT_EQ(ReadInBlocks(input, target, step), whole)
+                    << "table " << table << ", blocks from " << target << ", views growing by " << step << ": "
+                    << ::testing::PrintToString(input);
+        }
+    }
+}
+
+// Line ends counted in long pieces as one at a time: LF, CR LF and a lone CR, one each, wherever
+// they fall among the counter's chunks.
+TEST(CsvReader, LineEndsCountedAsTheReaderCountsThem) {
+    std::uint32_t state = 12345;
+    for (std::size_t size = 0; size < 700; ++size) {
+        std::string text;
+        for (std::size_t i = 0; i < size; ++i) {
+            state = state * 1664525u + 1013904223u;
+            text += "\r\nx"[(state >> 24) % (size % 2 ? 3 : 2)];  // odd sizes have other bytes too
+        }
+        std::uint64_t expected = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            expected += text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'));
+        EXPECT_EQ(CountLineEnds(text), expected) << size;
+        EXPECT_EQ(CountLineEnds(std::string(size, '\n')), size);
     }
 }
 

@@ -122,5 +122,55 @@ TEST(Encoding, UnreadableBytesNameTheirLine) {
     EXPECT_EQ(out, "x\n\n");
 }
 
+// A table is cut into blocks where its bytes show a record end, where a line end, quote or comma
+// is never the second byte of a code page 932 character: a lead byte before one is unreadable,
+// with every character before it read. So it is for every converter but musl's.
+TEST(Encoding, NoCp932CharacterEndsWithALineEndQuoteOrComma) {
+    EXPECT_EQ(Cp932RefusesLineEndsQuotesAndCommasAsSecondBytes(), Cp932ConverterName() != "SHIFT_JIS");
+    if (!Cp932RefusesLineEndsQuotesAndCommasAsSecondBytes())
+        GTEST_SKIP() << "this C library's Shift_JIS reads a lead byte and any byte after it as a character";
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsCp932Lead(static_cast<unsigned char>(lead)))
+            continue;
+        for (const char second : {'\n', '\r', '"', ','}) {
+            const std::string bytes = std::string("a\n") + static_cast<char>(lead) + second + "b";
+            InputDecoder decoder(TextEncoding::Cp932);
+            std::string out;
+            EXPECT_FALSE(decoder.Decode(bytes, out, true)) << lead << " " << static_cast<int>(second);
+            EXPECT_EQ(out, "a\n");
+            EXPECT_EQ(decoder.BadLine(), 2u);
+            EXPECT_EQ(decoder.BadByte(), lead);
+        }
+    }
+}
+
+// A piece decoded on its own (a block of a table): from its first line, with no byte order mark
+// looked for, UTF-8 given back without a copy.
+TEST(Encoding, PiecesDecodeOnTheirOwn) {
+    InputDecoder utf8(TextEncoding::Utf8);
+    std::string scratch;
+    bool ok = false;
+    const std::string piece = "\xEF\xBB\xBF" "a\r\nb\n";
+    const std::string_view text = utf8.DecodePiece(piece, 7, true, scratch, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(text, piece);
+    EXPECT_EQ(text.data(), piece.data());
+    EXPECT_EQ(utf8.DecodePiece("x\ry\n\xFF", 7, false, scratch, ok), "x\ry\n");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(utf8.BadLine(), 9u);
+    // A character cut off at the end: unreadable only where the input ends.
+    EXPECT_EQ(utf8.DecodePiece("x\xE5\xB9", 1, false, scratch, ok), "x");
+    EXPECT_TRUE(ok);
+    utf8.DecodePiece("x\xE5\xB9", 1, true, scratch, ok);
+    EXPECT_FALSE(ok);
+
+    InputDecoder cp932(TextEncoding::Cp932);
+    EXPECT_EQ(cp932.DecodePiece(kCp932, 3, true, scratch, ok), kUtf8);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(cp932.DecodePiece("\r\n\x92", 3, true, scratch, ok), "\r\n");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(cp932.BadLine(), 4u);
+}
+
 }  // namespace
 }  // namespace tovalix::csv

@@ -100,6 +100,16 @@ big_field)
     expect_line 3 "60,1,0.9,$good"
     expect_suffix 4 "11111,1,0.9,,,,,,,,,,,,,,,,,,,,,,,年齢「11111111111111111111111111111111…」は数値として読めません"
     ;;
+long_rows)
+    # Rows of 900,000 bytes each, many of them: the rows held at once are bounded by their bytes,
+    # so memory stays near that of a few of them however many threads there are.
+    { echo 'age,sex,cr,note'; for ((i = 0; i < 150; i++)); do printf '60,1,0.9,'; digits 900000 x; echo; done; } >"$work/in"
+    run 0
+    expect_no_messages
+    expect_lines 151
+    expect_suffix 2 "xxxx,$good"
+    expect_suffix 151 "xxxx,$good"
+    ;;
 big_fraction)
     # Ten million decimals: read (Cr 1.777…), since only the value's size limits a measurement.
     { echo 'age,sex,cr'; printf '60,1,1.'; digits 10000000 7; echo; echo '60,1,0.9'; } >"$work/in"

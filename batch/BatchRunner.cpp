@@ -277,7 +277,7 @@ private:
         for (std::size_t field = 0; field < columns_.columnCount; ++field)
             writer_->Cell(header.Field(field));
         for (const AddedColumn& column : kAddedColumns)
-            if (Added(column, visits))
+            if (Added(column, visits, settings_.equations))
                 writer_->Cell(column.name);
         writer_->EndRow();
 
@@ -452,7 +452,9 @@ private:
     RowFormatter& Formatter(std::size_t thread) {
         std::unique_ptr<RowFormatter>& formatter = formatters_[thread];
         if (!formatter)
-            formatter = std::make_unique<RowFormatter>(columns_, settings_.decimalSeparator, outputLineEnd_);
+            formatter = std::make_unique<RowFormatter>(
+                columns_, RowOptions{settings_.decimalSeparator, settings_.equations, settings_.creatinineUnit},
+                outputLineEnd_);
         return *formatter;
     }
 

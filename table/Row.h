@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Columns.h"
+#include "RowNotes.h"
 
 #include "Actions.h"
 #include "Course.h"
@@ -24,6 +25,19 @@ namespace tovalix::table {
 // A row's input cells in the order of kInputColumns; empty where the table has no such column.
 using InputCells = std::array<std::string_view, kInputColumns.size()>;
 
+// The unit of the creatinine cells.
+enum class CreatinineUnit : std::uint8_t {
+    MgPerDl,           // as the window reads it
+    MicromolPerLitre,  // divided by 88.4 before any equation (equations::CreatinineFromMicromolar)
+};
+
+// What every row of a run is assessed with.
+struct RowOptions {
+    char32_t decimalSeparator = U'.';
+    EquationSet equations;  // the catalogue's equations added (their columns, Columns.h)
+    CreatinineUnit creatinineUnit = CreatinineUnit::MgPerDl;
+};
+
 // Reads a row's cells once (the engine's reading rules), notes what looks wrong, selects the
 // sex, and runs Calculate and the guideline indicators on a fresh assessment, as a user typing
 // the row into the window would. A row that is not calculated (an unreadable sex, a fault in
@@ -33,7 +47,8 @@ using InputCells = std::array<std::string_view, kInputColumns.size()>;
 // the row before.
 class RowAssessor {
 public:
-    explicit RowAssessor(char32_t decimalSeparator) : decimalSeparator_(decimalSeparator) {}
+    explicit RowAssessor(char32_t decimalSeparator) : RowAssessor(RowOptions{decimalSeparator}) {}
+    explicit RowAssessor(const RowOptions& options);
 
     // Assesses a row; `line` names it in messages, `leadingNote` (may be empty) starts its
     // warning cell.
@@ -56,7 +71,14 @@ public:
     int Code(const AddedColumn& column) const;
 
 private:
+    // The window's inputs as read, in the unit the equations take.
+    InputReadings ReadInputs(const InputCells& cells) const;
+    // The catalogue's equations asked for, from the row's readings; their notes end `warning_`.
+    void AssessEquations(const CellReadings& readings, int sexIndex);
+
     char32_t decimalSeparator_;
+    RowOptions options_;
+    NoteOptions noteOptions_;
     PlainView view_;
     TRenalAssessment assessment_;
     TGuidelineAssessment guideline_;
@@ -66,6 +88,8 @@ private:
     std::string courseDays_, courseChange_, courseFlags_;
     std::string error_;
     std::string warning_;
+    std::array<equations::EquationResult, equations::kEquationCount> equationResults_{};
+    std::array<std::array<std::string, 2>, equations::kEquationCount> equationTexts_{};
 };
 
 }  // namespace tovalix::table

@@ -1,0 +1,173 @@
+// Prints what the catalogue's equations give for generated inputs, one line per person, for the
+// independent reference (equations_reference.py) and for comparing the x87 and the software
+// arithmetic line by line (compare_backends.sh).
+//
+//   tovalix_equations_driver_<backend> clinical COUNT SEED   ages 1–100, both sexes and none, a
+//                                                            spread of every measure, some missing
+//   tovalix_equations_driver_<backend> extreme COUNT SEED    zeros, negatives, huge and tiny values
+//
+// Line: the nine inputs (age, sex, height, cr, cysc, uacr, upcr, diabetes, hypertension; "-" for
+// one not given, numbers with 17 significant digits) TAB, for each equation of the catalogue, its
+// code (V:text[/text], A, M:input, N or F:fault) TAB, then the bits of every stored value.
+#include "Equations.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace tovalix::equations;
+
+// splitmix64: the same sequence on every processor and library.
+struct Random {
+    std::uint64_t state;
+    std::uint64_t Next() {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return z ^ (z >> 31);
+    }
+    double Unit() { return static_cast<double>(Next() >> 11) * 0x1p-53; }
+    double Between(double lo, double hi) { return lo + (hi - lo) * Unit(); }
+    int Int(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1)); }
+    bool OneIn(int n) { return Next() % static_cast<std::uint64_t>(n) == 0; }
+};
+
+// A clinical value as typed: two or three decimals, sometimes many digits.
+double Typed(Random& r, double lo, double hi, int decimals) {
+    const double v = r.Between(lo, hi);
+    if (r.OneIn(4)) return v;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return std::strtod(text, nullptr);
+}
+
+EquationInputs Clinical(Random& r) {
+    EquationInputs in;
+    in.ageOk = !r.OneIn(50);
+    in.age = r.Int(1, 100);
+    in.sex = r.OneIn(12) ? 0 : r.Int(1, 2);
+    // Heights near the person's age, and now and then anything from 50 to 210 cm.
+    const double typical = in.age < 18 ? 75 + 5.8 * in.age : 165;
+    in.heightOk = !r.OneIn(8);
+    in.height = r.OneIn(5) ? Typed(r, 50, 210, 1) : Typed(r, typical - 20, typical + 20, 1);
+    in.crOk = !r.OneIn(15);
+    in.cr = r.OneIn(3) ? Typed(r, 0.15, 12, 2) : Typed(r, 0.3, 2.5, 2);
+    in.cysOk = !r.OneIn(4);
+    in.cys = Typed(r, 0.4, 6, 2);
+    in.uacrOk = r.OneIn(2);
+    in.uacr = Typed(r, 1, 5000, 1);
+    in.upcrOk = !r.OneIn(3);
+    in.upcr = Typed(r, 0.01, 10, 2);
+    in.diabetes = static_cast<std::int8_t>(r.Int(-1, 1));
+    in.hypertension = static_cast<std::int8_t>(r.Int(-1, 1));
+    return in;
+}
+
+EquationInputs Extreme(Random& r) {
+    static constexpr double kValues[] = {0, -0.0, -1, 1e-300, 4.9e-324, 1e300, 1.7e308, 0.7, 0.9, 0.8, 1};
+    auto value = [&r] {
+        if (r.OneIn(3)) return std::ldexp(r.Between(1, 2), r.Int(-1074, 1023));
+        return kValues[r.Next() % (sizeof kValues / sizeof kValues[0])];
+    };
+    EquationInputs in = Clinical(r);
+    in.age = r.OneIn(2) ? r.Int(-5, 200) : static_cast<std::int32_t>(r.Next());
+    in.height = value();
+    in.cr = value();
+    in.cys = value();
+    in.uacr = value();
+    in.upcr = value();
+    return in;
+}
+
+std::uint64_t Bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+std::string Number(bool ok, double v) {
+    if (!ok) return "-";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+std::string_view MissingName(std::uint32_t input) {
+    switch (input) {
+    case kAge: return "age";
+    case kSex: return "sex";
+    case kHeight: return "height";
+    case kCr: return "cr";
+    case kCysC: return "cysc";
+    case kUrine: return "urine";
+    case kDiabetes: return "diabetes";
+    case kHypertension: return "hypertension";
+    default: return "?";
+    }
+}
+
+std::string_view FaultName(tovalix::FloatFaultKind kind) {
+    switch (kind) {
+    case tovalix::FloatFaultKind::InvalidOperation: return "invalid";
+    case tovalix::FloatFaultKind::DivisionByZero: return "zero-divide";
+    case tovalix::FloatFaultKind::Overflow: return "overflow";
+    }
+    return "?";
+}
+
+void Print(const EquationInputs& in) {
+    std::string line = in.ageOk ? std::to_string(in.age) : "-";
+    line += '\t' + std::to_string(in.sex);
+    line += '\t' + Number(in.heightOk, in.height);
+    line += '\t' + Number(in.crOk, in.cr);
+    line += '\t' + Number(in.cysOk, in.cys);
+    line += '\t' + Number(in.uacrOk, in.uacr);
+    line += '\t' + Number(in.upcrOk, in.upcr);
+    line += '\t' + std::to_string(in.diabetes);
+    line += '\t' + std::to_string(in.hypertension);
+    std::string bits;
+    for (const Equation& eq : kEquations) {
+        const EquationResult r = Compute(eq, in);
+        line += '\t';
+        switch (r.outcome) {
+        case Outcome::Value: {
+            const auto texts = ResultTexts(eq, r, U'.');
+            line += "V:" + texts[0];
+            if (eq.columnCount == 2) line += "/" + texts[1];
+            for (std::size_t i = 0; i < r.count; ++i) {
+                char hex[24];
+                std::snprintf(hex, sizeof hex, " %016" PRIx64, Bits(r.values[i]));
+                bits += hex;
+            }
+            break;
+        }
+        case Outcome::OutsideAges: line += "A"; break;
+        case Outcome::MissingInput: line += "M:"; line += MissingName(r.missing); break;
+        case Outcome::NotApplicable: line += "N"; break;
+        case Outcome::Fault: line += "F:"; line += FaultName(r.fault); break;
+        }
+    }
+    line += '\t' + bits + '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view mode = argc == 4 ? argv[1] : "";
+    if (mode != "clinical" && mode != "extreme") {
+        std::fprintf(stderr, "usage: %s clinical|extreme COUNT SEED\n", argv[0]);
+        return 2;
+    }
+    Random r{std::strtoull(argv[3], nullptr, 10)};
+    const long count = std::atol(argv[2]);
+    for (long i = 0; i < count; ++i) Print(mode == "clinical" ? Clinical(r) : Extreme(r));
+    return 0;
+}

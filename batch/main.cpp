@@ -180,15 +180,10 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
                     return UsageError(selection.error);
                 settings.equations = EquationSet::Of(selection);
             } else if (name == "--cr-unit") {
-                std::string unit(*value);
-                for (char& c : unit)
-                    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-                if (unit == "mg/dl")
-                    settings.creatinineUnit = CreatinineUnit::MgPerDl;
-                else if (unit == "umol/l" || unit == "µmol/l" || unit == "μmol/l")
-                    settings.creatinineUnit = CreatinineUnit::MicromolPerLitre;
-                else
+                const std::optional<CreatinineUnit> unit = CreatinineUnitNamed(*value);
+                if (!unit)
                     return UsageError(BadCreatinineUnitMessage(*value));
+                settings.creatinineUnit = *unit;
             } else if (name == "--course-summary") {
                 summaryPath = std::string(*value);
             } else if (name == "--columns") {

@@ -674,6 +674,18 @@ Selection ResolveEquations(std::string_view list) {
     return s;
 }
 
+std::string CitationText(const Source& source) {
+    std::string text(source.authors);
+    for (const std::string_view part : {std::string_view(" "), source.title, std::string_view(". "),
+                                        source.journal, std::string_view(" ")})
+        text += part;
+    text += std::to_string(source.year);
+    for (const std::string_view part : {std::string_view(";"), source.volumePages, std::string_view(". doi:"),
+                                        source.doi})
+        text += part;
+    return text;
+}
+
 double CreatinineFromMicromolar(double micromolPerLitre) noexcept {
     if (!std::isfinite(micromolPerLitre)) return micromolPerLitre;
     [[maybe_unused]] const arith::FloatSettingScope floatSetting;

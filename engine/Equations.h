@@ -11,6 +11,7 @@
 //   OutcomeNote(eq, result)    the reason note of an empty result ("" for a value or NotApplicable)
 //   PlausibilityNote(eq, r)    a warning beside a value whose inputs lie outside the source's data
 //   ResultTexts(eq, r, sep)    "%.1f" texts of the values (FormatFixed), empty where there are none
+//   CitationText(source)       a source in one line, as every front end cites it
 //   CreatinineFromMicromolar   µmol/L -> mg/dL
 //
 // Arithmetic: the engine's seam (Arithmetic.h), extended precision with checked operations, each
@@ -294,6 +295,11 @@ struct Selection {
     std::string error;
 };
 Selection ResolveEquations(std::string_view list);
+
+// A source as the docs, the packages and the page cite it: "Levey AS, Stevens LA, Schmid CH, et al.
+// A new equation to estimate glomerular filtration rate. Ann Intern Med 2009;150(9):604–612.
+// doi:10.7326/0003-4819-150-9-200905050-00006".
+std::string CitationText(const Source& source);
 
 // Serum creatinine in µmol/L as mg/dL: value / 88.4, at extended precision, rounded once.
 // A value that is not finite comes back unchanged.

@@ -76,6 +76,17 @@ constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
+std::optional<CreatinineUnit> CreatinineUnitNamed(std::string_view name) {
+    std::string unit(name);
+    for (char& c : unit)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (unit == "mg/dl")
+        return CreatinineUnit::MgPerDl;
+    if (unit == "umol/l" || unit == "\u00b5mol/l" || unit == "\u03bcmol/l")
+        return CreatinineUnit::MicromolPerLitre;
+    return std::nullopt;
+}
+
 RowAssessor::RowAssessor(const RowOptions& options)
     : decimalSeparator_(options.decimalSeparator), options_(options) {
     noteOptions_.crInMicromoles = options.creatinineUnit == CreatinineUnit::MicromolPerLitre;

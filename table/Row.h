@@ -30,6 +30,10 @@ enum class CreatinineUnit : std::uint8_t {
     MgPerDl,           // as the window reads it
     MicromolPerLitre,  // divided by 88.4 before any equation (equations::CreatinineFromMicromolar)
 };
+// The unit a front end's setting names: "mg/dl", or "umol/l" ("µmol/l" and "μmol/l" too), in any
+// case of the ASCII letters; nothing for any other text. The one reading of tovalix-batch's
+// --cr-unit, the packages' cr_unit and the page's setting.
+std::optional<CreatinineUnit> CreatinineUnitNamed(std::string_view name);
 
 // What every row of a run is assessed with.
 struct RowOptions {
@@ -47,7 +51,7 @@ struct RowOptions {
 // the row before.
 class RowAssessor {
 public:
-    explicit RowAssessor(char32_t decimalSeparator) : RowAssessor(RowOptions{decimalSeparator}) {}
+    explicit RowAssessor(char32_t decimalSeparator) : RowAssessor(RowOptions{decimalSeparator, {}, CreatinineUnit::MgPerDl}) {}
     explicit RowAssessor(const RowOptions& options);
 
     // Assesses a row; `line` names it in messages, `leadingNote` (may be empty) starts its

@@ -15,7 +15,8 @@
 //   Exp2OfLog2(y, x)            2^(y × log2(x)), checked (a negative x is an invalid operation)
 //   IsZero, Less, WholeInt32    tests that cannot fault
 //   Store                       rounding to a double, checked for overflow
-//   MulInRange, DivInRange, StoreInRange   the same where the caller knows they cannot fault:
+//   MulInRange, DivInRange, AddInRange, SubInRange, StoreInRange
+//                               the same where the caller knows they cannot fault:
 //                               no flag is tested, so independent ones overlap on the unit
 //   BeginCalculation            call before the first checked operation of a calculation
 //   deferred::                  x87 only: Mul, Div, Sub, Add, Exp2OfLog2, Store untested, faults

@@ -41,6 +41,8 @@ inline double Store(Extended value) { return soft::ToDouble(value); }
 // Nothing to skip here: the software operations decide faults from their operands anyway.
 inline Extended MulInRange(Extended a, Extended b) { return soft::Mul(a, b); }
 inline Extended DivInRange(Extended a, Extended b) { return soft::Div(a, b); }
+inline Extended AddInRange(Extended a, Extended b) { return soft::Add(a, b); }
+inline Extended SubInRange(Extended a, Extended b) { return soft::Sub(a, b); }
 inline double StoreInRange(Extended value) { return soft::ToDouble(value); }
 
 // Nothing to set: the software arithmetic has no modes.

@@ -88,6 +88,8 @@ inline Extended Add(Extended a, Extended b) { return x87::Checked(a + b); }
 // Operations that cannot fault: no status word to wait for.
 inline Extended MulInRange(Extended a, Extended b) { return a * b; }
 inline Extended DivInRange(Extended a, Extended b) { return a / b; }
+inline Extended AddInRange(Extended a, Extended b) { return a + b; }
+inline Extended SubInRange(Extended a, Extended b) { return a - b; }
 
 namespace x87 {
 

@@ -8,6 +8,7 @@
 //   FindEquation(name)         an entry by its name (exact spelling), or nullptr
 //   ResolveEquations(text)     "adult,JSPNcr" -> the selection in catalogue order, or an error
 //   Compute(eq, inputs)        the result: values, or why there are none; never throws
+//   ComputeAll(set, inputs, r) Compute of several equations of one person at once
 //   OutcomeNote(eq, result)    the reason note of an empty result ("" for a value or NotApplicable)
 //   PlausibilityNote(eq, r)    a warning beside a value whose inputs lie outside the source's data
 //   ResultTexts(eq, r, sep)    "%.1f" texts of the values (FormatFixed), empty where there are none
@@ -22,6 +23,7 @@
 #pragma once
 
 #include "FloatFault.h"
+#include "Utf8.h"
 
 #include <array>
 #include <cstddef>
@@ -269,6 +271,13 @@ struct EquationResult {
 };
 
 EquationResult Compute(const Equation& eq, const EquationInputs& inputs) noexcept;
+// Compute of every equation whose bit is set in `equations` (bit i: kEquations[i]) into
+// results[i], the others left as they are: the same results, in one calculation that works out
+// what the equations share once (CKDEPI2009 in CKDEPI2009JP, CKDEPI2021 in the KFRE, CKiDcr and
+// CKiDcys in CKiDcrcys) and, on the x87, tests the faults once at its end (after a fault each is
+// computed again by Compute, which names the first). A table's row calls this.
+void ComputeAll(std::uint32_t equations, const EquationInputs& inputs,
+                std::array<EquationResult, kEquationCount>& results) noexcept;
 
 // The notes, in Japanese, for every front end:
 //   OutsideAges    "小児の推算式は2〜18歳（JSPNcr）", "成人の推算式は18歳以上（CKDEPI2021）"
@@ -284,6 +293,9 @@ std::string PlausibilityNote(const Equation& eq, const EquationResult& result);
 // The texts of the columns (columnCount of them): "%.1f" with the separator, or "" when empty.
 std::array<std::string, 2> ResultTexts(const Equation& eq, const EquationResult& result,
                                        char32_t decimalSeparator);
+// The same into `texts`, whose strings keep their room from one call to the next (a table's rows).
+void ResultTexts(const Equation& eq, const EquationResult& result, const Utf8Char& decimalSeparator,
+                 std::array<std::string, 2>& texts);
 
 // A selection of equations: every name and group of a comma-separated, case-insensitive list
 // (blanks around a name are ignored), in catalogue order and each once. Groups: "adult" (the

@@ -225,6 +225,8 @@ public:
     }
     constexpr bool Has(std::size_t equation) const { return (bits_ >> equation & 1u) != 0; }
     constexpr bool Empty() const { return bits_ == 0; }
+    // Bit i for kEquations[i] (equations::ComputeAll).
+    constexpr std::uint32_t Bits() const { return bits_; }
     friend constexpr bool operator==(EquationSet, EquationSet) = default;
 
 private:

@@ -88,7 +88,7 @@ std::optional<CreatinineUnit> CreatinineUnitNamed(std::string_view name) {
 }
 
 RowAssessor::RowAssessor(const RowOptions& options)
-    : decimalSeparator_(options.decimalSeparator), options_(options) {
+    : decimalSeparator_(options.decimalSeparator), separatorUtf8_(options.decimalSeparator), options_(options) {
     noteOptions_.crInMicromoles = options.creatinineUnit == CreatinineUnit::MicromolPerLitre;
     for (const equations::Equation& equation : equations::kEquations) {
         if (!options.equations.Has(static_cast<std::size_t>(equations::IdOf(equation))))
@@ -104,6 +104,18 @@ InputReadings RowAssessor::ReadInputs(const InputCells& cells) const {
     if (options_.creatinineUnit == CreatinineUnit::MicromolPerLitre && inputs.cr.ok)
         inputs.cr.value = equations::CreatinineFromMicromolar(inputs.cr.value);
     return inputs;
+}
+
+std::string_view RowAssessor::NoteOf(std::size_t e, const equations::EquationResult& result) {
+    if (result.outcome == equations::Outcome::Value || result.outcome == equations::Outcome::NotApplicable)
+        return {};
+    std::vector<EquationNote>& notes = equationNotes_[e];
+    for (const EquationNote& note : notes)
+        if (note.outcome == result.outcome && note.missing == result.missing && note.fault == result.fault)
+            return note.text;
+    notes.push_back({result.outcome, result.missing, result.fault,
+                     equations::OutcomeNote(equations::kEquations[e], result)});
+    return notes.back().text;
 }
 
 void RowAssessor::AssessEquations(const CellReadings& readings, int sexIndex) {
@@ -126,14 +138,16 @@ void RowAssessor::AssessEquations(const CellReadings& readings, int sexIndex) {
     };
     inputs.diabetes = known(readings.diabetes);
     inputs.hypertension = known(readings.hypertension);
+    equations::ComputeAll(options_.equations.Bits(), inputs, equationResults_);
     for (std::size_t e = 0; e < equations::kEquationCount; ++e) {
         if (!options_.equations.Has(e))
             continue;
         const equations::Equation& equation = equations::kEquations[e];
-        const equations::EquationResult& result = equationResults_[e] = equations::Compute(equation, inputs);
-        equationTexts_[e] = equations::ResultTexts(equation, result, decimalSeparator_);
-        AppendEquationNote(equations::OutcomeNote(equation, result), warning_);
-        AppendEquationNote(equations::PlausibilityNote(equation, result), warning_);
+        const equations::EquationResult& result = equationResults_[e];
+        equations::ResultTexts(equation, result, separatorUtf8_, equationTexts_[e]);
+        AppendEquationNote(NoteOf(e, result), warning_);
+        if (result.heightOutsideReference)
+            AppendEquationNote(equations::PlausibilityNote(equation, result), warning_);
     }
 }
 

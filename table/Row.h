@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovalix::table {
 
@@ -79,8 +80,11 @@ private:
     InputReadings ReadInputs(const InputCells& cells) const;
     // The catalogue's equations asked for, from the row's readings; their notes end `warning_`.
     void AssessEquations(const CellReadings& readings, int sexIndex);
+    // The note of equation `e`'s result, from the kept ones.
+    std::string_view NoteOf(std::size_t e, const equations::EquationResult& result);
 
     char32_t decimalSeparator_;
+    Utf8Char separatorUtf8_;
     RowOptions options_;
     NoteOptions noteOptions_;
     PlainView view_;
@@ -94,6 +98,16 @@ private:
     std::string warning_;
     std::array<equations::EquationResult, equations::kEquationCount> equationResults_{};
     std::array<std::array<std::string, 2>, equations::kEquationCount> equationTexts_{};
+    // The notes of each equation (OutcomeNote) by the reason they give, made once and kept from
+    // row to row: a table's rows give an equation few reasons (outside its ages, an input
+    // missing, a fault), and the texts depend on nothing else.
+    struct EquationNote {
+        equations::Outcome outcome;
+        std::uint32_t missing;
+        FloatFaultKind fault;
+        std::string text;
+    };
+    std::array<std::vector<EquationNote>, equations::kEquationCount> equationNotes_{};
 };
 
 }  // namespace tovalix::table

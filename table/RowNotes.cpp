@@ -153,17 +153,10 @@ void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& 
 }
 
 void AppendEquationNote(std::string_view note, std::string& warning) {
-    if (note.empty())
-        return;
-    // Each text once: the children's equations outside their ages say so alike.
-    for (std::size_t at = 0; (at = warning.find(note, at)) != std::string::npos; at += note.size()) {
-        const bool starts = at == 0 || warning.compare(at - 2, 2, "; ") == 0;
-        const bool ends = at + note.size() == warning.size() ||
-                          warning.compare(at + note.size(), 2, "; ") == 0;
-        if (starts && ends)
-            return;
-    }
-    AddNote(warning, note);
+    // Every equation's note ends with its name ("（JSPNcr）"), and a row computes each equation
+    // once: no two of them are alike, nor like a note on the inputs.
+    if (!note.empty())
+        AddNote(warning, note);
 }
 
 void AppendGuidelineNotes(const TGuidelineAssessment& g, std::string& warning) {

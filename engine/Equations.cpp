@@ -642,12 +642,6 @@ EquationResult Calculate(const Equation& eq, const EquationInputs& in, Shared& s
     return r;
 }
 
-// The ages as a note writes them: "18歳以上", "2〜18歳".
-std::string AgesText(const Equation& eq) {
-    std::string text = std::to_string(eq.minAge);
-    if (eq.maxAge == kNoUpperAge) return text + "歳以上";
-    return text + "〜" + std::to_string(eq.maxAge) + "歳";
-}
 
 std::string_view InputName(std::uint32_t input) {
     switch (input) {
@@ -695,6 +689,12 @@ std::string ValidNames() {
 }
 
 }  // namespace
+
+std::string AgesText(const Equation& eq) {
+    std::string text = std::to_string(eq.minAge);
+    if (eq.maxAge == kNoUpperAge) return text + "歳以上";
+    return text + "〜" + std::to_string(eq.maxAge) + "歳";
+}
 
 std::string_view GroupName(Group group) {
     switch (group) {

@@ -308,6 +308,9 @@ struct Selection {
 };
 Selection ResolveEquations(std::string_view list);
 
+// The ages an equation is for, as its notes write them: "18歳以上", "2〜18歳".
+std::string AgesText(const Equation& eq);
+
 // A source as the docs, the packages and the page cite it: "Levey AS, Stevens LA, Schmid CH, et al.
 // A new equation to estimate glomerular filtration rate. Ann Intern Med 2009;150(9):604–612.
 // doi:10.7326/0003-4819-150-9-200905050-00006".

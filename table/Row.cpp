@@ -118,7 +118,7 @@ std::string_view RowAssessor::NoteOf(std::size_t e, const equations::EquationRes
     return notes.back().text;
 }
 
-void RowAssessor::AssessEquations(const CellReadings& readings, int sexIndex) {
+equations::EquationInputs EquationInputsOf(const CellReadings& readings, int sexIndex) {
     equations::EquationInputs inputs;
     inputs.ageOk = readings.inputs.age.ok;
     inputs.age = readings.inputs.age.value;
@@ -138,6 +138,11 @@ void RowAssessor::AssessEquations(const CellReadings& readings, int sexIndex) {
     };
     inputs.diabetes = known(readings.diabetes);
     inputs.hypertension = known(readings.hypertension);
+    return inputs;
+}
+
+void RowAssessor::AssessEquations(const CellReadings& readings, int sexIndex) {
+    const equations::EquationInputs inputs = EquationInputsOf(readings, sexIndex);
     equations::ComputeAll(options_.equations.Bits(), inputs, equationResults_);
     for (std::size_t e = 0; e < equations::kEquationCount; ++e) {
         if (!options_.equations.Has(e))

@@ -36,6 +36,10 @@ enum class CreatinineUnit : std::uint8_t {
 // --cr-unit, the packages' cr_unit and the page's setting.
 std::optional<CreatinineUnit> CreatinineUnitNamed(std::string_view name);
 
+// The catalogue's inputs of a row's readings and the sex list index it selects: the table's rows
+// and the page's form alike.
+equations::EquationInputs EquationInputsOf(const CellReadings& readings, int sexIndex);
+
 // What every row of a run is assessed with.
 struct RowOptions {
     char32_t decimalSeparator = U'.';

@@ -74,8 +74,9 @@ same() {
         echo "tovalix-batch.exe: same as Linux for $name (exit $windows_code, $(wc -c <"$work/windows.out") bytes)"
     else
         echo "FAIL: tovalix-batch.exe differs from Linux for $name (exit $windows_code, Linux $linux_code)"
-        cmp "$work/linux.out" "$work/windows.out" | head -3
-        diff "$work/linux.err" "$work/windows.err" | head -5
+        # (cmp and diff end with 1 here: the comparisons go on.)
+        cmp "$work/linux.out" "$work/windows.out" | head -3 || true
+        diff "$work/linux.err" "$work/windows.err" | head -5 || true
         failed=1
     fi
     last_code=$windows_code

@@ -690,12 +690,13 @@ std::string ValidNames() {
 
 }  // namespace
 
-// "～" is U+FF5E, the tilde code page 932 writes and reads back as itself on every converter (the
-// wave dash U+301C only glibc writes, one way): the notes go into CSV files Excel opens.
+// Ranges are written "から … まで", never with a tilde: the notes go into code page 932 files, and
+// no tilde is written alike by every converter (the wave dash U+301C by glibc and musl alone,
+// the full-width tilde U+FF5E by all but musl).
 std::string AgesText(const Equation& eq) {
     std::string text = std::to_string(eq.minAge);
     if (eq.maxAge == kNoUpperAge) return text + "歳以上";
-    return text + "～" + std::to_string(eq.maxAge) + "歳";
+    return text + "歳から" + std::to_string(eq.maxAge) + "歳まで";
 }
 
 std::string_view GroupName(Group group) {
@@ -796,8 +797,8 @@ std::string OutcomeNote(const Equation& eq, const EquationResult& r) {
 std::string PlausibilityNote(const Equation& eq, const EquationResult& r) {
     if (!r.heightOutsideReference) return {};
     if (IdOf(eq) == EquationId::JSPNcr)
-        return Named("身長が基準クレアチニン式の範囲（男児65～205 cm、女児73～173 cm）の外です", eq);
-    return Named("身長がCKiD U25式の範囲（60～200 cm）の外です", eq);
+        return Named("身長が基準クレアチニン式の範囲（男児65 cmから205 cm、女児73 cmから173 cm）の外です", eq);
+    return Named("身長がCKiD U25式の範囲（60 cmから200 cm）の外です", eq);
 }
 
 std::array<std::string, 2> ResultTexts(const Equation& eq, const EquationResult& r,

@@ -280,14 +280,14 @@ void ComputeAll(std::uint32_t equations, const EquationInputs& inputs,
                 std::array<EquationResult, kEquationCount>& results) noexcept;
 
 // The notes, in Japanese, for every front end:
-//   OutsideAges    "小児の推算式は2～18歳（JSPNcr）", "成人の推算式は18歳以上（CKDEPI2021）"
+//   OutsideAges    "小児の推算式は2歳から18歳まで（JSPNcr）", "成人の推算式は18歳以上（CKDEPI2021）"
 //   MissingInput   "性別の入力がありません（CKDEPI2021）"; for KFRE with only the protein ratio,
 //                  "尿蛋白からアルブミンへの換算に糖尿病の有無が必要です（KFRE）"
 //   Fault          "計算できません: 0 による浮動小数点数除算（MDRD175）"
 // and "" for a value and for NotApplicable.
 std::string OutcomeNote(const Equation& eq, const EquationResult& result);
 // A warning that never withholds the value: a height outside the range the equation's reference
-// data cover, e.g. "身長が基準クレアチニン式の範囲（男児65～205 cm、女児73～173 cm）の外です（JSPNcr）"; "" when none.
+// data cover, e.g. "身長が基準クレアチニン式の範囲（男児65 cmから205 cm、女児73 cmから173 cm）の外です（JSPNcr）"; "" when none.
 std::string PlausibilityNote(const Equation& eq, const EquationResult& result);
 
 // The texts of the columns (columnCount of them): "%.1f" with the separator, or "" when empty.
@@ -308,7 +308,7 @@ struct Selection {
 };
 Selection ResolveEquations(std::string_view list);
 
-// The ages an equation is for, as its notes write them: "18歳以上", "2～18歳".
+// The ages an equation is for, as its notes write them: "18歳以上", "2歳から18歳まで".
 std::string AgesText(const Equation& eq);
 
 // A source as the docs, the packages and the page cite it: "Levey AS, Stevens LA, Schmid CH, et al.

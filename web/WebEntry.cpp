@@ -295,7 +295,7 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
 // The catalogue, once: its texts for the section, fields
 //   names         every equation's name, in the catalogue's order, separated by spaces
 //   label:NAME    its Japanese label
-//   ages:NAME     the ages it is for ("18歳以上", "2～18歳")
+//   ages:NAME     the ages it is for ("18歳以上", "2歳から18歳まで")
 //   formula:NAME  its formula in one line
 //   sources:NAME  its citations, U+001D between
 EMSCRIPTEN_KEEPALIVE const char* tovalix_equation_catalogue() {

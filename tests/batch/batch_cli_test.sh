@@ -246,7 +246,8 @@ grep -q 'μmol/L で入力していませんか' "$work/out" && fail "--cr-unit 
 run 2 "$work/eq.csv" --cr-unit mmol/l
 # Every kind of the equations' notes (outside the ages, an input or diabetes missing, a fault, a
 # height beyond the reference data) is text code page 932 writes and reads back as itself with
-# every converter: no wave dash or other character that only glibc writes, one way.
+# every converter: no wave dash (glibc and musl alone write it, glibc one way), no full-width tilde
+# (musl has none), nothing this program's converter writes as "?".
 printf '%s\n' age,sex,height,cr,cysc,upcr,diabetes 60,1,170,1.9,1.2,, 8,2,128,0.4,,, 8,,128,0.4,0.9,, \
     70,2,160,2.5,1.5,1.2, 5,1,250,0.3,0.9,, 60,1,170,0,0.8,, 0,1,60,0.2,,, > "$work/notes.csv"
 run 0 "$work/notes.csv" --equations all
@@ -255,6 +256,8 @@ for note in "小児の推算式は" "成人の推算式は" "この推算式は"
 done
 iconv -f UTF-8 -t CP932 "$work/out" | iconv -f CP932 -t UTF-8 | cmp -s - "$work/out" ||
     fail "the equations' notes are not code page 932 both ways: $(iconv -f UTF-8 -t CP932 "$work/out" | iconv -f CP932 -t UTF-8 | diff - "$work/out" | head -3)"
+run 0 "$work/notes.csv" --equations all --output-encoding cp932
+grep -q '?' "$work/out" && fail "a note this program cannot write in code page 932: $(iconv -f CP932 -t UTF-8 "$work/out" | grep -F '?')"
 
 # The cause, the dipstick and haematuria: the A category by cause, the CGA with the cause's name,
 # the referral criteria, and the notes where the cause's own measure is missing or a cell cannot

@@ -61,11 +61,12 @@ LineEnd InputLineEnd(const CsvRecord& record) {
     return LineEnd::Lf;
 }
 
-void WriteHeaderRow(CsvWriter& writer, const CsvRecord& header, const ColumnMap& columns, bool visits) {
+void WriteHeaderRow(CsvWriter& writer, const CsvRecord& header, const ColumnMap& columns, bool visits,
+                    EquationSet equations) {
     for (std::size_t field = 0; field < columns.columnCount; ++field)
         writer.Cell(header.Field(field));
     for (const AddedColumn& column : kAddedColumns)
-        if (Added(column, visits))
+        if (Added(column, visits, equations))
             writer.Cell(column.name);
     writer.EndRow();
 }

@@ -36,7 +36,8 @@ LineEnd InputLineEnd(const CsvRecord& record);
 
 // The output's header row: the header's cells of the input columns, then the added columns'
 // names (those of a table of visits with `visits`).
-void WriteHeaderRow(CsvWriter& writer, const CsvRecord& header, const ColumnMap& columns, bool visits);
+void WriteHeaderRow(CsvWriter& writer, const CsvRecord& header, const ColumnMap& columns, bool visits,
+                    EquationSet equations);
 
 // The one line on standard error: what was read and which header cell each input came from.
 std::string MappingLine(std::string_view inputName, TextEncoding encoding, bool byteOrderMark,

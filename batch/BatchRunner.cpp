@@ -227,7 +227,7 @@ private:
         }
 
         StartWriter(header);
-        WriteHeaderRow(*writer_, header, columns_, visits);
+        WriteHeaderRow(*writer_, header, columns_, visits, settings_.equations);
         diagnostics_.Write(
             MappingLine(settings_.inputName, decoderEncoding_, decoder_->ByteOrderMark(), header, columns_));
         return true;
@@ -385,7 +385,9 @@ private:
     RowFormatter& Formatter(std::size_t thread) {
         std::unique_ptr<RowFormatter>& formatter = formatters_[thread];
         if (!formatter)
-            formatter = std::make_unique<RowFormatter>(columns_, settings_.decimalSeparator, outputLineEnd_);
+            formatter = std::make_unique<RowFormatter>(
+                columns_, RowOptions{settings_.decimalSeparator, settings_.equations, settings_.creatinineUnit},
+                outputLineEnd_);
         return *formatter;
     }
 

@@ -8,6 +8,7 @@
 
 #include "BatchObserver.h"
 #include "ByteIo.h"
+#include "Row.h"
 #include "CliMessages.h"
 
 #include <cstddef>
@@ -33,6 +34,10 @@ enum class LineEndChoice { SameAsInput, Lf, CrLf };
 
 struct BatchSettings {
     char32_t decimalSeparator = U'.';
+    // The catalogue's equations added after the guideline columns (--equations), and the unit of
+    // the creatinine cells (--cr-unit).
+    EquationSet equations;
+    CreatinineUnit creatinineUnit = CreatinineUnit::MgPerDl;
     // How messages name the input: the file name, or the words for standard input.
     std::string inputName = std::string(kStandardInputName);
     InputEncodingChoice inputEncoding = InputEncodingChoice::Detect;

@@ -147,8 +147,8 @@ struct Block {
 
 // What a thread needs for the blocks it does, made by the thread itself on its first block.
 struct ThreadTools {
-    ThreadTools(TextEncoding input, const OutputFormat& output, const ColumnMap& columns, char32_t separator)
-        : decoder(input), formatter(columns, separator, output.lineEnd) {
+    ThreadTools(TextEncoding input, const OutputFormat& output, const ColumnMap& columns, const RowOptions& options)
+        : decoder(input), formatter(columns, options, output.lineEnd) {
         if (output.encoding != TextEncoding::Utf8)
             encoder = std::make_unique<OutputEncoder>(output.encoding);
     }
@@ -174,7 +174,7 @@ public:
     ~BlockRun() { ring_.Stop(); }
 
     void WriteHeader(const CsvRecord& header, bool byteOrderMark) {
-        WriteHeaderRow(writer_, header, columns_, false);
+        WriteHeaderRow(writer_, header, columns_, false, settings_.equations);
         diagnostics_.Write(MappingLine(settings_.inputName, encoding_, byteOrderMark, header, columns_));
     }
 
@@ -395,7 +395,9 @@ private:
     ThreadTools& Tools(std::size_t thread) {
         std::unique_ptr<ThreadTools>& tools = tools_[thread];
         if (!tools)
-            tools = std::make_unique<ThreadTools>(encoding_, format_, columns_, settings_.decimalSeparator);
+            tools = std::make_unique<ThreadTools>(
+                encoding_, format_, columns_,
+                RowOptions{settings_.decimalSeparator, settings_.equations, settings_.creatinineUnit});
         return *tools;
     }
 

@@ -6,6 +6,7 @@
 #include "Cp932.h"
 #include "NumberText.h"
 #include "Utf8.h"
+#include "Equations.h"
 
 #include <array>
 #include <cerrno>
@@ -180,7 +181,8 @@ std::string ReadReportStart(std::string_view inputName, std::string_view encodin
 
 std::string HelpText(std::string_view names, std::string_view limits, std::string_view addedColumns,
                      std::string_view sexEmpty, std::string_view sexMale, std::string_view sexFemale,
-                     std::string_view causes, std::string_view dipsticks, std::string_view haematuria) {
+                     std::string_view causes, std::string_view dipsticks, std::string_view haematuria,
+                     std::string_view equations) {
     return std::string(
                "使い方: tovalix-batch [オプション] [ファイル|-]\n"
                "        tovalix-batch --template [--output-encoding 文字コード] [--lf]\n"
@@ -242,6 +244,12 @@ std::string HelpText(std::string_view names, std::string_view limits, std::strin
            "  変化率 %、符号付き)、CourseFlags (" + CourseFlagsText(kFallWithin3Months | kChangeSincePrevious) + ";\n"
            "  " + CourseFlagsText(kCertainDrop | kDecline30Confirmed | kDecline40Confirmed) + ")。表全体を読んでから書きます。\n" +
            Wrapped("  ", CourseRulesText()) +
+           "  ほかの推算式 (--equations): Referral の後、経過の列の前に、推算式の一覧の順で\n"
+           "  列を加えます (名前の列は eGFR_名前、KFRE は KFRE2y と KFRE5y で、2年と5年の\n"
+           "  腎不全リスク %)。対象年齢の外か入力が足りない式は空で、warning に理由が入ります。\n"
+           "  KFRE は eGFR (CKDEPI2021) が 60 以上なら空です。尿蛋白/Cr比だけから KFRE を出すには\n"
+           "  糖尿病と高血圧の列 (血尿と同じ書き方) が要ります。名前とグループ:\n" +
+           Text(equations) +
            "  入力の1行につき必ず1行を出力します。見出し行より列の少ない行は、足りない列を\n"
            "  空として読み、warning にそう書きます (列の多い行はエラーです)。\n"
            "  文字コード、BOM と改行は入力と同じです。\n"
@@ -262,6 +270,10 @@ std::string HelpText(std::string_view names, std::string_view limits, std::strin
            "                             例: --columns " + InputColumnNames(kWindowAndRatioInputs, 0, ",") + "\n"
            "  --course-summary ファイル  経過の要約 (患者ごとに1行: " + CourseSummaryColumnsLine() + ")\n"
            "                             をファイルに書きます。患者IDと日付の列が必要です\n"
+           "  --equations 名前,...       ほかの推算式の列を加えます (名前かグループ、大文字小文字は\n"
+           "                             問いません。例: --equations adult,JSPNcr、--equations all)\n"
+           "  --cr-unit 単位             Cr の単位: mg/dl (既定) か umol/l (88.4 で割ってから\n"
+           "                             すべての式で計算します)\n"
            "  --template                 入力列の見出しだけの空の表を書きます\n"
            "                             (既定は BOM 付き UTF-8、改行 CRLF: Excel でそのまま開けます)\n"
            "  --help                     この説明を表示して終わります\n"
@@ -288,6 +300,26 @@ std::string BadEncodingMessage(std::string_view value) {
 
 std::string BadOutputEncodingMessage(std::string_view value) {
     return "--output-encoding の値「" + Text(value) + "」は utf-8、utf-8-bom、cp932 のどれでもありません";
+}
+
+std::string BadCreatinineUnitMessage(std::string_view value) {
+    return "--cr-unit の値「" + Text(value) + "」は mg/dl でも umol/l でもありません";
+}
+
+std::string EquationsHelp() {
+    std::string out;
+    const equations::Group groups[] = {equations::Group::Adult, equations::Group::Child,
+                                       equations::Group::Kfre};
+    for (const equations::Group group : groups) {
+        std::string line = std::string(equations::GroupName(group)) + ": ";
+        for (const equations::Equation& equation : equations::kEquations)
+            if (equation.group == group)
+                line += Text(equation.name) + "、";
+        line.resize(line.size() - std::string_view("、").size());
+        out += Wrapped("    ", line);
+    }
+    out += "    all: すべて\n";
+    return out;
 }
 
 std::string TwoInputFilesMessage(std::string_view first, std::string_view second) {

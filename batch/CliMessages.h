@@ -64,13 +64,17 @@ std::string ReadReportStart(std::string_view inputName, std::string_view encodin
 // haematuria spellings as CauseSpellings, DipstickSpellings and HaematuriaSpellings.
 std::string HelpText(std::string_view names, std::string_view limits, std::string_view addedColumns,
                      std::string_view sexEmpty, std::string_view sexMale, std::string_view sexFemale,
-                     std::string_view causes, std::string_view dipsticks, std::string_view haematuria);
+                     std::string_view causes, std::string_view dipsticks, std::string_view haematuria,
+                     std::string_view equations);
+// The catalogue's equations for --help: one indented line a group, "    adult: CKDEPI2009, …".
+std::string EquationsHelp();
 inline constexpr std::string_view kUsageHint = "使い方は tovalix-batch --help で確かめられます。\n";
 std::string UnknownOptionMessage(std::string_view argument);
 std::string MissingValueMessage(std::string_view option);
 std::string BadDecimalSeparatorMessage(std::string_view value);
 std::string BadEncodingMessage(std::string_view value);
 std::string BadOutputEncodingMessage(std::string_view value);
+std::string BadCreatinineUnitMessage(std::string_view value);
 std::string TwoInputFilesMessage(std::string_view first, std::string_view second);
 std::string TemplateWithFileMessage(std::string_view path);
 std::string NoHeaderWithoutColumnsMessage();  // its example: the window's inputs (Columns.h)

@@ -33,8 +33,9 @@ std::string_view VisitIdOf(const CsvRecordView& record, const ColumnMap& columns
 
 class RowFormatter {
 public:
-    RowFormatter(const ColumnMap& columns, char32_t decimalSeparator, LineEnd lineEnd)
-        : columns_(columns), assessor_(decimalSeparator), lineEnd_(LineEndText(lineEnd)) {}
+    RowFormatter(const ColumnMap& columns, const RowOptions& options, LineEnd lineEnd)
+        : columns_(columns), assessor_(options), equations_(options.equations),
+          lineEnd_(LineEndText(lineEnd)) {}
 
     // `course` is the row's visit in a table of visits, null in any other table.
     void Append(const CsvRecordView& record, RowBuffer& out, const VisitCourse* course = nullptr);
@@ -57,6 +58,7 @@ private:
 
     const ColumnMap& columns_;
     RowAssessor assessor_;
+    EquationSet equations_;
     std::string_view lineEnd_;
     std::string note_;  // the row's leading note
 };

@@ -45,7 +45,8 @@ std::string HelpTextWithTables() {
     }
     return tovalix::batch::HelpText(names, LimitsText(), AddedColumnsLine(), SexSpellingsOf(kSexEmpty),
                                     SexSpellingsOf(kSexMale), SexSpellingsOf(kSexFemale),
-                                    CauseSpellings(), DipstickSpellings(), HaematuriaSpellings());
+                                    CauseSpellings(), DipstickSpellings(), HaematuriaSpellings(),
+                                    EquationsHelp());
 }
 
 int UsageError(const std::string& message) {
@@ -160,7 +161,8 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
                 value = argument.substr(equals + 1);
             }
             if (name != "--decimal-separator" && name != "--encoding" && name != "--output-encoding" &&
-                name != "--columns" && name != "--course-summary")
+                name != "--columns" && name != "--course-summary" && name != "--equations" &&
+                name != "--cr-unit")
                 return UsageError(UnknownOptionMessage(argument));
             if (!value) {
                 if (i + 1 == argc)
@@ -172,6 +174,16 @@ int tovalix::batch::BatchMain(const std::vector<std::string>& arguments) {
                 if (!separator)
                     return UsageError(BadDecimalSeparatorMessage(*value));
                 settings.decimalSeparator = *separator;
+            } else if (name == "--equations") {
+                const tovalix::equations::Selection selection = tovalix::equations::ResolveEquations(*value);
+                if (!selection.ok)
+                    return UsageError(selection.error);
+                settings.equations = EquationSet::Of(selection);
+            } else if (name == "--cr-unit") {
+                const std::optional<CreatinineUnit> unit = CreatinineUnitNamed(*value);
+                if (!unit)
+                    return UsageError(BadCreatinineUnitMessage(*value));
+                settings.creatinineUnit = *unit;
             } else if (name == "--course-summary") {
                 summaryPath = std::string(*value);
             } else if (name == "--columns") {

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
+#include <optional>
 
 namespace tovalix::equations {
 
@@ -24,7 +26,6 @@ using arith::FromDouble;
 using arith::FromInt32;
 using arith::FromUint64;
 using arith::Negate;
-using Op = ops::Checked;
 
 namespace {
 
@@ -59,7 +60,8 @@ struct OddReciprocals {
 const OddReciprocals& Reciprocals() {
     static const OddReciprocals table = [] {
         OddReciprocals t{};
-        for (int j = 0; j < kSeriesTerms; ++j) t.values[j] = Op::Div(kOne, FromInt32(2 * j + 1));
+        arith::BeginCalculation();  // 1/(2j + 1) cannot fault: no flag of before
+        for (int j = 0; j < kSeriesTerms; ++j) t.values[j] = ops::Checked::Div(kOne, FromInt32(2 * j + 1));
         return t;
     }();
     return table;
@@ -67,65 +69,119 @@ const OddReciprocals& Reciprocals() {
 
 [[noreturn]] void Fault(FloatFaultKind kind) { throw EFloatFault(kind); }
 
-// x = m × 2^k with m in [√½, √2) (exact scalings), and ln m = 2·atanh(s), s = (m − 1)/(m + 1).
-// Returns ln m; k through `k`. A zero divides by zero and a negative x is invalid, as the x87's
-// logarithm instruction has it.
-Extended ReducedLn(Extended x, std::int32_t& k) {
-    if (arith::IsZero(x)) Fault(FloatFaultKind::DivisionByZero);
-    if (arith::Less(x, FromInt32(0))) Fault(FloatFaultKind::InvalidOperation);
+// x = m × 2^k with m in [√½, √2) (exact scalings), and ln m = 2·atanh(s), s = (m − 1)/(m + 1),
+// for a positive x. Returns ln m; k through `k`. Nothing here can fault (every scaling is by a
+// power of two within range, |s| < 0.172, z < 0.0295, the series' sum lies in [1, 1.011]), so no
+// operation tests a flag. The scaling near 1 is the power of two the value's double gives; the
+// steps after it make m and k those of the definition, whatever that double's rounding.
+Extended SeriesLn(Extended x, std::int32_t& k) {
     k = 0;
-    while (!arith::Less(x, kTwoTo32)) { x = Op::Mul(x, kTwoToMinus32); k += 32; }
-    while (arith::Less(x, kTwoToMinus32)) { x = Op::Mul(x, kTwoTo32); k -= 32; }
-    while (!arith::Less(x, kSqrt2)) { x = Op::Mul(x, kHalf); ++k; }
-    while (arith::Less(x, kHalfSqrt2)) { x = Op::Mul(x, kTwo); --k; }
-    const Extended s = Op::Div(Op::Sub(x, kOne), Op::Add(x, kOne));
-    const Extended z = Op::Mul(s, s);
+    // An infinite x (the deferred run's, after an overflow that run has already flagged) would
+    // never come down: a finite one does within 512 steps.
+    for (int step = 0; !arith::Less(x, kTwoTo32); ++step) {
+        if (step == 512) Fault(FloatFaultKind::Overflow);
+        x = arith::MulInRange(x, kTwoToMinus32);
+        k += 32;
+    }
+    while (arith::Less(x, kTwoToMinus32)) { x = arith::MulInRange(x, kTwoTo32); k -= 32; }
+    int exponent = 0;
+    std::frexp(arith::StoreInRange(x), &exponent);  // x in [2^-32, 2^32): a normal double
+    x = arith::MulInRange(x, FromDouble(std::ldexp(1.0, -exponent)));
+    k += exponent;
+    while (!arith::Less(x, kSqrt2)) { x = arith::MulInRange(x, kHalf); ++k; }
+    while (arith::Less(x, kHalfSqrt2)) { x = arith::MulInRange(x, kTwo); --k; }
+    const Extended s = arith::DivInRange(arith::SubInRange(x, kOne), arith::AddInRange(x, kOne));
+    const Extended z = arith::MulInRange(s, s);
     const OddReciprocals& r = Reciprocals();
     Extended p = r.values[kSeriesTerms - 1];
-    for (int j = kSeriesTerms - 2; j >= 0; --j) p = Op::Add(Op::Mul(p, z), r.values[j]);
-    return Op::Mul(Op::Mul(kTwo, s), p);
+    for (int j = kSeriesTerms - 2; j >= 0; --j) p = arith::AddInRange(arith::MulInRange(p, z), r.values[j]);
+    return arith::MulInRange(arith::MulInRange(kTwo, s), p);
 }
 
+// The logarithms of one row's equations share their arguments (Cr/κ in six of them, CysC/0.8 in
+// three): the last few are kept, on each thread, and an argument met again is answered from
+// them. SeriesLn is a function of its argument alone, so the answer is the same bits.
+struct LnMemo {
+    static constexpr int kEntries = 8;
+    Extended x[kEntries];
+    Extended lnm[kEntries];
+    std::int32_t k[kEntries];
+    int used = 0;
+    int next = 0;
+};
+thread_local LnMemo lnMemo;
+
+// SeriesLn of x. A zero divides by zero, and a negative x (or one that is no number) is invalid,
+// as the x87's logarithm instruction has it.
+Extended ReducedLn(Extended x, std::int32_t& k) {
+    if (arith::IsZero(x)) Fault(FloatFaultKind::DivisionByZero);
+    if (!arith::Less(FromInt32(0), x)) Fault(FloatFaultKind::InvalidOperation);
+    LnMemo& memo = lnMemo;
+    for (int i = 0; i < memo.used; ++i) {
+        if (!arith::Less(memo.x[i], x) && !arith::Less(x, memo.x[i])) {
+            k = memo.k[i];
+            return memo.lnm[i];
+        }
+    }
+    const Extended lnm = SeriesLn(x, k);
+    memo.x[memo.next] = x;
+    memo.lnm[memo.next] = lnm;
+    memo.k[memo.next] = k;
+    memo.next = (memo.next + 1) % LnMemo::kEntries;
+    if (memo.used < LnMemo::kEntries) ++memo.used;
+    return lnm;
+}
+
+// k × ln 2 + ln m and k + ln m × log2 e cannot fault either (|k| < 2^15, |ln m| < 0.35).
 Extended Ln(Extended x) {
     std::int32_t k;
     const Extended lnm = ReducedLn(x, k);
-    return Op::Add(Op::Mul(FromInt32(k), kLn2), lnm);
+    return arith::AddInRange(arith::MulInRange(FromInt32(k), kLn2), lnm);
 }
 
 Extended Log2(Extended x) {
     std::int32_t k;
     const Extended lnm = ReducedLn(x, k);
-    return Op::Add(FromInt32(k), Op::Mul(lnm, kLog2E));
+    return arith::AddInRange(FromInt32(k), arith::MulInRange(lnm, kLog2E));
 }
 
 // 2^t = 2^n × e^(f·ln 2), n the whole number nearest t and |f| <= 1/2: an exact power of two,
 // and the exponential's series (Horner's form) for |f·ln 2| <= 0.35. Below 2^-16000 (far below
-// any double) the value is 0; above 2^16000 it overflows, as it would when stored.
+// any double) the value is 0; above 2^16000 it overflows, as it would when stored. The x87's own
+// 2^t instruction is not used: for some arguments it differs from the software backend in the
+// last bit.
 constexpr int kExpTerms = 22;  // 0.35^23 / 23! < 2^-100
 TOVALIX_CONSTANT kExp2Range = Decimal(16000, 0);
+template <typename Op>
 Extended Exp2(Extended t) {
     if (arith::Less(t, Negate(kExp2Range))) return FromInt32(0);
-    if (arith::Less(kExp2Range, t)) Fault(FloatFaultKind::Overflow);
-    const auto n = static_cast<std::int32_t>(std::round(arith::Store(t)));
+    if (arith::Less(kExp2Range, t)) {
+        const Extended huge = Power(kTwo, kExp2Range);
+        return Op::Mul(huge, huge);  // the overflow, raised as the operations raise it
+    }
+    const auto n = static_cast<std::int32_t>(std::round(Op::Store(t)));
     const Extended x = Op::Mul(Op::Sub(t, FromInt32(n)), kLn2);
     Extended sum = kOne;
     for (int k = kExpTerms; k >= 1; --k) sum = Op::Add(kOne, Op::Div(Op::Mul(x, sum), FromInt32(k)));
     return Op::Mul(sum, Power(kTwo, FromInt32(n)));
 }
-Extended Exp(Extended x) { return Exp2(Op::Mul(x, kLog2E)); }
+template <typename Op>
+Extended Exp(Extended x) { return Exp2<Op>(Op::Mul(x, kLog2E)); }
 
 // base^exponent: a whole exponent by binary exponentiation, any other as 2^(exponent × log2 base)
 // (a zero base with a negative exponent divides by zero).
+template <typename Op>
 Extended Pow(Extended base, Extended exponent) {
     if (std::int32_t n; arith::WholeInt32(exponent, n)) return Power(base, exponent);
-    return Exp2(Op::Mul(exponent, Log2(base)));
+    return Exp2<Op>(Op::Mul(exponent, Log2(base)));
 }
 Extended PowInt(Extended base, std::int32_t n) { return Power(base, FromInt32(n)); }
 
 // ratio^below if ratio < 1, else ratio^above: min(ratio, 1)^below × max(ratio, 1)^above, whose
 // other factor is 1^x = 1. The knot is decided on the unrounded ratio.
+template <typename Op>
 Extended Spline(Extended ratio, Extended below, Extended above) {
-    return Pow(ratio, arith::Less(ratio, kOne) ? below : above);
+    return Pow<Op>(ratio, arith::Less(ratio, kOne) ? below : above);
 }
 
 // ---- Coefficients ----------------------------------------------------------------------------
@@ -296,14 +352,61 @@ TOVALIX_CONSTANT kMgPerGram = Decimal(1000, 0);
 
 bool Female(const EquationInputs& in) { return in.sex == 2; }
 
-Extended AgeTerm(Extended base, std::int32_t age) { return PowInt(base, age); }
+// The adult equations' age terms base^age for every age up to kTabulatedAges, worked out once by
+// the same operations (Power): the same bits, without the multiplications of each row.
+constexpr std::int32_t kTabulatedAges = 150;
+struct AgePowers {
+    Extended base;
+    Extended powers[kTabulatedAges + 1];
+};
+struct AgePowerTables {
+    AgePowers tables[6];
+    Extended mdrd[kTabulatedAges + 1];  // age^-0.203, from 1
+};
+const AgePowerTables& AgeTables() {
+    static const AgePowerTables all = [] {
+        AgePowerTables t{};
+        const Extended bases[] = {k2009AgeBase, k2021AgeBase, kEkfcAgeBase, k2012CysAgeBase,
+                                  k2012CrCysAgeBase, k2021CrCysAgeBase};
+        arith::BeginCalculation();  // powers of bases below 1 cannot fault: no flag of before
+        for (std::size_t i = 0; i < std::size(bases); ++i) {
+            t.tables[i].base = bases[i];
+            for (std::int32_t age = 0; age <= kTabulatedAges; ++age)
+                t.tables[i].powers[age] = PowInt(bases[i], age);
+        }
+        for (std::int32_t age = 1; age <= kTabulatedAges; ++age)
+            t.mdrd[age] = Pow<ops::Checked>(FromInt32(age), kMdrdAgeExponent);
+        return t;
+    }();
+    return all;
+}
+
+Extended AgeTerm(Extended base, std::int32_t age) {
+    if (age >= 0 && age <= kTabulatedAges)
+        for (const AgePowers& table : AgeTables().tables)
+            if (!arith::Less(table.base, base) && !arith::Less(base, table.base)) return table.powers[age];
+    return PowInt(base, age);
+}
+
+// What the equations of one person have in common, worked out once for all of them: CKDEPI2009
+// in CKDEPI2009JP, CKDEPI2021 in the KFRE, CKiDcr and CKiDcys in CKiDcrcys. Each is the same
+// value whichever equation needs it first.
+struct Shared {
+    std::optional<Extended> ckd2009, ckd2021, ckidCr, ckidCys;
+};
+template <typename Calculation>
+Extended Once(std::optional<Extended>& kept, Calculation calculation) {
+    if (!kept) kept = calculation();
+    return *kept;
+}
 
 struct CreatinineSpline { Extended factor, alphaFemale, alphaMale, above, ageBase, female; };
 
+template <typename Op>
 Extended CkdEpiCreatinine(const CreatinineSpline& c, const EquationInputs& in) {
     const bool female = Female(in);
     const Extended ratio = Op::Div(FromDouble(in.cr), female ? kKappaFemale : kKappaMale);
-    Extended v = Op::Mul(c.factor, Spline(ratio, female ? c.alphaFemale : c.alphaMale, c.above));
+    Extended v = Op::Mul(c.factor, Spline<Op>(ratio, female ? c.alphaFemale : c.alphaMale, c.above));
     v = Op::Mul(v, AgeTerm(c.ageBase, in.age));
     return female ? Op::Mul(v, c.female) : v;
 }
@@ -321,29 +424,34 @@ TOVALIX_CONSTEXPR_ARITHMETIC const CrCys k2021CrCys{
     k2021CrCysFactor, k2021CrCysAlphaFemale, k2021CrCysAlphaMale, k2021CrCysCrAbove,
     k2021CrCysCysBelow, k2021CrCysCysAbove, k2021CrCysAgeBase, k2021CrCysFemale};
 
+template <typename Op>
 Extended CkdEpiCrCys(const CrCys& c, const EquationInputs& in) {
     const bool female = Female(in);
     const Extended crRatio = Op::Div(FromDouble(in.cr), female ? kKappaFemale : kKappaMale);
     const Extended cysRatio = Op::Div(FromDouble(in.cys), kCysKnot);
-    Extended v = Op::Mul(c.factor, Spline(crRatio, female ? c.alphaFemale : c.alphaMale, c.crAbove));
-    v = Op::Mul(v, Spline(cysRatio, c.cysBelow, c.cysAbove));
+    Extended v = Op::Mul(c.factor, Spline<Op>(crRatio, female ? c.alphaFemale : c.alphaMale, c.crAbove));
+    v = Op::Mul(v, Spline<Op>(cysRatio, c.cysBelow, c.cysAbove));
     v = Op::Mul(v, AgeTerm(c.ageBase, in.age));
     return female ? Op::Mul(v, c.female) : v;
 }
 
+template <typename Op>
 Extended Mdrd175(const EquationInputs& in) {
-    Extended v = Op::Mul(kMdrdFactor, Pow(FromDouble(in.cr), kMdrdCrExponent));
-    v = Op::Mul(v, Pow(FromInt32(in.age), kMdrdAgeExponent));
+    Extended v = Op::Mul(kMdrdFactor, Pow<Op>(FromDouble(in.cr), kMdrdCrExponent));
+    v = Op::Mul(v, in.age >= 1 && in.age <= kTabulatedAges ? AgeTables().mdrd[in.age]
+                                                           : Pow<Op>(FromInt32(in.age), kMdrdAgeExponent));
     return Female(in) ? Op::Mul(v, kMdrdFemale) : v;
 }
 
 // 107.3 × (marker/Q)^α × 0.990^(age − 40) above 40.
+template <typename Op>
 Extended EkfcShape(Extended marker, Extended q, std::int32_t age) {
-    Extended v = Op::Mul(kEkfcFactor, Spline(Op::Div(marker, q), kEkfcBelow, kEkfcAbove));
+    Extended v = Op::Mul(kEkfcFactor, Spline<Op>(Op::Div(marker, q), kEkfcBelow, kEkfcAbove));
     if (age > kEkfcAgeKnee) v = Op::Mul(v, AgeTerm(kEkfcAgeBase, age - kEkfcAgeKnee));
     return v;
 }
 
+template <typename Op>
 Extended EkfcQ(const EquationInputs& in) {
     const bool female = Female(in);
     if (in.age > kEkfcChildQUpTo) return female ? kEkfcQFemale : kEkfcQMale;
@@ -354,25 +462,29 @@ Extended EkfcQ(const EquationInputs& in) {
     lnQ = Op::Sub(lnQ, Op::Mul(p.lnAge, Ln(a)));
     lnQ = Op::Sub(lnQ, Op::Mul(p.age2, a2));
     lnQ = Op::Add(lnQ, Op::Mul(p.age3, Op::Mul(a2, a)));
-    return Op::Div(Exp(lnQ), kMicromolPerMg);
+    return Op::Div(Exp<Op>(lnQ), kMicromolPerMg);
 }
 
-Extended Ekfc(const EquationInputs& in) { return EkfcShape(FromDouble(in.cr), EkfcQ(in), in.age); }
+template <typename Op>
+Extended Ekfc(const EquationInputs& in) { return EkfcShape<Op>(FromDouble(in.cr), EkfcQ<Op>(in), in.age); }
 
+template <typename Op>
 Extended EkfcCys(const EquationInputs& in) {
     const Extended q = in.age < kEkfcCysQKnee
                            ? kEkfcCysQ
                            : Op::Add(kEkfcCysQ, Op::Mul(kEkfcCysQSlope, FromInt32(in.age - kEkfcCysQKnee)));
-    return EkfcShape(FromDouble(in.cys), q, in.age);
+    return EkfcShape<Op>(FromDouble(in.cys), q, in.age);
 }
 
+template <typename Op>
 Extended CkdEpi2012Cys(const EquationInputs& in) {
     const Extended ratio = Op::Div(FromDouble(in.cys), kCysKnot);
-    Extended v = Op::Mul(k2012CysFactor, Spline(ratio, k2012CysBelow, k2012CysAbove));
+    Extended v = Op::Mul(k2012CysFactor, Spline<Op>(ratio, k2012CysBelow, k2012CysAbove));
     v = Op::Mul(v, AgeTerm(k2012CysAgeBase, in.age));
     return Female(in) ? Op::Mul(v, k2012CysFemale) : v;
 }
 
+template <typename Op>
 Extended JspnCr(const EquationInputs& in) {
     const Quintic& q = Female(in) ? kRefCrGirls : kRefCrBoys;
     const Extended ht = Op::Div(FromDouble(in.height), kCmPerMetre);
@@ -381,30 +493,36 @@ Extended JspnCr(const EquationInputs& in) {
     return Op::Add(Op::Div(Op::Mul(kJspnCrFactor, refCr), FromDouble(in.cr)), kJspnCrOffset);
 }
 
+template <typename Op>
 Extended JspnCys(const EquationInputs& in) {
     return Op::Sub(Op::Div(kJspnCysFactor, FromDouble(in.cys)), kJspnCysOffset);
 }
 
+template <typename Op>
 Extended Schwartz(const EquationInputs& in) {
     return Op::Div(Op::Mul(kSchwartzFactor, FromDouble(in.height)), FromDouble(in.cr));
 }
 
+template <typename Op>
 Extended CkidK(const KCurve& k, std::int32_t age) {
     if (age >= kCkidAdultFrom) return k.adult;
     const KBand& band = age < k.young.below ? k.young : k.teen;
     return Op::Mul(band.base, PowInt(band.growth, age - band.pivot));
 }
 
+template <typename Op>
 Extended CkidCr(const EquationInputs& in) {
-    const Extended k = CkidK(Female(in) ? kCkidCrFemale : kCkidCrMale, in.age);
+    const Extended k = CkidK<Op>(Female(in) ? kCkidCrFemale : kCkidCrMale, in.age);
     return Op::Div(Op::Mul(k, Op::Div(FromDouble(in.height), kCmPerMetre)), FromDouble(in.cr));
 }
 
+template <typename Op>
 Extended CkidCys(const EquationInputs& in) {
-    return Op::Div(CkidK(Female(in) ? kCkidCysFemale : kCkidCysMale, in.age), FromDouble(in.cys));
+    return Op::Div(CkidK<Op>(Female(in) ? kCkidCysFemale : kCkidCysMale, in.age), FromDouble(in.cys));
 }
 
 // ln of the albumin ratio from the protein ratio (g/gCr), Sumida's adjusted equation.
+template <typename Op>
 Extended SumidaLnAcr(const EquationInputs& in) {
     const Extended pcr = Op::Mul(FromDouble(in.upcr), kMgPerGram);
     const Extended low = Op::Div(pcr, kSumidaKnotLow);
@@ -422,8 +540,9 @@ Extended SumidaLnAcr(const EquationInputs& in) {
 }
 
 // 100 × (1 − baseline^exp(LP)).
+template <typename Op>
 Extended KfreRisk(Extended expLp, Extended baseline) {
-    return Op::Mul(kHundred, Op::Sub(kOne, Pow(baseline, expLp)));
+    return Op::Mul(kHundred, Op::Sub(kOne, Pow<Op>(baseline, expLp)));
 }
 
 EquationResult Missing(std::uint32_t input) {
@@ -433,6 +552,7 @@ EquationResult Missing(std::uint32_t input) {
     return r;
 }
 
+template <typename Op>
 EquationResult Values(std::initializer_list<Extended> values) {
     EquationResult r;
     r.outcome = Outcome::Value;
@@ -461,8 +581,9 @@ bool NonFiniteInput(const Equation& eq, const EquationInputs& in) {
            bad((eq.inputs & kUrine) && !in.uacrOk && in.upcrOk, in.upcr);
 }
 
-EquationResult Kfre(const EquationInputs& in) {
-    const double egfr = Op::Store(CkdEpiCreatinine(k2021, in));
+template <typename Op>
+EquationResult Kfre(const EquationInputs& in, Shared& shared) {
+    const double egfr = Op::Store(Once(shared.ckd2021, [&] { return CkdEpiCreatinine<Op>(k2021, in); }));
     if (!(egfr < kKfreEgfrBelow)) {
         EquationResult r;
         r.outcome = Outcome::NotApplicable;
@@ -474,7 +595,7 @@ EquationResult Kfre(const EquationInputs& in) {
     } else if (in.upcrOk) {
         if (in.diabetes != 0 && in.diabetes != 1) return Missing(kDiabetes);
         if (in.hypertension != 0 && in.hypertension != 1) return Missing(kHypertension);
-        lnAcr = SumidaLnAcr(in);
+        lnAcr = SumidaLnAcr<Op>(in);
     } else {
         return Missing(kUrine);
     }
@@ -483,8 +604,8 @@ EquationResult Kfre(const EquationInputs& in) {
     lp = Op::Add(lp, Op::Mul(kKfreMale, Op::Sub(male, kKfreMaleMean)));
     lp = Op::Add(lp, Op::Mul(kKfreEgfr, Op::Sub(Op::Div(FromDouble(egfr), kFive), kKfreEgfrMean)));
     lp = Op::Add(lp, Op::Mul(kKfreLnAcr, Op::Sub(lnAcr, kKfreLnAcrMean)));
-    const Extended expLp = Exp(lp);
-    return Values({KfreRisk(expLp, kKfreBaseline2y), KfreRisk(expLp, kKfreBaseline5y)});
+    const Extended expLp = Exp<Op>(lp);
+    return Values<Op>({KfreRisk<Op>(expLp, kKfreBaseline2y), KfreRisk<Op>(expLp, kKfreBaseline5y)});
 }
 
 bool HeightOutsideReference(EquationId id, const EquationInputs& in) {
@@ -499,7 +620,8 @@ bool HeightOutsideReference(EquationId id, const EquationInputs& in) {
     }
 }
 
-EquationResult Calculate(const Equation& eq, const EquationInputs& in) {
+template <typename Op>
+EquationResult Calculate(const Equation& eq, const EquationInputs& in, Shared& shared) {
     if (!in.ageOk) return Missing(kAge);
     if (in.age < eq.minAge || in.age > eq.maxAge) {
         EquationResult r;
@@ -511,35 +633,33 @@ EquationResult Calculate(const Equation& eq, const EquationInputs& in) {
     Op::Begin(in);
     using E = EquationId;
     const E id = IdOf(eq);
+    const auto ckd2009 = [&] { return Once(shared.ckd2009, [&] { return CkdEpiCreatinine<Op>(k2009, in); }); };
+    const auto ckd2021 = [&] { return Once(shared.ckd2021, [&] { return CkdEpiCreatinine<Op>(k2021, in); }); };
+    const auto ckidCr = [&] { return Once(shared.ckidCr, [&] { return CkidCr<Op>(in); }); };
+    const auto ckidCys = [&] { return Once(shared.ckidCys, [&] { return CkidCys<Op>(in); }); };
     EquationResult r;
     switch (id) {
-    case E::CKDEPI2009: r = Values({CkdEpiCreatinine(k2009, in)}); break;
-    case E::CKDEPI2009JP: r = Values({Op::Mul(CkdEpiCreatinine(k2009, in), k2009Japanese)}); break;
-    case E::CKDEPI2021: r = Values({CkdEpiCreatinine(k2021, in)}); break;
-    case E::MDRD175: r = Values({Mdrd175(in)}); break;
-    case E::EKFC: r = Values({Ekfc(in)}); break;
-    case E::CKDEPI2012cys: r = Values({CkdEpi2012Cys(in)}); break;
-    case E::EKFCcys: r = Values({EkfcCys(in)}); break;
-    case E::CKDEPI2012crcys: r = Values({CkdEpiCrCys(k2012CrCys, in)}); break;
-    case E::CKDEPI2021crcys: r = Values({CkdEpiCrCys(k2021CrCys, in)}); break;
-    case E::JSPNcr: r = Values({JspnCr(in)}); break;
-    case E::JSPNcys: r = Values({JspnCys(in)}); break;
-    case E::Schwartz: r = Values({Schwartz(in)}); break;
-    case E::CKiDcr: r = Values({CkidCr(in)}); break;
-    case E::CKiDcys: r = Values({CkidCys(in)}); break;
-    case E::CKiDcrcys: r = Values({Op::Div(Op::Add(CkidCr(in), CkidCys(in)), kTwo)}); break;
-    case E::KFRE: r = Kfre(in); break;
+    case E::CKDEPI2009: r = Values<Op>({ckd2009()}); break;
+    case E::CKDEPI2009JP: r = Values<Op>({Op::Mul(ckd2009(), k2009Japanese)}); break;
+    case E::CKDEPI2021: r = Values<Op>({ckd2021()}); break;
+    case E::MDRD175: r = Values<Op>({Mdrd175<Op>(in)}); break;
+    case E::EKFC: r = Values<Op>({Ekfc<Op>(in)}); break;
+    case E::CKDEPI2012cys: r = Values<Op>({CkdEpi2012Cys<Op>(in)}); break;
+    case E::EKFCcys: r = Values<Op>({EkfcCys<Op>(in)}); break;
+    case E::CKDEPI2012crcys: r = Values<Op>({CkdEpiCrCys<Op>(k2012CrCys, in)}); break;
+    case E::CKDEPI2021crcys: r = Values<Op>({CkdEpiCrCys<Op>(k2021CrCys, in)}); break;
+    case E::JSPNcr: r = Values<Op>({JspnCr<Op>(in)}); break;
+    case E::JSPNcys: r = Values<Op>({JspnCys<Op>(in)}); break;
+    case E::Schwartz: r = Values<Op>({Schwartz<Op>(in)}); break;
+    case E::CKiDcr: r = Values<Op>({ckidCr()}); break;
+    case E::CKiDcys: r = Values<Op>({ckidCys()}); break;
+    case E::CKiDcrcys: r = Values<Op>({Op::Div(Op::Add(ckidCr(), ckidCys()), kTwo)}); break;
+    case E::KFRE: r = Kfre<Op>(in, shared); break;
     }
     r.heightOutsideReference = r.outcome == Outcome::Value && HeightOutsideReference(id, in);
     return r;
 }
 
-// The ages as a note writes them: "18歳以上", "2〜18歳".
-std::string AgesText(const Equation& eq) {
-    std::string text = std::to_string(eq.minAge);
-    if (eq.maxAge == kNoUpperAge) return text + "歳以上";
-    return text + "〜" + std::to_string(eq.maxAge) + "歳";
-}
 
 std::string_view InputName(std::uint32_t input) {
     switch (input) {
@@ -588,6 +708,15 @@ std::string ValidNames() {
 
 }  // namespace
 
+// Ranges are written "から … まで", never with a tilde: the notes go into code page 932 files, and
+// no tilde is written alike by every converter (the wave dash U+301C by glibc and musl alone,
+// the full-width tilde U+FF5E by all but musl).
+std::string AgesText(const Equation& eq) {
+    std::string text = std::to_string(eq.minAge);
+    if (eq.maxAge == kNoUpperAge) return text + "歳以上";
+    return text + "歳から" + std::to_string(eq.maxAge) + "歳まで";
+}
+
 std::string_view GroupName(Group group) {
     switch (group) {
     case Group::Adult: return "adult";
@@ -611,13 +740,55 @@ EquationResult Compute(const Equation& eq, const EquationInputs& in) noexcept {
     [[maybe_unused]] const arith::FloatSettingScope floatSetting;
     try {
         Reciprocals();  // built under the calculation setting, before any flag is tested
-        return Calculate(eq, in);
+        AgeTables();
+        Shared shared;
+        return Calculate<ops::Checked>(eq, in, shared);
     } catch (const EFloatFault& fault) {
         EquationResult r;
         r.outcome = Outcome::Fault;
         r.fault = fault.Kind();
         return r;
     }
+}
+
+void ComputeAll(std::uint32_t equations, const EquationInputs& in,
+                std::array<EquationResult, kEquationCount>& results) noexcept {
+    [[maybe_unused]] const arith::FloatSettingScope floatSetting;
+#if TOVALIX_ARITHMETIC_X87
+    // First every equation with one test of the flags at the end: nearly every row is free of
+    // faults, and then these are the results the checked calculations give. A fault (or a throw
+    // of the logarithm's own tests): each again by Compute, which names the first.
+    bool faulted = true;
+    try {
+        Reciprocals();
+        AgeTables();
+        Shared shared;
+        EquationInputs trial = in;
+        arith::deferred::BeginCalculation(trial);
+        for (std::size_t i = 0; i < kEquationCount; ++i)
+            if (equations >> i & 1u) results[i] = Calculate<ops::Deferred>(kEquations[i], trial, shared);
+        faulted = arith::deferred::Faulted();
+    } catch (const EFloatFault&) {
+    }
+    if (!faulted) return;
+    for (std::size_t i = 0; i < kEquationCount; ++i)
+        if (equations >> i & 1u) results[i] = Compute(kEquations[i], in);
+#else
+    // The software arithmetic tests nothing after the fact: one checked calculation, shared.
+    Reciprocals();
+    AgeTables();
+    Shared shared;
+    for (std::size_t i = 0; i < kEquationCount; ++i) {
+        if (!(equations >> i & 1u)) continue;
+        try {
+            results[i] = Calculate<ops::Checked>(kEquations[i], in, shared);
+        } catch (const EFloatFault& fault) {
+            results[i] = EquationResult{};
+            results[i].outcome = Outcome::Fault;
+            results[i].fault = fault.Kind();
+        }
+    }
+#endif
 }
 
 std::string OutcomeNote(const Equation& eq, const EquationResult& r) {
@@ -644,17 +815,25 @@ std::string OutcomeNote(const Equation& eq, const EquationResult& r) {
 std::string PlausibilityNote(const Equation& eq, const EquationResult& r) {
     if (!r.heightOutsideReference) return {};
     if (IdOf(eq) == EquationId::JSPNcr)
-        return Named("身長が基準クレアチニン式の範囲（男児65〜205 cm、女児73〜173 cm）の外です", eq);
-    return Named("身長がCKiD U25式の範囲（60〜200 cm）の外です", eq);
+        return Named("身長が基準クレアチニン式の範囲（男児65 cmから205 cm、女児73 cmから173 cm）の外です", eq);
+    return Named("身長がCKiD U25式の範囲（60 cmから200 cm）の外です", eq);
 }
 
 std::array<std::string, 2> ResultTexts(const Equation& eq, const EquationResult& r,
                                        char32_t separator) {
     std::array<std::string, 2> texts;
-    if (r.outcome != Outcome::Value) return texts;
-    for (std::size_t i = 0; i < r.count && i < eq.columnCount; ++i)
-        texts[i] = FormatFixed(r.values[i], 1, separator);
+    ResultTexts(eq, r, Utf8Char(separator), texts);
     return texts;
+}
+
+void ResultTexts(const Equation& eq, const EquationResult& r, const Utf8Char& separator,
+                 std::array<std::string, 2>& texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (r.outcome == Outcome::Value && i < r.count && i < eq.columnCount)
+            texts[i].assign(FormatFixedText(r.values[i], 1, separator).View());
+        else
+            texts[i].clear();
+    }
 }
 
 Selection ResolveEquations(std::string_view list) {
@@ -685,6 +864,18 @@ Selection ResolveEquations(std::string_view list) {
         if (chosen[i]) s.equations.push_back(&kEquations[i]);
     s.ok = true;
     return s;
+}
+
+std::string CitationText(const Source& source) {
+    std::string text(source.authors);
+    for (const std::string_view part : {std::string_view(" "), source.title, std::string_view(". "),
+                                        source.journal, std::string_view(" ")})
+        text += part;
+    text += std::to_string(source.year);
+    for (const std::string_view part : {std::string_view(";"), source.volumePages, std::string_view(". doi:"),
+                                        source.doi})
+        text += part;
+    return text;
 }
 
 double CreatinineFromMicromolar(double micromolPerLitre) noexcept {

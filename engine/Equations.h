@@ -8,9 +8,11 @@
 //   FindEquation(name)         an entry by its name (exact spelling), or nullptr
 //   ResolveEquations(text)     "adult,JSPNcr" -> the selection in catalogue order, or an error
 //   Compute(eq, inputs)        the result: values, or why there are none; never throws
+//   ComputeAll(set, inputs, r) Compute of several equations of one person at once
 //   OutcomeNote(eq, result)    the reason note of an empty result ("" for a value or NotApplicable)
 //   PlausibilityNote(eq, r)    a warning beside a value whose inputs lie outside the source's data
 //   ResultTexts(eq, r, sep)    "%.1f" texts of the values (FormatFixed), empty where there are none
+//   CitationText(source)       a source in one line, as every front end cites it
 //   CreatinineFromMicromolar   µmol/L -> mg/dL
 //
 // Arithmetic: the engine's seam (Arithmetic.h), extended precision with checked operations, each
@@ -21,6 +23,7 @@
 #pragma once
 
 #include "FloatFault.h"
+#include "Utf8.h"
 
 #include <array>
 #include <cstddef>
@@ -268,21 +271,31 @@ struct EquationResult {
 };
 
 EquationResult Compute(const Equation& eq, const EquationInputs& inputs) noexcept;
+// Compute of every equation whose bit is set in `equations` (bit i: kEquations[i]) into
+// results[i], the others left as they are: the same results, in one calculation that works out
+// what the equations share once (CKDEPI2009 in CKDEPI2009JP, CKDEPI2021 in the KFRE, CKiDcr and
+// CKiDcys in CKiDcrcys) and, on the x87, tests the faults once at its end (after a fault each is
+// computed again by Compute, which names the first). A table's row calls this.
+void ComputeAll(std::uint32_t equations, const EquationInputs& inputs,
+                std::array<EquationResult, kEquationCount>& results) noexcept;
 
 // The notes, in Japanese, for every front end:
-//   OutsideAges    "小児の推算式は2〜18歳（JSPNcr）", "成人の推算式は18歳以上（CKDEPI2021）"
+//   OutsideAges    "小児の推算式は2歳から18歳まで（JSPNcr）", "成人の推算式は18歳以上（CKDEPI2021）"
 //   MissingInput   "性別の入力がありません（CKDEPI2021）"; for KFRE with only the protein ratio,
 //                  "尿蛋白からアルブミンへの換算に糖尿病の有無が必要です（KFRE）"
 //   Fault          "計算できません: 0 による浮動小数点数除算（MDRD175）"
 // and "" for a value and for NotApplicable.
 std::string OutcomeNote(const Equation& eq, const EquationResult& result);
 // A warning that never withholds the value: a height outside the range the equation's reference
-// data cover, e.g. "身長が基準クレアチニン式の範囲（男児65〜205 cm、女児73〜173 cm）の外です（JSPNcr）"; "" when none.
+// data cover, e.g. "身長が基準クレアチニン式の範囲（男児65 cmから205 cm、女児73 cmから173 cm）の外です（JSPNcr）"; "" when none.
 std::string PlausibilityNote(const Equation& eq, const EquationResult& result);
 
 // The texts of the columns (columnCount of them): "%.1f" with the separator, or "" when empty.
 std::array<std::string, 2> ResultTexts(const Equation& eq, const EquationResult& result,
                                        char32_t decimalSeparator);
+// The same into `texts`, whose strings keep their room from one call to the next (a table's rows).
+void ResultTexts(const Equation& eq, const EquationResult& result, const Utf8Char& decimalSeparator,
+                 std::array<std::string, 2>& texts);
 
 // A selection of equations: every name and group of a comma-separated, case-insensitive list
 // (blanks around a name are ignored), in catalogue order and each once. Groups: "adult" (the
@@ -294,6 +307,14 @@ struct Selection {
     std::string error;
 };
 Selection ResolveEquations(std::string_view list);
+
+// The ages an equation is for, as its notes write them: "18歳以上", "2歳から18歳まで".
+std::string AgesText(const Equation& eq);
+
+// A source as the docs, the packages and the page cite it: "Levey AS, Stevens LA, Schmid CH, et al.
+// A new equation to estimate glomerular filtration rate. Ann Intern Med 2009;150(9):604–612.
+// doi:10.7326/0003-4819-150-9-200905050-00006".
+std::string CitationText(const Source& source);
 
 // Serum creatinine in µmol/L as mg/dL: value / 88.4, at extended precision, rounded once.
 // A value that is not finite comes back unchanged.

@@ -4,7 +4,9 @@
 #   build-aarch64/   64-bit ARM (Debian's cross compiler), run under qemu-aarch64
 #   build-wasm/      WebAssembly (Debian's emscripten), run under node
 # Each runs the whole engine and batch test suites; then each tovalix-batch must write exactly
-# what the native x87 one writes for samples/ and for a generated 100,000-row table.
+# what the native x87 one writes for samples/ and for a generated 100,000-row table, and with
+# --equations all (once with --cr-unit umol/l) for those and for the equations' generated table
+# of children and adults.
 # TOVALIX_PLATFORMS chooses a subset (e.g. "aarch64 wasm").
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,6 +42,7 @@ table=$(mktemp -d)
 trap 'rm -rf "$table"' EXIT
 # 100,000 generated patients, clinical and odd values alike, reproducibly.
 ./scripts/generated-table.sh 100000 >"$table/generated.csv"
+./scripts/generated-table.sh --equations 100000 >"$table/equations.csv"
 
 failed=0
 for platform in $platforms; do
@@ -50,16 +53,25 @@ for platform in $platforms; do
     ctest --preset "$platform" -j"$jobs" || failed=1
 
     read -r -a run <<<"$(batch_command "$platform")"
-    for input in samples/*.csv "$table/generated.csv"; do
-        LC_ALL=C.UTF-8 build-native/batch/tovalix-batch "$input" >"$table/native.out" 2>"$table/native.err" || true
-        LC_ALL=C.UTF-8 "${run[@]}" "$input" >"$table/$platform.out" 2>"$table/$platform.err" || true
+    # compare OPTIONS... INPUT: the native program's and the platform's output, byte for byte.
+    compare() {
+        local input=${*: -1} what
+        what="$(basename "$input")${2:+ with ${*:1:$#-1}}"
+        LC_ALL=C.UTF-8 build-native/batch/tovalix-batch "$@" >"$table/native.out" 2>"$table/native.err" || true
+        LC_ALL=C.UTF-8 "${run[@]}" "$@" >"$table/$platform.out" 2>"$table/$platform.err" || true
         if cmp -s "$table/native.out" "$table/$platform.out"; then
-            echo "$platform tovalix-batch: same output as the native one for $(basename "$input")"
+            echo "$platform tovalix-batch: same output as the native one for $what"
         else
-            echo "$platform tovalix-batch: output differs from the native one for $(basename "$input")"
+            echo "$platform tovalix-batch: output differs from the native one for $what"
             diff "$table/native.out" "$table/$platform.out" | head -5
             failed=1
         fi
+    }
+    for input in samples/*.csv "$table/generated.csv"; do
+        compare "$input"
+        compare --equations all "$input"
     done
+    compare --equations all "$table/equations.csv"
+    compare --equations all --cr-unit umol/l "$table/equations.csv"
 done
 exit "$failed"

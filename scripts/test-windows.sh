@@ -4,7 +4,8 @@
 #     differential test, the import check and the window's tests, in a throw-away wine prefix
 #     (scripts/wine-prefix.sh, removed afterwards) and under Xvfb for the window;
 #   - tovalix-batch.exe against the Linux program, byte for byte: samples/, a generated
-#     100,000-row table, and the files Japanese Excel writes; a Japanese file name; exit codes.
+#     100,000-row table, and the files Japanese Excel writes; the catalogue's equations on the
+#     generated tables; a Japanese file name; exit codes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh windows
@@ -47,6 +48,7 @@ windows=(scripts/wine-run.sh build-windows/tovalix-batch.exe)
 in=$work/in
 mkdir -p "$in"
 ./scripts/generated-table.sh 100000 >"$in/generated.csv"
+./scripts/generated-table.sh --equations 100000 >"$work/equations.csv"
 crlf() { sed 's/$/\r/'; }
 table='ID,年齢,性別,身長（cm）,体重(kg),Cr(mg/dl),Cys-C,備考
 1,60,男性,170,65,0.9,0.8,"病棟 3, ベッド 7"
@@ -72,8 +74,9 @@ same() {
         echo "tovalix-batch.exe: same as Linux for $name (exit $windows_code, $(wc -c <"$work/windows.out") bytes)"
     else
         echo "FAIL: tovalix-batch.exe differs from Linux for $name (exit $windows_code, Linux $linux_code)"
-        cmp "$work/linux.out" "$work/windows.out" | head -3
-        diff "$work/linux.err" "$work/windows.err" | head -5
+        # (cmp and diff end with 1 here: the comparisons go on.)
+        cmp "$work/linux.out" "$work/windows.out" | head -3 || true
+        diff "$work/linux.err" "$work/windows.err" | head -5 || true
         failed=1
     fi
     last_code=$windows_code
@@ -90,6 +93,13 @@ done
 same "excel-cp932.csv to UTF-8 with a byte order mark" --output-encoding utf-8-bom "$in/excel-cp932.csv"
 same "excel-utf8-bom.csv to code page 932, LF" --output-encoding cp932 --lf "$in/excel-utf8-bom.csv"
 same "the decimal comma" --decimal-separator , samples/patients.csv
+# The catalogue's equations: the generated tables and a code page 932 file, µmol/L once.
+same "generated.csv with --equations all" --equations all "$in/generated.csv"
+same "equations.csv with --equations all" --equations all "$work/equations.csv"
+same "equations.csv with --equations all --cr-unit umol/l" --equations all --cr-unit umol/l "$work/equations.csv"
+same "excel-cp932.csv with --equations adult,child" --equations adult,child "$in/excel-cp932.csv"
+same "an unknown equation" --equations adult,EGFR samples/patients.csv
+expect_exit 2
 same "--template" --template
 same "--help" --help
 same "a missing file" "$in/no-such.csv"

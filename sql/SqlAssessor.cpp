@@ -152,13 +152,14 @@ CallError SqlAssessor::Fail(CallError error, std::string_view message) noexcept 
     return error;
 }
 
-table::RowAssessor& SqlAssessor::AssessorFor(char32_t separator) {
-    for (auto& [kept, assessor] : assessors_)
-        if (kept == separator)
-            return *assessor;
-    // A separator is one character, and a connection seldom uses more than one or two of them.
-    assessors_.emplace_back(separator, std::make_unique<table::RowAssessor>(separator));
-    return *assessors_.back().second;
+table::RowAssessor& SqlAssessor::AssessorFor(char32_t separator, table::EquationSet equations) {
+    for (const KeptAssessor& kept : assessors_)
+        if (kept.separator == separator && kept.equations == equations)
+            return *kept.assessor;
+    // A connection seldom uses more than one or two separators and selections.
+    assessors_.push_back({separator, equations,
+                          std::make_unique<table::RowAssessor>(table::RowOptions{separator, equations})});
+    return *assessors_.back().assessor;
 }
 
 void SqlAssessor::Run(const SqlCall& call) {
@@ -175,13 +176,16 @@ void SqlAssessor::Run(const SqlCall& call) {
                             std::string(KindName(call.decimalSeparator.kind))};
     }
 
-    // The selection reaches the row function here (Equations.h).
-    EquationSelection selection;
+    // The equations of the catalogue, by tovalix-batch --equations's names and groups; an empty
+    // text asks for none, as NULL does.
+    table::EquationSet selection;
     if (call.equations.kind == ValueKind::Text) {
-        auto resolved = ResolveEquations(call.equations.text);
-        if (auto* message = std::get_if<std::string>(&resolved))
-            throw ArgumentError{std::move(*message)};
-        selection = std::get<EquationSelection>(resolved);
+        if (!call.equations.text.empty()) {
+            const equations::Selection resolved = equations::ResolveEquations(call.equations.text);
+            if (!resolved.ok)
+                throw ArgumentError{resolved.error};
+            selection = table::EquationSet::Of(resolved);
+        }
     } else if (call.equations.kind != ValueKind::Null) {
         throw ArgumentError{"equations must be a text, not " + std::string(KindName(call.equations.kind))};
     }
@@ -205,7 +209,7 @@ void SqlAssessor::Run(const SqlCall& call) {
     table::InputCells cells;
     for (std::size_t input = 0; input < cells.size(); ++input)
         cells[input] = cells_[input];
-    table::RowAssessor& assessor = AssessorFor(separator);
+    table::RowAssessor& assessor = AssessorFor(separator, selection);
     assessor.Assess(cells, kLine);
     current_ = &assessor;
     error_ = assessor.Text(table::AddedColumnNamed("error"));

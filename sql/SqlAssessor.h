@@ -68,7 +68,7 @@ inline constexpr InputArgumentList kInputArguments = MakeInputArguments();
 inline constexpr std::size_t kRequiredInputArguments = 2;
 
 // The columns a call gives: those of kAddedColumns that a table of patients (not of visits) has,
-// in order.
+// in order, every equation of the catalogue's among them (empty unless `equations` names it).
 struct ResultColumnList {
     std::array<const table::AddedColumn*, table::kAddedColumns.size()> items{};
     std::size_t size = 0;
@@ -79,7 +79,7 @@ struct ResultColumnList {
 constexpr ResultColumnList MakeResultColumns() {
     ResultColumnList list;
     for (const table::AddedColumn& column : table::kAddedColumns)
-        if (table::Added(column, false))
+        if (!column.course)
             list.items[list.size++] = &column;
     return list;
 }
@@ -146,16 +146,22 @@ public:
 private:
     CallError Fail(CallError error, std::string_view message) noexcept;
     void Run(const SqlCall& call);
-    table::RowAssessor& AssessorFor(char32_t separator);
+    table::RowAssessor& AssessorFor(char32_t separator, table::EquationSet equations);
 
-    std::vector<std::pair<char32_t, std::unique_ptr<table::RowAssessor>>> assessors_;
+    // One row function for each separator and selection of equations a connection uses.
+    struct KeptAssessor {
+        char32_t separator;
+        table::EquationSet equations;
+        std::unique_ptr<table::RowAssessor> assessor;
+    };
+    std::vector<KeptAssessor> assessors_;
     table::RowAssessor* current_ = nullptr;
     std::string_view error_;  // the current row's `error`, its line prefix removed
     std::string linePrefix_;
     // This call's cells and those of the row current_ holds (swapped when a row is assessed).
     std::array<std::string, table::kInputColumns.size()> cells_, assessedCells_;
     char32_t assessedSeparator_ = 0;
-    EquationSelection assessedSelection_;
+    table::EquationSet assessedSelection_;
     bool assessed_ = false;
     bool keptCells_ = false;  // assessedCells_ are the row's (not given back for their size)
     std::string json_;

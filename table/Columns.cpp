@@ -334,10 +334,10 @@ std::string DipstickValues() { return FirstSpellings(kDipstickSpellings, kUrineD
 
 std::string HaematuriaValues() { return FirstSpellings(kHaematuriaSpellings, kHaematuriaAnswers); }
 
-std::string AddedColumnsLine(bool visits) {
+std::string AddedColumnsLine(bool visits, EquationSet equations) {
     std::string line;
     for (const AddedColumn& column : kAddedColumns) {
-        if (!Added(column, visits))
+        if (!Added(column, visits, equations))
             continue;
         if (!line.empty())
             line += ',';

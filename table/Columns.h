@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Actions.h"
+#include "Equations.h"
 #include "Guideline.h"
 
 #include <array>
@@ -27,7 +28,7 @@ struct InputColumn {
     bool optional = false;  // not needed by the window's results: not named when missing
 };
 
-inline constexpr std::array<InputColumn, 13> kInputColumns = {{
+inline constexpr std::array<InputColumn, 15> kInputColumns = {{
     {"age", {"age", "年齢"}, "年齢", "年齢"},
     {"sex", {"sex", "性別"}, "性別", "性別"},
     {"height", {"height", "身長"}, "身長", "身長(cm)"},
@@ -41,6 +42,10 @@ inline constexpr std::array<InputColumn, 13> kInputColumns = {{
     {"cause", {"cause", "原疾患", "原因"}, "原疾患", "原疾患", true},
     {"dipstick", {"dipstick", "尿蛋白定性", "尿蛋白"}, "尿蛋白定性", "尿蛋白定性", true},
     {"hematuria", {"hematuria", "血尿"}, "血尿", "血尿", true},
+    // The kidney failure risk from a protein ratio needs them (Equations.h: Sumida's conversion);
+    // read with the haematuria spellings.
+    {"diabetes", {"diabetes", "糖尿病"}, "糖尿病", "糖尿病", true},
+    {"hypertension", {"hypertension", "高血圧"}, "高血圧", "高血圧", true},
     // With both, each row is a visit of a patient and the course columns are added (Course.h).
     {"id", {"id", "患者ID", "カルテ番号"}, "患者ID", "", true},
     {"date", {"date", "検査日", "採血日", "日付"}, "日付", "", true},
@@ -48,7 +53,8 @@ inline constexpr std::array<InputColumn, 13> kInputColumns = {{
 inline constexpr std::size_t kAgeColumn = 0, kSexColumn = 1, kHeightColumn = 2, kWeightColumn = 3,
                              kCrColumn = 4, kCysCColumn = 5, kUacrColumn = 6, kUpcrColumn = 7,
                              kCauseColumn = 8, kDipstickColumn = 9, kHematuriaColumn = 10,
-                             kIdColumn = 11, kDateColumn = 12;
+                             kDiabetesColumn = 11, kHypertensionColumn = 12, kIdColumn = 13,
+                             kDateColumn = 14;
 
 // Whether a column of this input makes a header (or a table) usable: the id and the date only
 // go with the others.
@@ -190,6 +196,7 @@ enum class AddedSource : std::uint8_t {
     WindowResult,  // the text of a result box of the window (`box`)
     GCategory,     // the G category of the estimate the window shows in `box`
     Guideline,     // a guideline indicator (`guideline`)
+    Equation,      // a result of an equation of the catalogue (`equation`, its column `slot`)
     CourseDays,    // the course of a table of visits (Course.h)
     CourseChange,
     CourseFlags,
@@ -207,12 +214,35 @@ struct AddedColumn {
     EditBox box = EditBox::Edit_eGFR1;                      // WindowResult and GCategory
     GuidelineResult guideline = GuidelineResult::eGFRNet4;  // Guideline
     bool course = false;  // only in a table of visits (with id and date columns)
+    std::uint8_t equation = 0;  // Equation: the entry of equations::kEquations
+    std::uint8_t slot = 0;      // Equation: which of its columns
 };
 
-// Every column the program adds to a row, in order: this table is the one place that says which
-// columns there are, in what order, and what fills each. The BSA is shown twice in the window,
-// once here.
-inline constexpr std::array<AddedColumn, 26> kAddedColumns = {{
+// The equations of the catalogue a run adds, as a set of equations::kEquations entries. None by
+// default: their columns are added only when asked for.
+class EquationSet {
+public:
+    constexpr EquationSet() = default;
+    static EquationSet Of(const equations::Selection& selection) {
+        EquationSet set;
+        for (const equations::Equation* equation : selection.equations)
+            set.bits_ |= 1u << static_cast<unsigned>(equations::IdOf(*equation));
+        return set;
+    }
+    constexpr bool Has(std::size_t equation) const { return (bits_ >> equation & 1u) != 0; }
+    constexpr bool Empty() const { return bits_ == 0; }
+    // Bit i for kEquations[i] (equations::ComputeAll).
+    constexpr std::uint32_t Bits() const { return bits_; }
+    friend constexpr bool operator==(EquationSet, EquationSet) = default;
+
+private:
+    std::uint32_t bits_ = 0;
+};
+static_assert(equations::kEquationCount <= 32);
+
+namespace detail {
+// The columns before the equations', and those after them.
+inline constexpr std::array<AddedColumn, 21> kLeadingAddedColumns = {{
     {"eGFR1", AddedSource::WindowResult, AddedKind::Number, EditBox::Edit_eGFR1},
     {"Byouki1", AddedSource::WindowResult, AddedKind::Stage, EditBox::Edit_Byouki1},
     {"BSA", AddedSource::WindowResult, AddedKind::Number, EditBox::Edit_BSA2},
@@ -234,12 +264,43 @@ inline constexpr std::array<AddedColumn, 26> kAddedColumns = {{
     {"CGA", AddedSource::Guideline, AddedKind::CGA, {}, GuidelineResult::CGA},
     {"CGARisk", AddedSource::Guideline, AddedKind::Risk, {}, GuidelineResult::CGARisk},
     {"Referral", AddedSource::Guideline, AddedKind::Referral, {}, GuidelineResult::Referral},
+}};
+inline constexpr std::array<AddedColumn, 5> kTrailingAddedColumns = {{
     {"CourseDays", AddedSource::CourseDays, AddedKind::Number, {}, {}, true},
     {"CourseChange", AddedSource::CourseChange, AddedKind::Number, {}, {}, true},
     {"CourseFlags", AddedSource::CourseFlags, AddedKind::Text, {}, {}, true},
     {"error", AddedSource::Error, AddedKind::Text},
     {"warning", AddedSource::Warning, AddedKind::Text},
 }};
+inline constexpr std::size_t kEquationColumnCount = [] {
+    std::size_t count = 0;
+    for (const equations::Equation& equation : equations::kEquations)
+        count += equation.columnCount;
+    return count;
+}();
+constexpr auto JoinAddedColumns() {
+    std::array<AddedColumn, kLeadingAddedColumns.size() + kEquationColumnCount +
+                                kTrailingAddedColumns.size()>
+        columns{};
+    std::size_t at = 0;
+    for (const AddedColumn& column : kLeadingAddedColumns)
+        columns[at++] = column;
+    for (std::size_t e = 0; e < equations::kEquations.size(); ++e)
+        for (std::size_t slot = 0; slot < equations::kEquations[e].columnCount; ++slot)
+            columns[at++] = {equations::kEquations[e].columns[slot], AddedSource::Equation,
+                             AddedKind::Number, {}, {}, false, static_cast<std::uint8_t>(e),
+                             static_cast<std::uint8_t>(slot)};
+    for (const AddedColumn& column : kTrailingAddedColumns)
+        columns[at++] = column;
+    return columns;
+}
+}  // namespace detail
+
+// Every column the program adds to a row, in order: this table is the one place that says which
+// columns there are, in what order, and what fills each. The BSA is shown twice in the window,
+// once here. The catalogue's equations follow `Referral` in the catalogue's order, each column
+// named as the catalogue names it.
+inline constexpr auto kAddedColumns = detail::JoinAddedColumns();
 // A guideline column is named as the engine names its result.
 static_assert([] {
     for (const AddedColumn& column : kAddedColumns)
@@ -271,8 +332,12 @@ constexpr std::size_t AddedColumnIndex(std::string_view name) {
     return static_cast<std::size_t>(&AddedColumnNamed(name) - kAddedColumns.data());
 }
 
-// Whether a table has the column: the course columns only with id and date columns.
-constexpr bool Added(const AddedColumn& column, bool visits) { return visits || !column.course; }
+// Whether a table has the column: the course columns only with id and date columns, an
+// equation's only when it is asked for.
+constexpr bool Added(const AddedColumn& column, bool visits, EquationSet equations = {}) {
+    return (visits || !column.course) &&
+           (column.source != AddedSource::Equation || equations.Has(column.equation));
+}
 // Whether a header's inputs make a table of visits: both an id and a date column.
 constexpr bool IsVisitTable(const ColumnMap& columns) {
     return columns.columnOfInput[kIdColumn] != kNoColumn && columns.columnOfInput[kDateColumn] != kNoColumn;
@@ -280,6 +345,6 @@ constexpr bool IsVisitTable(const ColumnMap& columns) {
 
 // Every column the program adds, comma-separated: "eGFR1,...,CGARisk,error,warning", with the
 // course columns before error and warning when `visits`.
-std::string AddedColumnsLine(bool visits = false);
+std::string AddedColumnsLine(bool visits = false, EquationSet equations = {});
 
 }  // namespace tovalix::table

@@ -72,6 +72,86 @@ constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
+std::optional<CreatinineUnit> CreatinineUnitNamed(std::string_view name) {
+    std::string unit(name);
+    for (char& c : unit)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (unit == "mg/dl")
+        return CreatinineUnit::MgPerDl;
+    if (unit == "umol/l" || unit == "\u00b5mol/l" || unit == "\u03bcmol/l")
+        return CreatinineUnit::MicromolPerLitre;
+    return std::nullopt;
+}
+
+RowAssessor::RowAssessor(const RowOptions& options)
+    : decimalSeparator_(options.decimalSeparator), separatorUtf8_(options.decimalSeparator), options_(options) {
+    noteOptions_.crInMicromoles = options.creatinineUnit == CreatinineUnit::MicromolPerLitre;
+    for (const equations::Equation& equation : equations::kEquations) {
+        if (!options.equations.Has(static_cast<std::size_t>(equations::IdOf(equation))))
+            continue;
+        noteOptions_.childEquations |= equation.group == equations::Group::Child;
+        noteOptions_.diabetesAndHypertension |= (equation.inputs & equations::kDiabetes) != 0;
+    }
+}
+
+InputReadings RowAssessor::ReadInputs(const InputCells& cells) const {
+    InputReadings inputs = ReadInputTexts(cells[kAgeColumn], cells[kHeightColumn], cells[kWeightColumn],
+                                          cells[kCrColumn], cells[kCysCColumn], decimalSeparator_);
+    if (options_.creatinineUnit == CreatinineUnit::MicromolPerLitre && inputs.cr.ok)
+        inputs.cr.value = equations::CreatinineFromMicromolar(inputs.cr.value);
+    return inputs;
+}
+
+std::string_view RowAssessor::NoteOf(std::size_t e, const equations::EquationResult& result) {
+    if (result.outcome == equations::Outcome::Value || result.outcome == equations::Outcome::NotApplicable)
+        return {};
+    std::vector<EquationNote>& notes = equationNotes_[e];
+    for (const EquationNote& note : notes)
+        if (note.outcome == result.outcome && note.missing == result.missing && note.fault == result.fault)
+            return note.text;
+    notes.push_back({result.outcome, result.missing, result.fault,
+                     equations::OutcomeNote(equations::kEquations[e], result)});
+    return notes.back().text;
+}
+
+equations::EquationInputs EquationInputsOf(const CellReadings& readings, int sexIndex) {
+    equations::EquationInputs inputs;
+    inputs.ageOk = readings.inputs.age.ok;
+    inputs.age = readings.inputs.age.value;
+    inputs.sex = SexCodeFromListIndex(sexIndex);
+    inputs.heightOk = readings.inputs.height.ok;
+    inputs.height = readings.inputs.height.value;
+    inputs.crOk = readings.inputs.cr.ok;
+    inputs.cr = readings.inputs.cr.value;
+    inputs.cysOk = readings.inputs.cysC.ok;
+    inputs.cys = readings.inputs.cysC.value;
+    inputs.uacrOk = readings.uacr.ok;
+    inputs.uacr = readings.uacr.value;
+    inputs.upcrOk = readings.upcr.ok;
+    inputs.upcr = readings.upcr.value;
+    const auto known = [](const SpelledValue<bool>& value) -> std::int8_t {
+        return value.known ? static_cast<std::int8_t>(value.value) : std::int8_t{-1};
+    };
+    inputs.diabetes = known(readings.diabetes);
+    inputs.hypertension = known(readings.hypertension);
+    return inputs;
+}
+
+void RowAssessor::AssessEquations(const CellReadings& readings, int sexIndex) {
+    const equations::EquationInputs inputs = EquationInputsOf(readings, sexIndex);
+    equations::ComputeAll(options_.equations.Bits(), inputs, equationResults_);
+    for (std::size_t e = 0; e < equations::kEquationCount; ++e) {
+        if (!options_.equations.Has(e))
+            continue;
+        const equations::Equation& equation = equations::kEquations[e];
+        const equations::EquationResult& result = equationResults_[e];
+        equations::ResultTexts(equation, result, separatorUtf8_, equationTexts_[e]);
+        AppendEquationNote(NoteOf(e, result), warning_);
+        if (result.heightOutsideReference)
+            AppendEquationNote(equations::PlausibilityNote(equation, result), warning_);
+    }
+}
+
 void RowAssessor::Skip(std::string_view error) {
     calculated_ = false;
     course_ = VisitCourse{};
@@ -80,6 +160,11 @@ void RowAssessor::Skip(std::string_view error) {
     courseFlags_.clear();
     guideline_.Reset();
     guidelineTexts_.Clear();
+    if (!options_.equations.Empty()) {
+        equationResults_.fill({});
+        for (auto& texts : equationTexts_)
+            texts[0].clear(), texts[1].clear();
+    }
     error_.assign(error);
     warning_.clear();
 }
@@ -88,16 +173,21 @@ void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::strin
     Skip();
     warning_.assign(leadingNote);
     // Each number is read once, by the engine, for the notes and the calculation alike.
-    const CellReadings readings{
-        ReadInputTexts(cells[kAgeColumn], cells[kHeightColumn], cells[kWeightColumn],
-                       cells[kCrColumn], cells[kCysCColumn], decimalSeparator_),
+    CellReadings readings{
+        ReadInputs(cells),
         RatioOf(cells[kUacrColumn], decimalSeparator_),
         RatioOf(cells[kUpcrColumn], decimalSeparator_),
         CauseFromCell(cells[kCauseColumn]),
         DipstickFromCell(cells[kDipstickColumn]),
         HaematuriaFromCell(cells[kHematuriaColumn]),
+        {},
+        {},
     };
-    AppendInputNotes(cells, readings, decimalSeparator_, warning_);
+    if (noteOptions_.diabetesAndHypertension) {
+        readings.diabetes = HaematuriaFromCell(cells[kDiabetesColumn]);
+        readings.hypertension = HaematuriaFromCell(cells[kHypertensionColumn]);
+    }
+    AppendInputNotes(cells, readings, decimalSeparator_, warning_, noteOptions_);
     const std::optional<int> sexIndex = SexIndexFromCell(cells[kSexColumn]);
     if (!sexIndex) {
         error_ = UnreadableSexMessage(line, QuotedForMessage(cells[kSexColumn]),
@@ -115,6 +205,9 @@ void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::strin
     }
     calculated_ = true;
     AppendResultNotes(assessment_, warning_);
+    // Each equation catches its own faults: they empty its cells alone.
+    if (!options_.equations.Empty())
+        AssessEquations(readings, *sexIndex);
     // A fault here keeps the window's results, which are complete: only the guideline cells stay
     // empty, and `error` says why.
     try {
@@ -135,8 +228,7 @@ double RowAssessor::CreatinineEstimate(const InputCells& cells) {
     const std::optional<int> sexIndex = SexIndexFromCell(cells[kSexColumn]);
     if (!sexIndex)
         return kNoValue;
-    const InputReadings inputs = ReadInputTexts(cells[kAgeColumn], cells[kHeightColumn], cells[kWeightColumn],
-                                                cells[kCrColumn], cells[kCysCColumn], decimalSeparator_);
+    const InputReadings inputs = ReadInputs(cells);
     assessment_.Reset();
     try {
         return JapaneseCreatinineEstimate(assessment_, inputs, *sexIndex).value_or(kNoValue);
@@ -170,6 +262,9 @@ std::string_view RowAssessor::Text(const AddedColumn& column) const {
                                              : std::string_view();
     }
     case AddedSource::Guideline: return guidelineTexts_.Text(column.guideline);
+    case AddedSource::Equation:
+        return calculated_ ? std::string_view(equationTexts_[column.equation][column.slot])
+                           : std::string_view();
     case AddedSource::CourseDays: return courseDays_;
     case AddedSource::CourseChange: return courseChange_;
     case AddedSource::CourseFlags: return courseFlags_;
@@ -187,6 +282,11 @@ double RowAssessor::Value(const AddedColumn& column) const {
     if (column.source == AddedSource::Guideline) {
         const Stored stored = StoredGuideline(guideline_, column.guideline);
         return stored.shown ? stored.value : kNoValue;
+    }
+    if (column.source == AddedSource::Equation) {
+        const equations::EquationResult& result = equationResults_[column.equation];
+        return calculated_ && result.outcome == equations::Outcome::Value ? result.values[column.slot]
+                                                                          : kNoValue;
     }
     if (column.source == AddedSource::CourseDays && course_.days != VisitCourse::kNoDays)
         return course_.days;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Columns.h"
+#include "RowNotes.h"
 
 #include "Actions.h"
 #include "Course.h"
@@ -18,11 +19,33 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovalix::table {
 
 // A row's input cells in the order of kInputColumns; empty where the table has no such column.
 using InputCells = std::array<std::string_view, kInputColumns.size()>;
+
+// The unit of the creatinine cells.
+enum class CreatinineUnit : std::uint8_t {
+    MgPerDl,           // as the window reads it
+    MicromolPerLitre,  // divided by 88.4 before any equation (equations::CreatinineFromMicromolar)
+};
+// The unit a front end's setting names: "mg/dl", or "umol/l" ("µmol/l" and "μmol/l" too), in any
+// case of the ASCII letters; nothing for any other text. The one reading of tovalix-batch's
+// --cr-unit, the packages' cr_unit and the page's setting.
+std::optional<CreatinineUnit> CreatinineUnitNamed(std::string_view name);
+
+// The catalogue's inputs of a row's readings and the sex list index it selects: the table's rows
+// and the page's form alike.
+equations::EquationInputs EquationInputsOf(const CellReadings& readings, int sexIndex);
+
+// What every row of a run is assessed with.
+struct RowOptions {
+    char32_t decimalSeparator = U'.';
+    EquationSet equations;  // the catalogue's equations added (their columns, Columns.h)
+    CreatinineUnit creatinineUnit = CreatinineUnit::MgPerDl;
+};
 
 // Reads a row's cells once (the engine's reading rules), notes what looks wrong, selects the
 // sex, and runs Calculate and the guideline indicators on a fresh assessment, as a user typing
@@ -33,7 +56,8 @@ using InputCells = std::array<std::string_view, kInputColumns.size()>;
 // the row before.
 class RowAssessor {
 public:
-    explicit RowAssessor(char32_t decimalSeparator) : decimalSeparator_(decimalSeparator) {}
+    explicit RowAssessor(char32_t decimalSeparator) : RowAssessor(RowOptions{decimalSeparator, {}, CreatinineUnit::MgPerDl}) {}
+    explicit RowAssessor(const RowOptions& options);
 
     // Assesses a row; `line` names it in messages, `leadingNote` (may be empty) starts its
     // warning cell.
@@ -58,7 +82,17 @@ public:
     int Code(const AddedColumn& column) const;
 
 private:
+    // The window's inputs as read, in the unit the equations take.
+    InputReadings ReadInputs(const InputCells& cells) const;
+    // The catalogue's equations asked for, from the row's readings; their notes end `warning_`.
+    void AssessEquations(const CellReadings& readings, int sexIndex);
+    // The note of equation `e`'s result, from the kept ones.
+    std::string_view NoteOf(std::size_t e, const equations::EquationResult& result);
+
     char32_t decimalSeparator_;
+    Utf8Char separatorUtf8_;
+    RowOptions options_;
+    NoteOptions noteOptions_;
     PlainView view_;
     TRenalAssessment assessment_;
     TGuidelineAssessment guideline_;
@@ -68,6 +102,18 @@ private:
     std::string courseDays_, courseChange_, courseFlags_;
     std::string error_;
     std::string warning_;
+    std::array<equations::EquationResult, equations::kEquationCount> equationResults_{};
+    std::array<std::array<std::string, 2>, equations::kEquationCount> equationTexts_{};
+    // The notes of each equation (OutcomeNote) by the reason they give, made once and kept from
+    // row to row: a table's rows give an equation few reasons (outside its ages, an input
+    // missing, a fault), and the texts depend on nothing else.
+    struct EquationNote {
+        equations::Outcome outcome;
+        std::uint32_t missing;
+        FloatFaultKind fault;
+        std::string text;
+    };
+    std::array<std::vector<EquationNote>, equations::kEquationCount> equationNotes_{};
 };
 
 }  // namespace tovalix::table

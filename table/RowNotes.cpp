@@ -55,13 +55,16 @@ std::string UnreadableCellNote(std::size_t input, std::string_view cell, char32_
 }
 
 // The note of the limit `value` lies beyond, if any, after the cell named (not for eGFRcys).
-void AddLimitNote(std::string& warning, const Limit& limit, double value, std::string_view cell) {
+void AddLimitNote(std::string& warning, const Limit& limit, double value, std::string_view cell,
+                  bool noHighNote = false, std::string_view lowHint = {}) {
     const bool low = limit.lowInclusive ? value <= limit.low : value < limit.low;
-    const bool high = !limit.highText.empty() && value > limit.high;
+    const bool high = !limit.highText.empty() && value > limit.high && !noHighNote;
     if (!low && !high)
         return;
     std::string note = limit.input == kEgfrCysLimit ? std::string() : Named(limit.input, cell);
     note += low ? limit.lowNote : limit.highNote;
+    if (low)
+        note += lowHint;
     AddNote(warning, note);
 }
 
@@ -103,14 +106,15 @@ std::string QuotedForMessage(std::string_view cell) {
 
 void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& cells,
                       const CellReadings& readings, char32_t decimalSeparator,
-                      std::string& warning) {
+                      std::string& warning, const NoteOptions& options) {
     const std::string_view age = TrimText(cells[kAgeColumn]);
     if (!age.empty()) {
         const ReadResult<std::int32_t>& read = readings.inputs.age;
         if (!read.ok)
             AddNote(warning, UnreadableCellNote(kAgeColumn, age, decimalSeparator));
         else
-            AddLimitNote(warning, LimitOf(kAgeColumn), read.value, age);
+            AddLimitNote(warning, LimitOf(kAgeColumn), read.value, age, false,
+                         options.childEquations ? kChildEquationsHint : std::string_view());
     }
     const std::pair<std::size_t, const ReadResult<double>*> decimals[] = {
         {kHeightColumn, &readings.inputs.height}, {kWeightColumn, &readings.inputs.weight},
@@ -126,12 +130,17 @@ void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& 
             AddNote(warning, UnreadableCellNote(input, cell, decimalSeparator));
             continue;
         }
-        AddLimitNote(warning, LimitOf(input), read.value, cell);
+        AddLimitNote(warning, LimitOf(input), read.value, cell,
+                     input == kCrColumn && options.crInMicromoles);
     }
     const std::pair<std::size_t, bool> spelled[] = {
         {kCauseColumn, readings.cause.given && !readings.cause.known},
         {kDipstickColumn, readings.dipstick.given && !readings.dipstick.known},
         {kHematuriaColumn, readings.haematuria.given && !readings.haematuria.known},
+        {kDiabetesColumn, options.diabetesAndHypertension && readings.diabetes.given &&
+                              !readings.diabetes.known},
+        {kHypertensionColumn, options.diabetesAndHypertension && readings.hypertension.given &&
+                                  !readings.hypertension.known},
     };
     for (const auto& [input, unreadable] : spelled) {
         if (!unreadable)
@@ -141,6 +150,13 @@ void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& 
                                                               : HaematuriaValues();
         AddNote(warning, UnreadableValueNote(Named(input, cells[input]), values));
     }
+}
+
+void AppendEquationNote(std::string_view note, std::string& warning) {
+    // Every equation's note ends with its name ("（JSPNcr）"), and a row computes each equation
+    // once: no two of them are alike, nor like a note on the inputs.
+    if (!note.empty())
+        AddNote(warning, note);
 }
 
 void AppendGuidelineNotes(const TGuidelineAssessment& g, std::string& warning) {

@@ -70,13 +70,27 @@ struct CellReadings {
     SpelledValue<CkdCause> cause;
     SpelledValue<UrineDipstick> dipstick;
     SpelledValue<bool> haematuria;
+    SpelledValue<bool> diabetes, hypertension;  // read only where an equation needs them
 };
+
+// What a run asks of its rows beyond the window's results, as the notes must know it.
+struct NoteOptions {
+    bool crInMicromoles = false;        // Cr was given in µmol/L: no note that it looks like it
+    bool childEquations = false;        // the children's equations are asked for
+    bool diabetesAndHypertension = false;  // their cells are read (the kidney failure risk)
+};
+// The age note of a child when the children's equations are asked for: where to look instead.
+inline constexpr std::string_view kChildEquationsHint = "（小児は eGFR_JSPNcr などの小児の推算式の列を見てください）";
 
 // The notes on the input cells (in the order of kInputColumns) and their readings, appended to
 // `warning` joined by "; ".
 void AppendInputNotes(const std::array<std::string_view, kInputColumns.size()>& cells,
                       const CellReadings& readings, char32_t decimalSeparator,
-                      std::string& warning);
+                      std::string& warning, const NoteOptions& options = {});
+
+// The notes of the catalogue's equations of one row (why a cell is empty, a height outside the
+// reference data), each text once, appended to `warning`.
+void AppendEquationNote(std::string_view note, std::string& warning);
 
 // The notes on the results of a completed Calculate.
 void AppendResultNotes(const TRenalAssessment& assessment, std::string& warning);

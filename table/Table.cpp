@@ -109,7 +109,7 @@ private:
 
     // What a thread keeps from row to row: the row function and room for numbers' texts.
     struct ThreadState {
-        explicit ThreadState(char32_t separator) : assessor(separator) {}
+        explicit ThreadState(const RowOptions& options) : assessor(options) {}
         RowAssessor assessor;
         std::array<std::array<char, kNumberRoom>, kInputColumns.size()> numbers{};
     };
@@ -117,7 +117,8 @@ private:
     ThreadState& Thread(std::size_t thread) {
         std::unique_ptr<ThreadState>& state = threads_[thread];
         if (!state)
-            state = std::make_unique<ThreadState>(settings_.decimalSeparator);
+            state = std::make_unique<ThreadState>(
+                RowOptions{settings_.decimalSeparator, settings_.equations, settings_.creatinineUnit});
         return *state;
     }
 
@@ -161,7 +162,7 @@ private:
             thread.assessor.Assess(cells, settings_.firstLine + row);
             for (std::size_t c = 0; c < kAddedColumns.size(); ++c) {
                 const AddedColumn& added = kAddedColumns[c];
-                if (!Added(added, false))
+                if (!Added(added, false, settings_.equations))
                     continue;
                 TableChunk::Column& column = chunk.columns_[c];
                 if (texts || added.kind == AddedKind::Text) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Columns.h"
+#include "Row.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,10 @@ struct TableSettings {
     // The line the first row is in messages: 2, as in a CSV file whose first line is its header.
     std::uint64_t firstLine = 2;
     TableOutput output = TableOutput::Texts;
+    // The catalogue's equations whose columns are given too (Added(column, false, equations)),
+    // and the unit of the creatinine cells.
+    EquationSet equations;
+    CreatinineUnit creatinineUnit = CreatinineUnit::MgPerDl;
 };
 
 // The added cells of consecutive rows, as a run hands them over.

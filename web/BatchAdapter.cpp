@@ -75,7 +75,7 @@ public:
 
     bool started = false;
     table::ColumnMap columns;
-    std::array<Kind, 2> kinds = {Kind{"error"}, Kind{"warning"}};
+    std::array<Kind, 2> kinds = {Kind{"error", 0, {}}, Kind{"warning", 0, {}}};
 };
 
 struct BatchReply {
@@ -127,11 +127,15 @@ std::string Report(const Tally& tally) {
 extern "C" {
 
 // Runs a whole file; the reply stays until the next run. `separatorSetting` is a locale's
-// decimal-separator text, `inputName` names the file in messages. Returns the exit code.
+// decimal-separator text, `inputName` names the file in messages, `equations` the catalogue's
+// equations added as tovalix-batch's --equations takes them ("" for none). Returns the exit code.
 EMSCRIPTEN_KEEPALIVE int tovalix_batch_run(const char* data, std::size_t size,
-                                           const char* separatorSetting, const char* inputName) {
+                                           const char* separatorSetting, const char* inputName,
+                                           const char* equations) {
     batch::BatchSettings settings;
     settings.decimalSeparator = tovalix::DecimalSeparatorFromSetting(separatorSetting);
+    if (*equations != '\0')
+        settings.equations = table::EquationSet::Of(tovalix::equations::ResolveEquations(equations));
     settings.inputName = inputName;
     // The rows as the batch library counted them: a quoted cell may span lines, and a file may
     // end its lines with CR alone.

@@ -1,17 +1,23 @@
 // The page's way into the engine: the five typed texts, the sex index, the two urine ratios, the
-// entries chosen in the cause, dipstick and haematuria lists and the decimal separator setting in; every result text by the name of the page's box that shows
-// it, the notes on each input, and the fault's message with what it stopped, out.
+// entries chosen in the cause, dipstick and haematuria lists and the decimal separator setting in;
+// every result text by the name of the page's box that shows it, the notes on each input, and the
+// fault's message with what it stopped, out. And the catalogue's other equations for the section
+// 「参考：その他の推算式」: the catalogue's texts once, and the equations that apply to the patient
+// typed, with their values.
 #include "Actions.h"
 #include "Arithmetic.h"
+#include "Equations.h"
 #include "FloatFault.h"
 #include "Formulas.h"
 #include "Guideline.h"
 #include "NumberText.h"
 #include "RenalAssessment.h"
+#include "Row.h"
 #include "RowNotes.h"
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -283,6 +289,38 @@ void AddNotes(const std::array<std::string_view, table::kInputColumns.size()>& c
     }
 }
 
+// ---- The catalogue's other equations ---------------------------------------------------------
+namespace equations = tovalix::equations;
+
+// The diabetes and hypertension lists of the section: 0 not given, 1 あり, 2 なし (as the
+// haematuria list).
+table::SpelledValue<bool> YesNoEntry(int index) {
+    table::SpelledValue<bool> value;
+    if (const std::optional<bool> entry = ListEntry(tovalix::kHaematuriaAnswers, index)) {
+        value.given = value.known = true;
+        value.value = *entry;
+    }
+    return value;
+}
+
+// Whether an equation is listed for the patient: its ages hold the patient's; the kidney failure
+// risk only with a value (urine ratio given, eGFR below 60).
+bool Listed(const equations::Equation& eq, std::int32_t age, const equations::EquationResult& result) {
+    if (age < eq.minAge || age > eq.maxAge)
+        return false;
+    return eq.group != equations::Group::Kfre || result.outcome == equations::Outcome::Value;
+}
+
+// What the section shows of a result: the value with its unit, the KFRE's two years.
+std::string ValueText(const equations::Equation& eq, const equations::EquationResult& result, char32_t separator) {
+    const std::array<std::string, 2> texts = equations::ResultTexts(eq, result, separator);
+    if (texts[0].empty())
+        return {};
+    if (eq.columnCount == 2)
+        return "2年 " + texts[0] + std::string(eq.unit) + "・5年 " + texts[1] + std::string(eq.unit);
+    return texts[0] + " " + std::string(eq.unit);
+}
+
 }  // namespace
 
 extern "C" {
@@ -313,7 +351,7 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
     // The lists' entries are no typed text: they have no notes, and reach the engine below.
     const table::CellReadings readings{
         tovalix::ReadInputTexts(age, height, weight, cr, cysc, separator),
-        tovalix::ReadRatioText(uacr, separator), tovalix::ReadRatioText(upcr, separator), {}, {}, {}};
+        tovalix::ReadRatioText(uacr, separator), tovalix::ReadRatioText(upcr, separator), {}, {}, {}, {}, {}};
     reply.clear();
 
     tovalix::PlainView view;
@@ -359,6 +397,99 @@ EMSCRIPTEN_KEEPALIVE const char* tovalix_calculate(const char* age, const char* 
         table::AppendGuidelineNotes(g, causeNote);
     if (!causeNote.empty())
         AddField(std::string("note:").append(kGuidelineLists[0]), causeNote);
+    return reply.c_str();
+}
+
+// The catalogue, once: its texts for the section, fields
+//   names         every equation's name, in the catalogue's order, separated by spaces
+//   label:NAME    its Japanese label
+//   ages:NAME     the ages it is for ("18歳以上", "2歳から18歳まで")
+//   formula:NAME  its formula in one line
+//   sources:NAME  its citations, U+001D between
+EMSCRIPTEN_KEEPALIVE const char* tovalix_equation_catalogue() {
+    reply.clear();
+    std::string names;
+    for (const equations::Equation& eq : equations::kEquations) {
+        if (!names.empty())
+            names += ' ';
+        names += eq.name;
+    }
+    AddField("names", names);
+    for (const equations::Equation& eq : equations::kEquations) {
+        const std::string name(eq.name);
+        AddField("label:" + name, eq.label);
+        AddField("ages:" + name, equations::AgesText(eq));
+        AddField("formula:" + name, eq.formula);
+        std::string sources;
+        for (std::size_t i = 0; i < eq.sourceCount; ++i) {
+            if (i)
+                sources += '\x1d';
+            sources += equations::CitationText(eq.sources[i]);
+        }
+        AddField("sources:" + name, sources);
+    }
+    return reply.c_str();
+}
+
+// The equations that apply to the patient typed (the texts and lists as tovalix_calculate takes
+// them, and the section's diabetes and hypertension lists), fields
+//   shown         the names listed, separated by spaces: for an adult the adults' equations, for
+//                 a child the children's, then those of the other group whose ages hold the
+//                 patient's (EKFC from 2 years, CKiD U25 to 25), the kidney failure risk last
+//                 where it has a value
+//   value:NAME    its value with the unit, "" when it has none
+//   note:NAME     why it has none (an input missing, a fault), or a warning beside the value
+//   status        instead of a list: no age, or an age no equation is for
+EMSCRIPTEN_KEEPALIVE const char* tovalix_equations(const char* age, const char* height, const char* weight,
+                                                   const char* cr, const char* cysc, int sexIndex,
+                                                   const char* uacr, const char* upcr, int diabetesIndex,
+                                                   int hypertensionIndex, const char* separatorSetting) {
+    const char32_t separator = tovalix::DecimalSeparatorFromSetting(separatorSetting);
+    table::CellReadings readings{
+        tovalix::ReadInputTexts(age, height, weight, cr, cysc, separator),
+        tovalix::ReadRatioText(uacr, separator), tovalix::ReadRatioText(upcr, separator), {}, {}, {},
+        YesNoEntry(diabetesIndex), YesNoEntry(hypertensionIndex)};
+    reply.clear();
+    if (!readings.inputs.age.ok) {
+        AddField("status", "年齢を入力して判定を押すと、その年齢に当てはまる推算式を示します。");
+        return reply.c_str();
+    }
+    const std::int32_t years = readings.inputs.age.value;
+    std::int32_t youngest = equations::kNoUpperAge;
+    for (const equations::Equation& eq : equations::kEquations)
+        youngest = std::min(youngest, eq.minAge);
+    if (years < youngest) {
+        AddField("status", "年齢 " + std::to_string(years) + " 歳に当てはまる推算式はありません（推算式は " +
+                               std::to_string(youngest) + " 歳からです）。");
+        return reply.c_str();
+    }
+    std::array<equations::EquationResult, equations::kEquationCount> results{};
+    equations::ComputeAll((1u << equations::kEquationCount) - 1, table::EquationInputsOf(readings, sexIndex), results);
+
+    const equations::Group own = years < 18 ? equations::Group::Child : equations::Group::Adult;
+    std::string shown;
+    const auto list = [&](bool ownGroup, bool kfre) {
+        for (std::size_t e = 0; e < equations::kEquationCount; ++e) {
+            const equations::Equation& eq = equations::kEquations[e];
+            const bool isKfre = eq.group == equations::Group::Kfre;
+            if (isKfre != kfre || (!kfre && (eq.group == own) != ownGroup) || !Listed(eq, years, results[e]))
+                continue;
+            const std::string name(eq.name);
+            if (!shown.empty())
+                shown += ' ';
+            shown += name;
+            AddField("value:" + name, ValueText(eq, results[e], separator));
+            std::string note = equations::OutcomeNote(eq, results[e]);
+            const std::string plausibility = equations::PlausibilityNote(eq, results[e]);
+            if (!plausibility.empty())
+                note += (note.empty() ? "" : "; ") + plausibility;
+            AddField("note:" + name, note);
+        }
+    };
+    list(true, false);
+    list(false, false);
+    list(false, true);
+    AddField("shown", shown);
     return reply.c_str();
 }
 

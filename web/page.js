@@ -59,8 +59,8 @@ if (typeof document === 'undefined') {
       var ptr = _malloc(Math.max(1, input.length));
       HEAPU8.set(input, ptr);
       var started = performance.now();
-      var code = ccall('tovalix_batch_run', 'number', ['number', 'number', 'string', 'string'],
-        [ptr, input.length, job.separator, job.name]);
+      var code = ccall('tovalix_batch_run', 'number', ['number', 'number', 'string', 'string', 'string'],
+        [ptr, input.length, job.separator, job.name, job.equations || '']);
       _free(ptr);
       var out = _tovalix_batch_output();
       var output = HEAPU8.slice(out, out + _tovalix_batch_output_size());
@@ -236,11 +236,61 @@ if (typeof document === 'undefined') {
         (inputs.length ? '（使う入力: ' + inputs.join('・') + '）' : '');
     }
 
+    // 参考：その他の推算式: the equations the engine lists for what was typed (web/WebEntry.cpp),
+    // each with its value, the catalogue's formula and sources. Filled by a press, again when the
+    // section's own lists change after one, emptied by Clear.
+    var equationList = $('EquationsList'), equationStatus = $('EquationsStatus');
+    var equationLists = ['ComboBox_Diabetes', 'ComboBox_Hypertension'];
+    var catalogue = null, equationsPressed = false;
+    function addTo(parent, tag, className, text) {
+      var element = document.createElement(tag);
+      element.className = className;
+      element.textContent = text;
+      parent.appendChild(element);
+      return element;
+    }
+    function showEquations() {
+      if (catalogue === null) catalogue = tovalixFields(UTF8ToString(ccall('tovalix_equation_catalogue', 'number', [], [])));
+      var texts = inputIds.concat(ratioIds).map(function (id) { return $(id).value; });
+      var lists = equationLists.map(function (id) { return $(id).selectedIndex; });
+      var reply = tovalixFields(UTF8ToString(ccall('tovalix_equations', 'number',
+        ['string', 'string', 'string', 'string', 'string', 'number', 'string', 'string', 'number', 'number', 'string'],
+        [texts[0], texts[1], texts[2], texts[3], texts[4], sex.selectedIndex, texts[5], texts[6], lists[0], lists[1],
+          currentSeparator()])));
+      equationList.textContent = '';
+      equationStatus.textContent = reply.status || '';
+      (reply.shown ? reply.shown.split(' ') : []).forEach(function (name) {
+        var item = document.createElement('li');
+        var head = addTo(item, 'p', 'equation-head', '');
+        addTo(head, 'span', 'equation-label', catalogue['label:' + name]);
+        addTo(head, 'span', 'equation-name', name + '・' + catalogue['ages:' + name]);
+        addTo(head, 'span', 'equation-value', reply['value:' + name] || '値なし');
+        if (reply['note:' + name]) addTo(item, 'p', 'equation-note', reply['note:' + name]);
+        addTo(item, 'p', 'equation-formula', catalogue['formula:' + name]);
+        addTo(item, 'p', 'equation-source', '出典：' + catalogue['sources:' + name].split('\x1d').join(' ／ '));
+        equationList.appendChild(item);
+      });
+      equationsPressed = true;
+    }
+    function clearEquations() {
+      equationList.textContent = '';
+      equationStatus.textContent = '';
+      equationLists.forEach(function (id) { $(id).selectedIndex = 0; });
+      equationsPressed = false;
+    }
+    equationLists.forEach(function (id) {
+      $(id).addEventListener('change', function () {
+        if (equationsPressed) tovalixWhenReady(showEquations);
+      });
+    });
+
     function calculate(touch) {
       var texts = inputIds.concat(ratioIds).map(function (id) { return $(id).value; });
       var reply = tovalixCalculateTexts(texts, sex.selectedIndex, currentSeparator(),
         listIds.map(function (id) { return $(id).selectedIndex; }));
       showNotes(reply);
+      // Each equation of the section says why it has no value: they are listed after a fault too.
+      showEquations();
       if (reply.fault !== undefined) {
         markStale(true);
         showFault(reply.fault, faultDetail(reply));
@@ -265,6 +315,7 @@ if (typeof document === 'undefined') {
       listIds.forEach(function (id) { if (id in reply) $(id).selectedIndex = Number(reply[id]); });
       show(reply);
       showNotes({});
+      clearEquations();
       markStale(false);
       ++announced;
       $('SummaryStatus').textContent = '';
@@ -385,8 +436,8 @@ if (typeof document === 'undefined') {
           event.preventDefault();
           batchFailed(file.name, '計算の処理が止まりました' + (event.message ? ': ' + event.message : ''));
         };
-        worker.postMessage({ bytes: bytes, name: file.name, separator: currentSeparator() },
-          [bytes]);
+        worker.postMessage({ bytes: bytes, name: file.name, separator: currentSeparator(),
+          equations: $('BatchEquations').checked ? 'all' : '' }, [bytes]);
       }, function () {
         endBatch('「' + file.name + '」を読めませんでした。');
       });

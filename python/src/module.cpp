@@ -14,6 +14,7 @@
 #include <pybind11/stl.h>
 
 #include "Columns.h"
+#include "Equations.h"
 #include "Table.h"
 
 #include <array>
@@ -478,14 +479,37 @@ CellKind KindOf(Source source) {
     }
 }
 
-// assess(columns, rows, texts, decimal_separator, threads) -> (text_or_object_2d, values_2d,
-// codes_2d): `columns` a list of (name, kind, data, mask, categories) as __init__.py makes them.
-// With texts, the first array holds every added column (kAddedColumns order) as str; otherwise it
-// holds the Text columns, the second the Number columns (float64) and the third the category
-// columns' codes (int16), each in kAddedColumns order.
+// The catalogue's equations of a comma-separated list of names and groups (None: none), as
+// tovalix-batch's --equations reads it; an unknown name raises ValueError with the catalogue's
+// message.
+EquationSet EquationsOf(const std::optional<std::string>& list) {
+    if (!list)
+        return {};
+    const tovalix::equations::Selection selection = tovalix::equations::ResolveEquations(*list);
+    if (!selection.ok)
+        throw py::value_error(selection.error);
+    return EquationSet::Of(selection);
+}
+
+CreatinineUnit UnitOf(const std::string& text) {
+    if (const std::optional<CreatinineUnit> unit = CreatinineUnitNamed(text))
+        return *unit;
+    throw py::value_error("cr_unit must be \"mg/dl\" or \"umol/l\", not " + std::string(py::repr(py::str(text))));
+}
+
+// assess(columns, rows, texts, decimal_separator, threads, equations, cr_unit) ->
+// (text_or_object_2d, values_2d, codes_2d, names): `columns` a list of (name, kind, data, mask,
+// categories) as __init__.py makes them, `equations` a list of names and groups or None. `names`
+// are the added columns in kAddedColumns order (the equations' among them as asked for). With
+// texts, the first array holds every added column as str; otherwise it holds the Text columns,
+// the second the Number columns (float64) and the third the category columns' codes (int16),
+// each in that order.
 py::tuple Assess(const py::list& spec, std::size_t rows, bool texts, const std::string& decimalSeparator,
-                 unsigned threads) {
+                 unsigned threads, const std::optional<std::string>& equationList,
+                 const std::string& creatinineUnit) {
     const char32_t separator = SeparatorOf(decimalSeparator);
+    const EquationSet equations = EquationsOf(equationList);
+    const CreatinineUnit unit = UnitOf(creatinineUnit);
     std::vector<Given> columns;
     columns.reserve(spec.size());
     for (const py::handle item : spec) {
@@ -519,10 +543,12 @@ py::tuple Assess(const py::list& spec, std::size_t rows, bool texts, const std::
     // The result arrays.
     std::array<Destination, kAddedColumns.size()> destinations{};
     std::size_t textRows = 0, valueRows = 0, codeRows = 0;
+    py::list names;
     for (std::size_t c = 0; c < kAddedColumns.size(); ++c) {
         const AddedKind kind = kAddedColumns[c].kind;
-        if (!Added(kAddedColumns[c], false))
-            continue;  // the course columns of a table of visits
+        if (!Added(kAddedColumns[c], false, equations))
+            continue;  // the course columns of a table of visits, the equations not asked for
+        names.append(py::str(std::string(kAddedColumns[c].name)));
         if (texts || kind == AddedKind::Text)
             destinations[c] = {true, textRows++};
         else if (kind == AddedKind::Number)
@@ -546,6 +572,8 @@ py::tuple Assess(const py::list& spec, std::size_t rows, bool texts, const std::
     settings.decimalSeparator = separator;
     settings.threads = threads;
     settings.output = texts ? TableOutput::Texts : TableOutput::Values;
+    settings.equations = equations;
+    settings.creatinineUnit = unit;
 
     TextCache cache;
     std::vector<TableColumn> table(columns.size());
@@ -562,7 +590,7 @@ py::tuple Assess(const py::list& spec, std::size_t rows, bool texts, const std::
                 throw py::error_already_set();
             const std::size_t first = pieceFirst + chunk.FirstRow();
             for (std::size_t c = 0; c < kAddedColumns.size(); ++c) {
-                if (!Added(kAddedColumns[c], false))
+                if (!Added(kAddedColumns[c], false, equations))
                     continue;
                 const Destination& d = destinations[c];
                 const AddedKind kind = kAddedColumns[c].kind;
@@ -640,7 +668,7 @@ py::tuple Assess(const py::list& spec, std::size_t rows, bool texts, const std::
         piece = end;
     } while (piece < rows);
 
-    return py::make_tuple(textArray, valueArray, codeArray);
+    return py::make_tuple(textArray, valueArray, codeArray, py::tuple(names));
 }
 
 // The x87 control word and the SSE control and status register, for the test that a call
@@ -669,7 +697,7 @@ PYBIND11_MODULE(_tovalix, m) {
     known.numpyInteger = py::object(numpy.attr("integer")).release().ptr();
 
     m.def("assess", &Assess, py::arg("columns"), py::arg("rows"), py::arg("texts"),
-          py::arg("decimal_separator"), py::arg("threads"));
+          py::arg("decimal_separator"), py::arg("threads"), py::arg("equations"), py::arg("cr_unit"));
     m.def(
         "input_of",
         [](std::string_view name) -> py::object {
@@ -678,9 +706,11 @@ PYBIND11_MODULE(_tovalix, m) {
         },
         py::arg("name"), "The input a column name stands for ('age', 'sex', ...), or None.");
 
+    // Every column a table that is no table of visits can have: the equations' with their
+    // equation's name, the others with None.
     py::list added;
     for (const AddedColumn& column : kAddedColumns) {
-        if (!Added(column, false))
+        if (column.course)
             continue;
         const char* kind = "number";
         switch (column.kind) {
@@ -691,9 +721,32 @@ PYBIND11_MODULE(_tovalix, m) {
         py::list levels;
         for (const std::string& level : LevelsOf(column.kind))
             levels.append(py::str(level));
-        added.append(py::make_tuple(py::str(std::string(column.name)), kind, py::tuple(levels)));
+        const py::object equation =
+            column.source == AddedSource::Equation
+                ? py::object(py::str(std::string(tovalix::equations::kEquations[column.equation].name)))
+                : py::object(py::none());
+        added.append(py::make_tuple(py::str(std::string(column.name)), kind, py::tuple(levels), equation));
     }
     m.attr("added_columns") = py::tuple(added);
+
+    // The catalogue: (name, group, label, columns, unit, min age, max age or None, formula,
+    // sources), in its order.
+    py::list catalogue;
+    for (const tovalix::equations::Equation& equation : tovalix::equations::kEquations) {
+        py::list columns, sources;
+        for (std::size_t slot = 0; slot < equation.columnCount; ++slot)
+            columns.append(py::str(std::string(equation.columns[slot])));
+        for (std::size_t i = 0; i < equation.sourceCount; ++i) {
+            sources.append(py::str(tovalix::equations::CitationText(equation.sources[i])));
+        }
+        const auto text = [](std::string_view s) { return py::str(std::string(s)); };
+        catalogue.append(py::make_tuple(
+            text(equation.name), text(tovalix::equations::GroupName(equation.group)), text(equation.label),
+            py::tuple(columns), text(equation.unit), equation.minAge,
+            equation.maxAge == tovalix::equations::kNoUpperAge ? py::object(py::none()) : py::object(py::int_(equation.maxAge)),
+            text(equation.formula), py::tuple(sources)));
+    }
+    m.attr("equations") = py::tuple(catalogue);
 
     py::list inputs;
     for (const tovalix::table::InputColumn& column : kInputColumns) {

@@ -76,3 +76,14 @@ def assert_same_cells(actual, expected):
         sample = pd.concat({"got": left[rows].head(3), "want": right[rows].head(3)}, axis=1)
         raise AssertionError(f"{int(differ.to_numpy().sum())} cells differ, in columns "
                              f"{list(differ.columns[differ.any()])}:\n{sample.T}")
+
+
+@pytest.fixture(scope="session")
+def equations_csv(tmp_path_factory):
+    """scripts/generated-table.sh --equations: children and adults, both urine ratios, diabetes
+    and hypertension, unreadable cells; the table the R package's tests read too."""
+    path = tmp_path_factory.mktemp("equations") / "equations.csv"
+    with open(path, "wb") as out:
+        subprocess.run([str(REPO / "scripts" / "generated-table.sh"), "--equations", "70000"], stdout=out,
+                       check=True)
+    return path

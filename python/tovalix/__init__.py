@@ -3,21 +3,34 @@ the same cells as ``tovalix-batch`` writes for the same table as a CSV file.
 
 The one function is :func:`assess`. ``ADDED_COLUMNS`` names the columns it returns, in order;
 ``LEVELS`` gives the ordered levels of the stage and category columns; ``INPUT_COLUMNS`` the
-names each input is found by.
+names each input is found by; ``EQUATIONS`` the catalogue of further equations whose columns
+``assess(..., equations=...)`` adds.
 """
+from collections import namedtuple as _namedtuple
+
 import numpy as _np
 import pandas as _pd
 
 from . import _tovalix
 
-__all__ = ["assess", "ADDED_COLUMNS", "LEVELS", "INPUT_COLUMNS", "NUMBER_COLUMNS"]
+__all__ = ["assess", "ADDED_COLUMNS", "LEVELS", "INPUT_COLUMNS", "NUMBER_COLUMNS", "EQUATIONS",
+           "Equation"]
 
-#: The added columns, in the order of ``tovalix-batch``'s output.
-ADDED_COLUMNS = tuple(name for name, _, _ in _tovalix.added_columns)
+#: An equation of the catalogue: its group ("adult", "child" or "kfre"), Japanese label, result
+#: columns, unit, validated ages in whole years (``max_age`` None: no upper age), formula in one
+#: line and sources.
+Equation = _namedtuple("Equation", "group label columns unit min_age max_age formula sources")
+#: The catalogue's equations by name, in the order of their columns (``tovalix-batch
+#: --equations``'s names; groups "adult", "child", "kfre" and "all" choose several).
+EQUATIONS = {name: Equation(*rest) for name, *rest in _tovalix.equations}
+
+_KINDS = {name: (kind, levels) for name, kind, levels, _ in _tovalix.added_columns}
+#: The added columns without equations, in the order of ``tovalix-batch``'s output.
+ADDED_COLUMNS = tuple(name for name, _, _, equation in _tovalix.added_columns if equation is None)
 #: The stage and category columns and their levels, best first.
-LEVELS = {name: levels for name, kind, levels in _tovalix.added_columns if kind == "category"}
-#: The columns that hold numbers (float64 with ``texts=False``).
-NUMBER_COLUMNS = tuple(name for name, kind, _ in _tovalix.added_columns if kind == "number")
+LEVELS = {name: levels for name, (kind, levels) in _KINDS.items() if kind == "category"}
+#: The columns that hold numbers (float64 with ``texts=False``), the equations' included.
+NUMBER_COLUMNS = tuple(name for name, (kind, _) in _KINDS.items() if kind == "number")
 #: Each input and the column names it is found by (a header cell's rules: case, full-width
 #: forms, blanks, "-", "_" and a trailing unit in brackets do not matter).
 INPUT_COLUMNS = {key: names for key, names in _tovalix.input_columns}
@@ -111,7 +124,22 @@ def _columns_of(table):
                     f"not {type(table).__name__}")
 
 
-def assess(table, *, texts=True, decimal_separator=".", threads=0):
+def _equation_list(equations):
+    """The names and groups as tovalix-batch's --equations takes them, or None for none."""
+    if equations is None:
+        return None
+    if isinstance(equations, str):
+        return equations
+    if isinstance(equations, bytes) or not hasattr(equations, "__iter__"):
+        raise TypeError(f"equations must be None, a str or a list of str, not {type(equations).__name__}")
+    names = list(equations)
+    for name in names:
+        if not isinstance(name, str):
+            raise TypeError(f"equations must be None, a str or a list of str, not a list holding {name!r}")
+    return ",".join(names) if names else None
+
+
+def assess(table, *, texts=True, decimal_separator=".", threads=0, equations=None, cr_unit="mg/dl"):
     """Assess every row of ``table`` as tovalix-batch assesses a row of a CSV file.
 
     Parameters
@@ -124,13 +152,15 @@ def assess(table, *, texts=True, decimal_separator=".", threads=0):
             sex        sex, 性別
             height     height, 身長                                                   (cm)
             weight     weight, 体重                                                   (kg)
-            cr         cr, クレアチニン, 血清クレアチニン                             (mg/dl)
+            cr         cr, クレアチニン, 血清クレアチニン                             (mg/dl; ``cr_unit``)
             cysc       cysc, Cys-C, シスタチンC                                       (mg/l)
             uacr       uacr, 尿アルブミン/Cr比, 尿中アルブミン/Cr比, 尿アルブミン/クレアチニン比  (mg/gCr)
             upcr       upcr, 尿蛋白/Cr比, 尿中蛋白/Cr比, 尿蛋白/クレアチニン比        (g/gCr)
             cause      cause, 原疾患, 原因
             dipstick   dipstick, 尿蛋白定性, 尿蛋白
             hematuria  hematuria, 血尿
+            diabetes   diabetes, 糖尿病      (for ``equations``: the kidney failure risk)
+            hypertension  hypertension, 高血圧
             id         id, 患者ID, カルテ番号
             date       date, 検査日, 採血日, 日付
 
@@ -167,6 +197,18 @@ def assess(table, *, texts=True, decimal_separator=".", threads=0):
         Threads in all: 0 as tovalix-batch chooses (one worker fewer than the cores, at least
         one, beside the calling thread), 1 the calling thread alone, n the calling thread and
         n - 1 workers. The GIL is released while the engine runs.
+    equations : str or list of str, optional
+        Further equations of the catalogue (``EQUATIONS``), as tovalix-batch's --equations: names
+        and groups, in any case ("adult,JSPNcr", ``["child", "KFRE"]``, "all"). Their columns
+        (``eGFR_`` and the name; ``KFRE2y`` and ``KFRE5y`` for the kidney failure risk in %) come
+        after ``Referral``, in the catalogue's order, with ``texts=False`` as float64. A cell is
+        empty outside the equation's ages or without its inputs, and ``warning`` says why. The
+        kidney failure risk from a protein ratio alone needs the columns ``diabetes`` (糖尿病)
+        and ``hypertension`` (高血圧), spelled as haematuria is (あり, なし, 1, 0, yes, no ...).
+        None or an empty list: none.
+    cr_unit : {"mg/dl", "umol/l"}
+        The unit of the creatinine cells, as tovalix-batch's --cr-unit: µmol/L is divided by
+        88.4 before every equation, the window's four included.
 
     Returns
     -------
@@ -180,7 +222,9 @@ def assess(table, *, texts=True, decimal_separator=".", threads=0):
     ------
     ValueError
         No column names an input, two columns name the same input, columns of different
-        lengths, or a ``decimal_separator`` other than "." or ",".
+        lengths, a ``decimal_separator`` other than "." or ",", a name in ``equations`` that
+        is none of the catalogue's (the message lists them), or a ``cr_unit`` other than
+        "mg/dl" or "umol/l".
 
     Example
     -------
@@ -194,6 +238,10 @@ def assess(table, *, texts=True, decimal_separator=".", threads=0):
     1  49.7      3期
     >>> tovalix.assess(patients, texts=False)["eGFR3"].round(1).tolist()
     [67.2, 49.7]
+    >>> tovalix.assess(patients, equations="CKDEPI2021,EKFC")[["eGFR_CKDEPI2021", "eGFR_EKFC"]]
+      eGFR_CKDEPI2021 eGFR_EKFC
+    0            97.8      87.8
+    1            73.2      66.0
     >>> patients.join(result)  # the table as tovalix-batch writes it  # doctest: +SKIP
     """
     if not isinstance(texts, (bool, _np.bool_)):
@@ -202,6 +250,9 @@ def assess(table, *, texts=True, decimal_separator=".", threads=0):
         raise ValueError(f'decimal_separator must be "." or ",", not {decimal_separator!r}')
     if isinstance(threads, (bool, _np.bool_)) or not isinstance(threads, (int, _np.integer)) or threads < 0:
         raise ValueError(f"threads must be a whole number, 0 or more, not {threads!r}")
+    equation_list = _equation_list(equations)
+    if not isinstance(cr_unit, str):
+        raise TypeError(f'cr_unit must be "mg/dl" or "umol/l", not {cr_unit!r}')
     named, index = _columns_of(table)
 
     spec = []
@@ -221,15 +272,17 @@ def assess(table, *, texts=True, decimal_separator=".", threads=0):
     if rows is None:
         rows = len(index) if index is not None else 0
 
-    text_block, values, codes = _tovalix.assess(spec, rows, bool(texts), decimal_separator, int(threads))
+    text_block, values, codes, names = _tovalix.assess(spec, rows, bool(texts), decimal_separator, int(threads),
+                                                       equation_list, cr_unit)
     if index is None:
         index = _pd.RangeIndex(rows)
     if texts:
-        return _pd.DataFrame(text_block.T, index=index, columns=list(ADDED_COLUMNS), dtype=object, copy=False)
+        return _pd.DataFrame(text_block.T, index=index, columns=list(names), dtype=object, copy=False)
 
     columns = {}
     text_row = value_row = code_row = 0
-    for name, kind, levels in _tovalix.added_columns:
+    for name in names:
+        kind, levels = _KINDS[name]
         if kind == "text":
             columns[name] = text_block[text_row]
             text_row += 1

@@ -1,4 +1,5 @@
-assess <- function(df, texts = TRUE, decimal_separator = ".", threads = 0) {
+assess <- function(df, texts = TRUE, decimal_separator = ".", threads = 0, equations = NULL,
+                   cr_unit = "mg/dl") {
     if (!is.list(df) || is.null(names(df)))
         stop("df must be a data.frame, a tibble, a data.table or a named list of columns",
              call. = FALSE)
@@ -11,6 +12,12 @@ assess <- function(df, texts = TRUE, decimal_separator = ".", threads = 0) {
     if (!is.numeric(threads) || length(threads) != 1L || is.na(threads) || threads < 0 ||
         threads != trunc(threads) || threads > .Machine$integer.max)
         stop("threads must be 0 (as many as the machine has) or a number of threads", call. = FALSE)
+    if (!is.null(equations) && (!is.character(equations) || anyNA(equations)))
+        stop("equations must be NULL or names of equations and groups (character)", call. = FALSE)
+    # The names as tovalix-batch's --equations takes them: one text, commas between.
+    equations <- if (length(equations) == 0L) character() else paste(equations, collapse = ",")
+    if (!is.character(cr_unit) || length(cr_unit) != 1L || is.na(cr_unit))
+        stop("cr_unit must be \"mg/dl\" or \"umol/l\"", call. = FALSE)
 
     if (is.data.frame(df)) {
         rows <- .row_names_info(df, 2L)
@@ -23,7 +30,8 @@ assess <- function(df, texts = TRUE, decimal_separator = ".", threads = 0) {
         row_names <- .set_row_names(rows)
     }
 
-    result <- assess_columns(df, as.double(rows), texts, decimal_separator, as.integer(threads))
+    result <- assess_columns(df, as.double(rows), texts, decimal_separator, as.integer(threads),
+                             equations, enc2utf8(cr_unit))
     if (is.null(result)) {
         # The user interrupted the run: end as an interrupt does.
         signalCondition(structure(class = c("interrupt", "condition"),

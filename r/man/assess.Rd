@@ -8,7 +8,8 @@ Assesses every row of a table of patients with the calculation of the
 CSV file: the same texts, cell for cell, or on request the numbers behind them.
 }
 \usage{
-assess(df, texts = TRUE, decimal_separator = ".", threads = 0)
+assess(df, texts = TRUE, decimal_separator = ".", threads = 0, equations = NULL,
+       cr_unit = "mg/dl")
 }
 \arguments{
   \item{df}{a data.frame, a tibble, a data.table, or a named list of columns of equal length.}
@@ -21,6 +22,21 @@ assess(df, texts = TRUE, decimal_separator = ".", threads = 0)
   \item{threads}{how many threads to calculate on: 0 as many as \command{tovalix-batch}
     takes (one fewer than the cores, with the calling thread helping), 1 the calling thread
     only.}
+  \item{equations}{further equations of the catalogue, by the names and groups of
+    \command{tovalix-batch}'s \option{--equations}, in any case: \code{"all"},
+    \code{c("adult", "JSPNcr")} or \code{"child,KFRE"}. The groups are \code{adult}
+    (\code{CKDEPI2009}, \code{CKDEPI2009JP}, \code{CKDEPI2021}, \code{MDRD175}, \code{EKFC},
+    \code{CKDEPI2012cys}, \code{EKFCcys}, \code{CKDEPI2012crcys}, \code{CKDEPI2021crcys}),
+    \code{child} (\code{JSPNcr}, \code{JSPNcys}, \code{Schwartz}, \code{CKiDcr},
+    \code{CKiDcys}, \code{CKiDcrcys}), \code{kfre} (\code{KFRE}) and \code{all}. Their columns
+    (\code{eGFR_} and the name; \code{KFRE2y} and \code{KFRE5y}, the kidney failure risk in
+    \%) follow \code{Referral} in the catalogue's order, each once; with \code{texts = FALSE} they
+    are double, \code{NA} where the cell is empty. A cell is empty outside the equation's ages
+    or without its inputs, and \code{warning} says why. An unknown name is an error whose
+    message lists the valid names. \code{NULL} (the default) or \code{character(0)}: none.}
+  \item{cr_unit}{\code{"mg/dl"} or \code{"umol/l"}: the unit of the creatinine cells
+    (\command{tovalix-batch}'s \option{--cr-unit}); micromoles per litre are divided by 88.4
+    before every equation, the window's four included.}
 }
 \details{
 \subsection{Columns}{
@@ -39,9 +55,13 @@ brackets at the end is ignored (\code{"Cr(mg/dl)"}, \code{"体重（kg）"}).
   cause of the disease \tab \code{cause}, \code{原疾患}, \code{原因} \cr
   urine protein dipstick \tab \code{dipstick}, \code{尿蛋白定性}, \code{尿蛋白} \cr
   haematuria \tab \code{hematuria}, \code{血尿} \cr
+  diabetes \tab \code{diabetes}, \code{糖尿病} \cr
+  hypertension \tab \code{hypertension}, \code{高血圧} \cr
   patient id \tab \code{id}, \code{患者ID}, \code{カルテ番号} \cr
   date of the visit \tab \code{date}, \code{検査日}, \code{採血日}, \code{日付} \cr
 }
+Diabetes and hypertension are read as the haematuria is (\code{あり}, \code{なし}, \code{1},
+\code{0}, \code{yes}, \code{no}, \ldots), for the kidney failure risk from a protein ratio.
 The cause, dipstick and haematuria take \command{tovalix-batch}'s spellings (\code{糖尿病},
 \code{diabetes}, \ldots; \code{−}, \code{±}, \code{1+}, \ldots; \code{あり}, \code{なし},
 \ldots). The patient id and the date are recognised (an input named twice is an error) but give
@@ -76,13 +96,14 @@ its order: \code{eGFR1}, \code{Byouki1}, \code{BSA}, \code{eGFR2}, \code{eGFRNet
 \code{Byouki2}, \code{eGFR3}, \code{eGFRNet3}, \code{Byouki3}, \code{eGFR4},
 \code{GCategory2}, \code{GCategory3}, \code{GCategory4}, \code{eGFRNet4}, \code{eGFR5},
 \code{eGFRNet5}, \code{GCategory5}, \code{ACategory}, \code{CGA}, \code{CGARisk},
-\code{Referral}, \code{error}, \code{warning}. With \code{texts = TRUE} every column is character, \code{""}
+\code{Referral}, \code{error}, \code{warning}; the columns of \code{equations}, if any,
+follow \code{Referral}. With \code{texts = TRUE} every column is character, \code{""}
 where the cell is empty. \code{cbind(df, assess(df))} is the table \command{tovalix-batch}
 writes.
 
 A table that cannot be read at all is an error: no column names an input, two columns name
-the same input, a column of an input holds lists or other values that are no cells, or an
-argument is out of range.
+the same input, a column of an input holds lists or other values that are no cells, an
+unknown equation name, or an argument is out of range.
 }
 \examples{
 ## A small table; English and Japanese column names alike.
@@ -101,6 +122,9 @@ cbind(patients, results[, c("eGFR3", "Byouki3", "eGFR4", "GCategory5")])
 values <- tovalix::assess(patients, texts = FALSE)
 table(values$Byouki3)
 mean(values$eGFR3)
+
+## Further equations: the adults' and the children's beside the window's.
+assess(patients, equations = c("CKDEPI2021", "EKFC"))[, c("eGFR_CKDEPI2021", "eGFR_EKFC")]
 
 ## In EZR, add the columns to the active data set from the script window:
 ## Dataset <- cbind(Dataset, tovalix::assess(Dataset))

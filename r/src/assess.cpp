@@ -7,6 +7,7 @@
 // threads read those and nothing of R, and the chunks come back on this thread, which writes them
 // into vectors allocated before the first slice.
 #include "Columns.h"
+#include "Equations.h"
 #include "Table.h"
 
 #include "cpp11/declarations.hpp"
@@ -302,25 +303,39 @@ constexpr std::size_t kRowsBetweenInterruptChecks = 1 << 16;
 }  // namespace
 
 // The added columns of `table` (a data.frame or a list of columns of `rows` cells each), as a list
-// in the order of kAddedColumns; or a character string: why the table cannot be read; or NULL when
-// the user interrupted the run.
+// in the order of kAddedColumns, with the equations of `equations` (none, or one text of names and
+// groups as tovalix-batch's --equations takes them); or a character string: why the table cannot
+// be read or an argument is refused; or NULL when the user interrupted the run.
 [[cpp11::register]]
-SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_separator, int threads) {
+SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_separator, int threads,
+                    cpp11::strings equations, std::string cr_unit) {
+    tovalix::table::TableSettings settings;
+    if (equations.size() > 0) {
+        const tovalix::equations::Selection selection =
+            tovalix::equations::ResolveEquations(std::string(equations[0]));
+        if (!selection.ok)
+            return cpp11::as_sexp(cpp11::r_string(selection.error));
+        settings.equations = tovalix::table::EquationSet::Of(selection);
+    }
+    const std::optional<tovalix::table::CreatinineUnit> unit = tovalix::table::CreatinineUnitNamed(cr_unit);
+    if (!unit)
+        return cpp11::as_sexp(cpp11::r_string("cr_unit must be \"mg/dl\" or \"umol/l\", not \"" + cr_unit + "\""));
+    settings.creatinineUnit = *unit;
+
     const R_xlen_t rowCount = static_cast<R_xlen_t>(rows);
     std::vector<InputColumn> columns;
     if (std::string problem = PrepareColumns(table, rowCount, columns); !problem.empty())
         return cpp11::as_sexp(cpp11::r_string(problem));
 
-    tovalix::table::TableSettings settings;
     settings.decimalSeparator = decimal_separator == "," ? U',' : U'.';
     settings.threads = static_cast<unsigned>(threads);
     settings.output = texts ? tovalix::table::TableOutput::Texts : tovalix::table::TableOutput::Values;
 
     // The result's vectors, allocated whole before the run: every added column but the course
-    // columns, which only a table of visits has.
+    // columns, which only a table of visits has, and the equations not asked for.
     R_xlen_t resultColumns = 0;
     for (const tovalix::table::AddedColumn& column : kAddedColumns)
-        resultColumns += tovalix::table::Added(column, false) ? 1 : 0;
+        resultColumns += tovalix::table::Added(column, false, settings.equations) ? 1 : 0;
     cpp11::writable::list result(resultColumns);
     cpp11::writable::strings names(resultColumns);
     std::array<SEXP, kAddedColumns.size()> vectors{};
@@ -328,7 +343,7 @@ SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_sep
     std::array<int*, kAddedColumns.size()> codes{};
     R_xlen_t position = 0;
     for (std::size_t c = 0; c < kAddedColumns.size(); ++c) {
-        if (!tovalix::table::Added(kAddedColumns[c], false))
+        if (!tovalix::table::Added(kAddedColumns[c], false, settings.equations))
             continue;
         const AddedKind kind = kAddedColumns[c].kind;
         SEXP vector;

@@ -6,16 +6,16 @@
 #include <R_ext/Visibility.h>
 
 // assess.cpp
-SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_separator, int threads);
-extern "C" SEXP _tovalix_assess_columns(SEXP table, SEXP rows, SEXP texts, SEXP decimal_separator, SEXP threads) {
+SEXP assess_columns(SEXP table, double rows, bool texts, std::string decimal_separator, int threads, cpp11::strings equations, std::string cr_unit);
+extern "C" SEXP _tovalix_assess_columns(SEXP table, SEXP rows, SEXP texts, SEXP decimal_separator, SEXP threads, SEXP equations, SEXP cr_unit) {
   BEGIN_CPP11
-    return cpp11::as_sexp(assess_columns(cpp11::as_cpp<cpp11::decay_t<SEXP>>(table), cpp11::as_cpp<cpp11::decay_t<double>>(rows), cpp11::as_cpp<cpp11::decay_t<bool>>(texts), cpp11::as_cpp<cpp11::decay_t<std::string>>(decimal_separator), cpp11::as_cpp<cpp11::decay_t<int>>(threads)));
+    return cpp11::as_sexp(assess_columns(cpp11::as_cpp<cpp11::decay_t<SEXP>>(table), cpp11::as_cpp<cpp11::decay_t<double>>(rows), cpp11::as_cpp<cpp11::decay_t<bool>>(texts), cpp11::as_cpp<cpp11::decay_t<std::string>>(decimal_separator), cpp11::as_cpp<cpp11::decay_t<int>>(threads), cpp11::as_cpp<cpp11::decay_t<cpp11::strings>>(equations), cpp11::as_cpp<cpp11::decay_t<std::string>>(cr_unit)));
   END_CPP11
 }
 
 extern "C" {
 static const R_CallMethodDef CallEntries[] = {
-    {"_tovalix_assess_columns", (DL_FUNC) &_tovalix_assess_columns, 5},
+    {"_tovalix_assess_columns", (DL_FUNC) &_tovalix_assess_columns, 7},
     {NULL, NULL, 0}
 };
 }

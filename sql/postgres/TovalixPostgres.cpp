@@ -63,7 +63,8 @@ constexpr int kEquationsArgument = static_cast<int>(kInputArguments.size);
 constexpr int kSeparatorArgument = kEquationsArgument + 1;
 
 // How an argument of a call site's type is read. Other texts (citext, name, an enum's labels)
-// are read by their output functions; a boolean is "true" or "false", as its cast to text. A
+// are read by their output functions; a boolean is "1" or "0", as its cast to an integer (so a
+// haematuria, diabetes or hypertension column of booleans reads as あり and なし). A
 // type whose text depends on the session's settings (dates, money) or is no cell at all
 // (arrays, records) is refused, so that a result depends on nothing but the arguments.
 enum class Reader : std::uint8_t { Unknown, Int2, Int4, Int8, Float4, Float8, Numeric, Varlena, CString, Output, Boolean, Refused };
@@ -194,7 +195,7 @@ SqlValue ReadArgument(FunctionCallInfo fcinfo, CallSite* site, int i, bool conve
         break;
     case Reader::Boolean:
         value.kind = ValueKind::Text;
-        value.text = DatumGetBool(datum) ? "true" : "false";
+        value.text = DatumGetBool(datum) ? "1" : "0";
         break;
     case Reader::Int2:
         value.kind = ValueKind::Integer;

@@ -606,9 +606,9 @@ TEST(BatchRunner, TemplateIsTheInputHeaders) {
     BatchSettings settings;
     EXPECT_EQ(WriteTemplate(out, err, settings), 0);
     EXPECT_EQ(out.str(), "\xEF\xBB\xBF年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l),"
-                         "尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr),原疾患,尿蛋白定性,血尿\r\n");
+                         "尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr),原疾患,尿蛋白定性,血尿,糖尿病,高血圧\r\n");
     // Read back, every header is found: the worked example with a uACR of 45.
-    const RunResult back = RunOn(out.str() + "60,男,170,65,0.9,0.8,45,,,,\r\n");
+    const RunResult back = RunOn(out.str() + "60,男,170,65,0.9,0.8,45,,,,,,\r\n");
     EXPECT_NE(back.output.find(examples::Get("worked-male-uacr45").BatchResults() + ",\r\n"),
               std::string::npos)
         << back.output;

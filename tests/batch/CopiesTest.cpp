@@ -85,7 +85,7 @@ std::string Between(const std::string& text, const std::string& before, const st
 const auto kG = [](double x) { return std::string(GCategoryText(Calc_GCategory(x))); };
 
 TEST(Copies, TheHelpsCategoriesAreTheEngines) {
-    const std::string help = batch::HelpText("", "", "", "", "", "", "", "", "");
+    const std::string help = batch::HelpText("", "", "", "", "", "", "", "", "", "");
     const std::vector<Band> g = BandsOf(Between(help, "G 区分 (", ")"), "、");
     EXPECT_EQ(g.size(), 6u);
     ExpectBands(g, kG);

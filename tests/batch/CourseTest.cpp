@@ -237,8 +237,13 @@ TEST(Course, TheObserverIsToldTheRowsAndPatientsAsWritten) {
             for (std::size_t i = 0; i < observed.rows.size(); ++i) {
                 const Observed::Told& row = observed.rows[i];
                 EXPECT_EQ(row.line, i + 2);
-                EXPECT_EQ(row.texts, std::vector<std::string>(cells[i + 1].end() - std::ssize(kAddedColumns),
-                                                              cells[i + 1].end()));
+                // The observer is told every column; the table has those of a table of visits.
+                std::vector<std::string> written;
+                for (std::size_t c = 0; c < kAddedColumns.size(); ++c)
+                    if (Added(kAddedColumns[c], true))
+                        written.push_back(row.texts[c]);
+                EXPECT_EQ(written, std::vector<std::string>(cells[i + 1].end() - std::ssize(written),
+                                                            cells[i + 1].end()));
                 constexpr std::size_t d = AddedColumnIndex("CourseDays");
                 EXPECT_EQ(row.texts[d], std::isnan(row.values[d]) ? "" : std::to_string(static_cast<int>(row.values[d])));
             }

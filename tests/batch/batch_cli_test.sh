@@ -215,15 +215,49 @@ expect_in "$work/err" "見つからない列: height, weight, cysc"
 
 # --template: the input headers, UTF-8 with a byte order mark and CRLF unless told otherwise.
 run 0 --template
-cmp -s "$work/out" <(printf '\xEF\xBB\xBF年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l),尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr),原疾患,尿蛋白定性,血尿\r\n') ||
+cmp -s "$work/out" <(printf '\xEF\xBB\xBF年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l),尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr),原疾患,尿蛋白定性,血尿,糖尿病,高血圧\r\n') ||
     fail "--template: $(od -c "$work/out" | head -3)"
 run 0 --template --output-encoding cp932 --lf
-[ "$(iconv -f CP932 -t UTF-8 "$work/out")" = '年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l),尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr),原疾患,尿蛋白定性,血尿' ] ||
+[ "$(iconv -f CP932 -t UTF-8 "$work/out")" = '年齢,性別,身長(cm),体重(kg),Cr(mg/dl),Cys-C(mg/l),尿アルブミン/Cr比(mg/gCr),尿蛋白/Cr比(g/gCr),原疾患,尿蛋白定性,血尿,糖尿病,高血圧' ] ||
     fail "--template in cp932"
 # The template, filled in and read back, finds every column.
 { cat "$work/out"; printf '60,\x92\x6A,170,65,0.9,0.8,45,,,,\n'; } > "$work/filled.csv"
 run 0 "$work/filled.csv"
 iconv -f CP932 -t UTF-8 "$work/out" | grep -qF "$(example_batch_results worked-male-uacr45)" || fail "filled template: $(iconv -f CP932 -t UTF-8 "$work/out")"
+
+# --equations: the catalogue's columns after Referral and before error, in the catalogue's order
+# whatever the list's; CKD-EPI 2021 for a woman of 50 with Cr 1.0 is 68.6 (Inker 2021).
+printf 'age,sex,cr\n50,2,1.0\n50,2,88.4\n' > "$work/eq.csv"
+run 0 "$work/eq.csv" --equations kfre,ckdepi2021
+expect_in "$work/out" "Referral,eGFR_CKDEPI2021,KFRE2y,KFRE5y,error,warning"
+expect_in "$work/out" "50,2,1.0,"
+[ "$(sed -n 2p "$work/out" | cut -d, -f25)" = 68.6 ] || fail "--equations: $(sed -n 2p "$work/out")"
+for list in nosuch "adult,," ""; do
+    run 2 "$work/eq.csv" --equations "$list"
+    expect_in "$work/err" "CKDEPI2021"
+done
+# --cr-unit umol/l: 88.4 µmol/L is 1.0 mg/dl for the window's equations and the catalogue's alike,
+# and no note says the value looks like µmol/L.
+run 0 "$work/eq.csv" --cr-unit umol/l --equations CKDEPI2021
+[ "$(sed -n 3p "$work/out" | cut -d, -f4-)" = "$(run 0 "$work/eq.csv" --equations CKDEPI2021; sed -n 2p "$work/out" | cut -d, -f4-)" ] ||
+    fail "--cr-unit umol/l: $(cat "$work/out")"
+run 0 "$work/eq.csv" --cr-unit umol/l
+grep -q 'μmol/L で入力していませんか' "$work/out" && fail "--cr-unit umol/l still notes µmol/L: $(cat "$work/out")"
+run 2 "$work/eq.csv" --cr-unit mmol/l
+# Every kind of the equations' notes (outside the ages, an input or diabetes missing, a fault, a
+# height beyond the reference data) is text code page 932 writes and reads back as itself with
+# every converter: no wave dash (glibc and musl alone write it, glibc one way), no full-width tilde
+# (musl has none), nothing this program's converter writes as "?".
+printf '%s\n' age,sex,height,cr,cysc,upcr,diabetes 60,1,170,1.9,1.2,, 8,2,128,0.4,,, 8,,128,0.4,0.9,, \
+    70,2,160,2.5,1.5,1.2, 5,1,250,0.3,0.9,, 60,1,170,0,0.8,, 0,1,60,0.2,,, > "$work/notes.csv"
+run 0 "$work/notes.csv" --equations all
+for note in "小児の推算式は" "成人の推算式は" "この推算式は" "性別の入力" "シスタチンCの入力" "糖尿病の有無" "計算できません" "身長が"; do
+    expect_in "$work/out" "$note"
+done
+iconv -f UTF-8 -t CP932 "$work/out" | iconv -f CP932 -t UTF-8 | cmp -s - "$work/out" ||
+    fail "the equations' notes are not code page 932 both ways: $(iconv -f UTF-8 -t CP932 "$work/out" | iconv -f CP932 -t UTF-8 | diff - "$work/out" | head -3)"
+run 0 "$work/notes.csv" --equations all --output-encoding cp932
+grep -q '?' "$work/out" && fail "a note this program cannot write in code page 932: $(iconv -f CP932 -t UTF-8 "$work/out" | grep -F '?')"
 
 # The cause, the dipstick and haematuria: the A category by cause, the CGA with the cause's name,
 # the referral criteria, and the notes where the cause's own measure is missing or a cell cannot

@@ -94,14 +94,14 @@ TEST(Equations, WorkedExamplesAndBoundaries) {
         {E::EKFCcys, {50, 0, N, N, 1.2}, "63.9", "Q 0.83 + 0 at 50"},
         {E::EKFCcys, {51, 0, N, N, 1.2}, "63.7", "Q 0.835 at 51"},
         // Children.
-        {E::JSPNcr, {1, 1, 80, 0.3, N}, "小児の推算式は2〜18歳（JSPNcr）", "age 1"},
+        {E::JSPNcr, {1, 1, 80, 0.3, N}, "小児の推算式は2歳から18歳まで（JSPNcr）", "age 1"},
         {E::JSPNcr, {10, 1, 140, 0.5, N}, "102.8", ""},
         {E::JSPNcr, {18, 2, 175, 0.6, N}, "115.3", "a tall girl: computed, with a note (below)"},
-        {E::JSPNcr, {19, 2, 160, 0.6, N}, "小児の推算式は2〜18歳（JSPNcr）", "age 19"},
-        {E::JSPNcys, {0, 0, N, N, 1.0}, "小児の推算式は1〜18歳（JSPNcys）", "age 0"},
+        {E::JSPNcr, {19, 2, 160, 0.6, N}, "小児の推算式は2歳から18歳まで（JSPNcr）", "age 19"},
+        {E::JSPNcys, {0, 0, N, N, 1.0}, "小児の推算式は1歳から18歳まで（JSPNcys）", "age 0"},
         {E::JSPNcys, {1, 0, N, N, 1.0}, "96.3", "no sex needed"},
         {E::Schwartz, {17, 0, 120, 0.5, N}, "99.1", "no sex needed"},
-        {E::Schwartz, {18, 0, 120, 0.5, N}, "小児の推算式は1〜17歳（Schwartz）", "age 18"},
+        {E::Schwartz, {18, 0, 120, 0.5, N}, "小児の推算式は1歳から17歳まで（Schwartz）", "age 18"},
         // The CKiD study's own six cases (its R code's comments), the K bands at 11, 15 and 20.
         {E::CKiDcr, {11, 1, 120, 0.9, 1.3}, "51.6", ""},
         {E::CKiDcys, {11, 1, 120, 0.9, 1.3}, "64.2", ""},
@@ -121,7 +121,7 @@ TEST(Equations, WorkedExamplesAndBoundaries) {
         {E::CKiDcr, {20, 2, 181, 2.1, 1.8}, "35.7", ""},
         {E::CKiDcys, {20, 2, 181, 2.1, 1.8}, "37.9", ""},
         {E::CKiDcrcys, {20, 2, 181, 2.1, 1.8}, "36.8", ""},
-        {E::CKiDcr, {26, 2, 181, 2.1, 1.8}, "小児の推算式は1〜25歳（CKiDcr）", "age 26"},
+        {E::CKiDcr, {26, 2, 181, 2.1, 1.8}, "小児の推算式は1歳から25歳まで（CKiDcr）", "age 26"},
         // Missing inputs, in the order age, sex, height, creatinine, cystatin C.
         {E::CKDEPI2021, {50, 0, N, 1.0, N}, "性別の入力がありません（CKDEPI2021）", ""},
         {E::CKiDcrcys, {10, 1, N, 1.0, N}, "身長の入力がありません（CKiDcrcys）", ""},
@@ -196,10 +196,10 @@ TEST(Equations, PlausibilityNotesNeverWithholdAValue) {
     const auto note = [](E id, const Person& p) { return PlausibilityNote(Get(id), Compute(Get(id), Inputs(p))); };
     // The girls' reference creatinine polynomial falls above 1.733 m; the boys' rises to 2.05 m.
     EXPECT_EQ(note(E::JSPNcr, {18, 2, 175, 0.6, N}),
-              "身長が基準クレアチニン式の範囲（男児65〜205 cm、女児73〜173 cm）の外です（JSPNcr）");
+              "身長が基準クレアチニン式の範囲（男児65 cmから205 cm、女児73 cmから173 cm）の外です（JSPNcr）");
     EXPECT_EQ(note(E::JSPNcr, {18, 2, 173, 0.6, N}), "");
     EXPECT_EQ(note(E::JSPNcr, {18, 1, 175, 0.6, N}), "");
-    EXPECT_EQ(note(E::CKiDcr, {20, 1, 205, 1.0, N}), "身長がCKiD U25式の範囲（60〜200 cm）の外です（CKiDcr）");
+    EXPECT_EQ(note(E::CKiDcr, {20, 1, 205, 1.0, N}), "身長がCKiD U25式の範囲（60 cmから200 cm）の外です（CKiDcr）");
     EXPECT_EQ(note(E::CKiDcys, {20, 1, 205, 1.0, 1.0}), "");  // no height in it
     EXPECT_EQ(Compute(Get(E::CKiDcr), Inputs({20, 1, 205, 1.0, N})).outcome, Outcome::Value);
 }

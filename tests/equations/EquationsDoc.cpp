@@ -47,17 +47,6 @@ std::string Columns(const Equation& eq) {
     return text;
 }
 
-std::string Cite(const Source& s) {
-    std::string text(s.authors);
-    for (const std::string_view part : {std::string_view(" "), s.title, std::string_view(". "), s.journal,
-                                        std::string_view(" ")})
-        text += part;
-    text += std::to_string(s.year);
-    for (const std::string_view part : {std::string_view(";"), s.volumePages, std::string_view(". doi:"), s.doi})
-        text += part;
-    return text;
-}
-
 // One line of the section from its parts, written as they come (no temporary strings joined).
 template <typename... Parts>
 void Line(const Parts&... parts) {
@@ -92,7 +81,7 @@ int main() {
         Line("- Columns: ", Columns(eq), " (", eq.unit, ")");
         Line("- Ages: ", Ages(eq), "; inputs: ", Inputs(eq));
         Line("- Formula: ", eq.formula);
-        for (std::size_t i = 0; i < eq.sourceCount; ++i) Line("- Source: ", Cite(eq.sources[i]));
+        for (std::size_t i = 0; i < eq.sourceCount; ++i) Line("- Source: ", CitationText(eq.sources[i]));
         Line("- Checked: ", eq.verification);
         EquationResult outside;
         outside.outcome = Outcome::OutsideAges;

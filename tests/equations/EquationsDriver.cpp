@@ -11,6 +11,7 @@
 // code (V:text[/text], A, M:input, N or F:fault) TAB, then the bits of every stored value.
 #include "Equations.h"
 
+#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -158,6 +159,40 @@ void Print(const EquationInputs& in) {
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
+// ComputeAll gives what Compute gives one by one, for all the equations at once and for a subset
+// (where an equation that shares a value comes without the one it shares it with); and every note
+// ends with its equation's name.
+bool SameAsCompute(const EquationInputs& in, std::uint32_t subset) {
+    for (const std::uint32_t mask : {(1u << kEquationCount) - 1, subset}) {
+        std::array<EquationResult, kEquationCount> all{};
+        ComputeAll(mask, in, all);
+        for (std::size_t i = 0; i < kEquationCount; ++i) {
+            if (!(mask >> i & 1u)) continue;
+            const EquationResult one = Compute(kEquations[i], in);
+            const EquationResult& r = all[i];
+            bool same = one.outcome == r.outcome && one.count == r.count &&
+                        one.heightOutsideReference == r.heightOutsideReference &&
+                        (one.outcome != Outcome::MissingInput || one.missing == r.missing) &&
+                        (one.outcome != Outcome::Fault || one.fault == r.fault);
+            for (std::size_t v = 0; v < one.count; ++v) same = same && Bits(one.values[v]) == Bits(r.values[v]);
+            // A row's notes are told apart by the name that ends each (AppendEquationNote).
+            const std::string note = OutcomeNote(kEquations[i], r);
+            const std::string named = "（" + std::string(kEquations[i].name) + "）";
+            if (!note.empty() && !note.ends_with(named)) {
+                std::fprintf(stderr, "a note without its equation's name: %s\n", note.c_str());
+                return false;
+            }
+            if (!same) {
+                std::fprintf(stderr, "ComputeAll (set %#x) differs from Compute for %s with the inputs:\n",
+                             static_cast<unsigned>(mask), std::string(kEquations[i].name).c_str());
+                Print(in);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +203,11 @@ int main(int argc, char** argv) {
     }
     Random r{std::strtoull(argv[3], nullptr, 10)};
     const long count = std::atol(argv[2]);
-    for (long i = 0; i < count; ++i) Print(mode == "clinical" ? Clinical(r) : Extreme(r));
+    Random subsets{r.state ^ 0xC0FFEEu};  // apart, so that the people are those of the seed
+    for (long i = 0; i < count; ++i) {
+        const EquationInputs in = mode == "clinical" ? Clinical(r) : Extreme(r);
+        Print(in);
+        if (!SameAsCompute(in, static_cast<std::uint32_t>(subsets.Next()) & ((1u << kEquationCount) - 1))) return 1;
+    }
     return 0;
 }

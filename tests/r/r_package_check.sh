@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The R package's test: builds the tarball with scripts/build-r.sh and runs R CMD check
-# --no-manual on it, with TOVALIX_BATCH set so that its tests compare a generated table with
-# tovalix-batch. Fails on an error or a warning of the check (notes are fine), or when a test
-# was skipped.
+# --no-manual on it, with TOVALIX_BATCH and TOVALIX_EQUATIONS_TABLE set so that its tests compare
+# generated tables with tovalix-batch. Fails on an error or a warning of the check (notes are
+# fine), or when a test was skipped.
 #   tests/r/r_package_check.sh TOVALIX_BATCH WORK_DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,9 +18,12 @@ if ! tarball=$("$root/scripts/build-r.sh" "$work" 2> "$work/build.log" | tail -n
 fi
 echo "tarball: $tarball"
 
+# The equations' table the Python package's tests read too.
+"$root/scripts/generated-table.sh" --equations 70000 >"$work/equations.csv"
+
 cd "$work"
 status=0
-TOVALIX_BATCH=$batch MAKEFLAGS=${MAKEFLAGS:--j2} R CMD check --no-manual "$tarball" > check.log 2>&1 ||
+TOVALIX_BATCH=$batch TOVALIX_EQUATIONS_TABLE=$work/equations.csv MAKEFLAGS=${MAKEFLAGS:--j2} R CMD check --no-manual "$tarball" > check.log 2>&1 ||
     status=$?
 cat check.log
 tests_out=tovalix.Rcheck/tests/testthat.Rout

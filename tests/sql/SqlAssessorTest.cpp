@@ -169,9 +169,8 @@ TEST(SqlAssessor, WrongCallsAreErrorsThatSayWhy) {
         {[](SqlCall& c) { c.decimalSeparator = Text(""); }, "decimal_separator must be one character, not \"\""},
         {[](SqlCall& c) { c.decimalSeparator = Text(",,"); }, "decimal_separator must be one character, not \",,\""},
         {[](SqlCall& c) { c.decimalSeparator = Integer(1); }, "decimal_separator must be a text of one character, not an integer"},
-        {[](SqlCall& c) { c.equations = Text("CKD-EPI"); }, "unknown equation \"CKD-EPI\""},
+        {[](SqlCall& c) { c.equations = Text("CKD-EPI"); }, "「CKD-EPI」は推算式の名前ではありません"},
         {[](SqlCall& c) { c.equations = Double(1); }, "equations must be a text, not a number"},
-        {[](SqlCall& c) { c.inputs[ArgumentOf("diabetes")] = Text("yes"); }, "diabetes is not an input"},
     };
     for (const auto& c : cases) {
         SqlAssessor assessor;

@@ -96,6 +96,11 @@ check("texts, LATERAL", added, expected,
       query_cells(f"SELECT s.n, r.* FROM s CROSS JOIN LATERAL {named_call('assess')} r ORDER BY s.n"))
 check("texts, (assess(...)).*", added, expected,
       query_cells(f"SELECT s.n, ({named_call('assess')}).* FROM s ORDER BY s.n"))
+# Every equation of the catalogue, as tovalix-batch --equations all gives them.
+ALL_EQUATIONS = ", equations => 'all'"
+equations_added, equations_expected = sql_cases.run_batch(BATCH, texts, equations=True)
+check("texts, equations => 'all'", equations_added, equations_expected,
+      query_cells(f"SELECT s.n, r.* FROM s CROSS JOIN LATERAL {named_call('assess', extra=ALL_EQUATIONS)} r ORDER BY s.n"))
 positional = ", ".join(f"s.{name}" for name in INPUTS)
 check("texts, positional arguments", added, expected,
       query_cells(f"SELECT s.n, (tovalix.assess({positional})).* FROM s ORDER BY s.n"))
@@ -136,7 +141,8 @@ for n, (text, value, category) in both.items():
             category != (expected[n][added.index("GCategory3")] or None):
         failures.append(f"assess and assess_values in one query: row {n}: {text!r}, {value!r}, {category!r}")
         break
-if number_columns != {"eGFR1", "BSA", "eGFR2", "eGFRNet2", "eGFR3", "eGFRNet3", "eGFR4", "eGFRNet4", "eGFR5", "eGFRNet5"}:
+if number_columns != {"eGFR1", "BSA", "eGFR2", "eGFRNet2", "eGFR3", "eGFRNet3", "eGFR4", "eGFRNet4", "eGFR5",
+                      "eGFRNet5"} | set(sql_cases.equation_columns(BATCH)):
     failures.append(f"assess_values: double precision fields {sorted(number_columns)}")
 
 # The same rows as typed columns: each value stands for its own text (sql_cases.typed_cell), and
@@ -244,12 +250,13 @@ omop_added, omop_expected = sql_cases.run_batch(BATCH, omop_rows)
 check("the OMOP query of docs/sql.md", omop_added, omop_expected,
       query_cells(f"SELECT measurement_id, {', '.join(chr(34) + name + chr(34) for name in omop_added)} FROM egfr"))
 
-# Other texts are read as texts (an enum, citext-like domains), a boolean as "true" or "false";
+# Other texts are read as texts (an enum, citext-like domains), a boolean as "1" or "0" (a
+# haematuria of true is あり);
 # types whose text is no cell or depends on the session's settings are refused.
 psql("CREATE TYPE sex_code AS ENUM ('M', 'F'); CREATE DOMAIN weight_kg AS numeric CHECK (VALUE > 0);")
 odd = psql("COPY (SELECT r.\"eGFR1\", r.\"eGFR3\", r.warning FROM tovalix.assess(75, 'F'::sex_code, cr => 0.9::numeric(4,2), "
            "weight => 50.0::weight_kg, height => 'x'::name, hematuria => true) r) TO STDOUT;").stdout.decode().strip().split("\t")
-if odd[:2] != ["42.6", "46.6"] or "身長「x」は数値として読めません" not in odd[2] or "血尿「true」を読めません" not in odd[2]:
+if odd[:2] != ["42.6", "46.6"] or "身長「x」は数値として読めません" not in odd[2] or "血尿" in odd[2]:
     failures.append(f"other types: {odd!r}")
 for argument in ["ARRAY[1,2]", "date '2027-01-04'", "'1'::money", "ROW(1, 2)", "'{}'::jsonb"]:
     done = psql(f"\\set VERBOSITY verbose\nSELECT * FROM tovalix.assess({argument}, 'F');", check=False)
@@ -267,9 +274,8 @@ if not (huge.startswith("Cr「999") and huge.endswith("は数値として読め�
 for call, message in [
     ("tovalix.assess(75, 'F', decimal_separator => ',,')", 'decimal_separator must be one character, not ",,"'),
     ("tovalix.assess(75, 'F', decimal_separator => '')", 'decimal_separator must be one character'),
-    ("tovalix.assess(75, 'F', equations => 'CKD-EPI')", 'unknown equation "CKD-EPI"'),
-    ("tovalix.assess_values(75, 'F', equations => 'all')", 'unknown equation "all"'),
-    ("tovalix.assess(75, 'F', diabetes => true)", "diabetes is not an input"),
+    ("tovalix.assess(75, 'F', equations => 'CKD-EPI')", '「CKD-EPI」は推算式の名前ではありません'),
+    ("tovalix.assess_values(75, 'F', equations => 'adult,,')", '推算式の名前が空です'),
 ]:
     done = psql(f"\\set VERBOSITY verbose\nSELECT * FROM {call};\nSELECT 'alive';", check=False)
     error = done.stderr.decode()

@@ -98,20 +98,34 @@ def csv_text(rows, columns):
     return out.getvalue()
 
 
-def run_batch(batch, rows, separator="."):
+def equation_columns(batch):
+    """The catalogue's columns, as tovalix-batch --equations all names them, in order."""
+    done = subprocess.run([batch, "--equations", "all", "-"], input=b"age\n", stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, check=True, env={**os.environ, "LC_ALL": "C.UTF-8"})
+    header = done.stdout.decode().splitlines()[0].split(",")
+    return [name for name in header if name.startswith("eGFR_") or name.startswith("KFRE")]
+
+
+def run_batch(batch, rows, separator=".", equations=False):
     """tovalix-batch's added cells for the rows: (the added columns' names, {n: [cells]}), `error`
-    without its line prefix."""
-    done = subprocess.run([batch, "--decimal-separator", separator, "-"],
+    without its line prefix. The columns are every column a call gives, the equations' among them:
+    empty without `equations`, as tovalix-batch --equations all gives them with it."""
+    done = subprocess.run([batch, "--decimal-separator", separator, *(["--equations", "all"] if equations else []), "-"],
                           input=csv_text(rows, ["n", *INPUTS]).encode(), stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, check=True, env={**os.environ, "LC_ALL": "C.UTF-8"})
     reader = csv.reader(io.StringIO(done.stdout.decode()))
     header = next(reader)
     first = len(INPUTS) + 1
     added = header[first:]
+    # The columns a call gives without equations: theirs empty, after Referral.
+    at = added.index("Referral") + 1
+    missing = [] if equations else equation_columns(batch)
+    added = added[:at] + missing + added[at:]
     error = added.index("error")
     cells = {}
     for record in reader:
         out = record[first:]
+        out = out[:at] + [""] * len(missing) + out[at:]
         out[error] = LINE_PREFIX.sub("", out[error])
         cells[record[0]] = out
     assert len(cells) == len(rows), "tovalix-batch lost rows"

@@ -35,10 +35,10 @@ def check(name, added, expected, actual):
     failures.extend(problems)
 
 
-def json_cells(added, table):
-    """{n: [cells]} of tovalix_assess over a table, each object's keys checked."""
+def json_cells(added, table, call=f"tovalix_assess({CALL})"):
+    """{n: [cells]} of tovalix_assess (or `call`) over a table, each object's keys checked."""
     cells = {}
-    for n, text in db.execute(f"SELECT n, tovalix_assess({CALL}) FROM {table} ORDER BY n"):
+    for n, text in db.execute(f"SELECT n, {call} FROM {table} ORDER BY n"):
         row = json.loads(text)
         if list(row) != added:
             failures.append(f"{table}: row {n}'s keys {list(row)} are not {added}")
@@ -57,6 +57,10 @@ texts = sql_cases.all_rows(REPO, ROWS)
 added, expected = sql_cases.run_batch(BATCH, texts)
 load("s", texts, lambda name, cell: cell if cell != "" else None)
 check("texts", added, expected, json_cells(added, "s"))
+# Every equation of the catalogue, as tovalix-batch --equations all gives them.
+equations_added, equations_expected = sql_cases.run_batch(BATCH, texts, equations=True)
+check("texts, tovalix_equations('all', ...)", equations_added, equations_expected,
+      json_cells(equations_added, "s", f"tovalix_equations('all', {CALL})"))
 
 
 # The same rows as numbers where they read as numbers: an INTEGER for a whole number, a REAL
@@ -132,12 +136,10 @@ print(f"one column: {len(sample)} rows, every column")
 for sql, message in [
     ("SELECT tovalix_assess(75)", "tovalix_assess: 2 to 13 inputs"),
     ("SELECT tovalix_assess(75, 'F', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)", "tovalix_assess: 2 to 13 inputs"),
-    ("SELECT tovalix_assess(75, 'F', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 'yes')",
-     "tovalix_assess: diabetes is not an input"),
     ("SELECT tovalix_text('egfr3', 75, 'F')", 'tovalix_text: no column "egfr3"; the columns are eGFR1, Byouki1'),
     ("SELECT tovalix_text(NULL, 75, 'F')", 'tovalix_text: no column "NULL"'),
     ("SELECT tovalix_value('CGA', 75, 'F')", 'tovalix_value: column "CGA" holds a category or a text, no number'),
-    ("SELECT tovalix_equations('all', 75, 'F')", 'tovalix_equations: unknown equation "all"'),
+    ("SELECT tovalix_equations('CKD-EPI', 75, 'F')", 'tovalix_equations: 「CKD-EPI」は推算式の名前ではありません'),
     ("SELECT tovalix_equations(1, 75, 'F')", "tovalix_equations: equations must be a text"),
 ]:
     try:

@@ -122,6 +122,10 @@ const tables = [
     bytes: () => Buffer.from(crlf(['年齢,性別,身長,体重,Cr,シスタチンC,尿アルブミン/Cr比(mg/gCr),upcr', '60,男性,170,65,0.9,0.8,45,',
       '60,女性,170,65,0.9,0.8,,0.5', '75,1,,,1.8,,350,0.1', '60,1,170,65,0.9,0.8,abc,'])),
   },
+  // The catalogue's equations added (the section's option): children and adults, both ratios,
+  // diabetes and hypertension, unreadable cells.
+  { name: 'equations.csv', rows: 3000, equations: true,
+    bytes: () => execFileSync(join(root, 'scripts', 'generated-table.sh'), ['--equations', '3000']) },
   // Rows are what the batch library counts: CR alone ends lines, and a quoted cell may span lines.
   { name: 'cr-only.csv', rows: 3, bytes: () => Buffer.from('age,sex,cr\r60,1,0.9\r61,2,1.1\r62,1,0.8\r') },
   { name: 'multiline.csv', rows: 2, bytes: () => Buffer.from('age,sex,cr,memo\n60,1,0.9,"one\ntwo\nthree"\n61,2,1.1,""\n') },
@@ -162,9 +166,14 @@ async function roundTrip(tab, table) {
   const dir = mkdtempSync(join(tmpdir(), 'tovalix-tables-'));
   const input = join(dir, table.name);
   writeFileSync(input, table.bytes());
-  const native = spawnSync(tool, ['--decimal-separator', '.', input]);
+  const native = spawnSync(tool, ['--decimal-separator', '.', ...(table.equations ? ['--equations', 'all'] : []), input],
+    { maxBuffer: 1 << 28 });
   const outName = table.name.replace(/\.csv$/, '-結果.csv');
-  await tab.eval(() => { document.getElementById('BatchStatus').textContent = ''; window.tovalixDownloads.length = 0; });
+  await tab.eval((equations) => {
+    document.getElementById('BatchStatus').textContent = '';
+    window.tovalixDownloads.length = 0;
+    document.getElementById('BatchEquations').checked = equations;
+  }, !!table.equations);
   const status = await chooseFile(tab, input);
   const got = await downloads(tab);
   if (native.status === 0) {
@@ -193,6 +202,61 @@ before(async () => {
   httpUrl = `http://127.0.0.1:${server.address().port}/tovalix.html`;
 });
 after(() => server?.close());
+
+// 参考：その他の推算式. The catalogue as docs/equations.md gives it (generated from the same
+// catalogue, and checked against it by ctest), by name: label, formula, sources, result columns.
+const catalogueDoc = Object.fromEntries(readFileSync(join(root, 'docs', 'equations.md'), 'utf8').split('\n### ').slice(1)
+  .map((part) => part.split('\n')).filter(([head]) => head.includes(' — ')).map(([head, ...lines]) => {
+    const field = (key) => lines.filter((l) => l.startsWith(`- ${key}: `)).map((l) => l.slice(key.length + 4));
+    const [name, label] = head.split(' — ');
+    return [name, { label, formula: field('Formula')[0], sources: field('Source'),
+      columns: [...field('Columns')[0].matchAll(/`([^`]+)`/g)].map((m) => m[1]) }];
+  }));
+const adultEquations = ['CKDEPI2009', 'CKDEPI2009JP', 'CKDEPI2021', 'MDRD175', 'EKFC', 'CKDEPI2012cys', 'EKFCcys',
+  'CKDEPI2012crcys', 'CKDEPI2021crcys'];
+const childEquations = ['JSPNcr', 'JSPNcys', 'Schwartz', 'CKiDcr', 'CKiDcys', 'CKiDcrcys'];
+// Who is typed, and what the section lists: the patient's own group first, then the other
+// group's equations whose ages hold the patient's, the KFRE last where it has a value.
+const equationCases = [
+  { name: 'a man of 67 with uACR 300', inputs: ['67', '168', '60', '1.9', '1.5'], sex: 1, set: { Edit_UACR: '300' },
+    shown: [...adultEquations, 'KFRE'] },
+  { name: 'a girl of 8', inputs: ['8', '128', '25', '0.35', '0.9'], sex: 2, shown: [...childEquations, 'EKFC'] },
+  { name: 'a woman of 20 without Cys-C', inputs: ['20', '160', '50', '0.7', ''], sex: 2,
+    shown: [...adultEquations, 'CKiDcr', 'CKiDcys', 'CKiDcrcys'] },
+  { name: 'uPCR alone, diabetes and hypertension chosen', inputs: ['72', '160', '55', '2.2', '1.8'], sex: 2,
+    set: { Edit_UPCR: '1.2' }, lists: { ComboBox_Diabetes: 'あり', ComboBox_Hypertension: 'なし' }, shown: [...adultEquations, 'KFRE'] },
+  { name: 'an infant', inputs: ['0', '60', '6', '0.2', ''], sex: 1, shown: [],
+    status: '年齢 0 歳に当てはまる推算式はありません（推算式は 1 歳からです）。' },
+  { name: 'no age', inputs: ['', '170', '65', '0.9', ''], sex: 1, shown: [],
+    status: '年齢を入力して判定を押すと、その年齢に当てはまる推算式を示します。' },
+];
+const listedEquations = (tab) => tab.eval(() => [...document.querySelectorAll('#EquationsList li')].map((li) => ({
+  name: li.querySelector('.equation-name').textContent.split('・')[0],
+  label: li.querySelector('.equation-label').textContent,
+  value: li.querySelector('.equation-value').textContent,
+  note: li.querySelector('.equation-note')?.textContent ?? '',
+  formula: li.querySelector('.equation-formula').textContent,
+  source: li.querySelector('.equation-source').textContent,
+})));
+// The cells of one CSV line as the batch tool writes it.
+function csvCells(line) {
+  const cells = [];
+  for (let at = 0; at <= line.length;) {
+    if (line[at] === '"') {
+      let text = '';
+      for (++at; ; ++at) {
+        if (line[at] === '"' && line[at + 1] === '"') { text += '"'; ++at; } else if (line[at] === '"') { ++at; break; } else text += line[at];
+      }
+      cells.push(text);
+      ++at;
+    } else {
+      const end = line.indexOf(',', at) === -1 ? line.length : line.indexOf(',', at);
+      cells.push(line.slice(at, end));
+      at = end + 1;
+    }
+  }
+  return cells;
+}
 
 const only = process.env.TOVALIX_ENGINE;
 for (const name of only ? [only] : engineNames) {
@@ -506,6 +570,55 @@ for (const name of only ? [only] : engineNames) {
       await tab.close();
     });
 
+    test('参考：その他の推算式: the equations that apply, with the catalogue\'s formulas and sources and the batch tool\'s values', async () => {
+      const tab = await engine.open();
+      const dir = mkdtempSync(join(tmpdir(), 'tovalix-equations-'));
+      for (const { name: caseName, inputs, sex, set = {}, lists = {}, shown, status = '' } of equationCases) {
+        await fill(tab, inputs, sex);
+        await tab.eval((set) => {
+          for (const id of ['Edit_UACR', 'Edit_UPCR']) document.getElementById(id).value = set[id] ?? '';
+        }, set);
+        await tab.click('#Button_Hantei');
+        // The section's own lists count at once, without another press.
+        for (const [id, text] of Object.entries(lists)) {
+          assert.ok(!(await listedEquations(tab)).some((e) => e.name === 'KFRE'), `${caseName}: no KFRE before ${id}`);
+          await tab.eval((id, text) => {
+            const list = document.getElementById(id);
+            list.selectedIndex = [...list.options].findIndex((o) => o.text === text);
+            list.dispatchEvent(new Event('change'));
+          }, id, text);
+        }
+        const listed = await listedEquations(tab);
+        assert.deepEqual(listed.map((e) => e.name), shown, caseName);
+        assert.equal(await tab.eval(() => document.getElementById('EquationsStatus').textContent), status, caseName);
+        // tovalix-batch --equations all for the same row.
+        const typed = await tab.eval((ids) => ids.map((id) => document.getElementById(id).value), [...inputIds, ...ratioIds]);
+        writeFileSync(join(dir, 'row.csv'), 'age,height,weight,cr,cysc,uacr,upcr,sex,diabetes,hypertension\n' +
+          [...typed, String(sex), lists.ComboBox_Diabetes ?? '', lists.ComboBox_Hypertension ?? ''].join(',') + '\n');
+        const [header, row] = execFileSync(tool, ['--decimal-separator', '.', '--equations', 'all', join(dir, 'row.csv')],
+          { encoding: 'utf8' }).split('\n').map(csvCells);
+        const cell = (column) => row[header.indexOf(column)];
+        for (const equation of listed) {
+          const doc = catalogueDoc[equation.name];
+          const where = `${caseName}: ${equation.name}`;
+          assert.deepEqual([equation.label, equation.formula, equation.source],
+            [doc.label, doc.formula, '出典：' + doc.sources.join(' ／ ')], where);
+          const texts = doc.columns.map(cell);
+          if (texts[0] === '') {
+            assert.equal(equation.value, '値なし', where);
+            assert.ok(equation.note !== '' && cell('warning').includes(equation.note), `${where}: the note "${equation.note}" is the batch tool's`);
+          } else {
+            for (const text of texts) assert.ok(equation.value.includes(text), `${where}: ${equation.value} shows ${text}`);
+          }
+        }
+      }
+      // Clear empties the section and its lists.
+      await tab.click('#Button_Clear');
+      assert.deepEqual(await listedEquations(tab), []);
+      assert.deepEqual(await tab.eval(() => ['ComboBox_Diabetes', 'ComboBox_Hypertension'].map((id) => document.getElementById(id).selectedIndex)), [0, 0]);
+      await tab.close();
+    });
+
     test('Help > バージョン情報 shows the About dialog; Esc does nothing, Enter closes it', async () => {
       const tab = await engine.open();
       assert.equal(await tab.eval(() => document.getElementById('File1')), null, 'no File menu in a page');
@@ -678,9 +791,10 @@ for (const name of only ? [only] : engineNames) {
       if (name === 'chromium') {
         // Only Chromium can show the print style sheet on screen, so only there is it read back.
         await tab.page.emulateMediaType('print');
-        const shown = await tab.eval(() => Object.fromEntries(['Button_Hantei', 'Button_Clear', 'Batch', 'MainMenu1', 'PrintDate', 'Edit_Age', 'Edit_eGFR4', 'Guideline', 'Edit_CGARisk', 'Edit_UACR', 'Edit_Patient', 'Summary']
+        const shown = await tab.eval(() => Object.fromEntries(['Button_Hantei', 'Button_Clear', 'Batch', 'MainMenu1', 'PrintDate', 'Edit_Age', 'Edit_eGFR4', 'Guideline', 'Edit_CGARisk', 'Edit_UACR', 'Edit_Patient', 'Summary', 'Equations']
           .map((id) => [id, getComputedStyle(document.getElementById(id)).display !== 'none'])));
-        assert.deepEqual(shown, { Button_Hantei: false, Button_Clear: false, Batch: false, MainMenu1: false, PrintDate: true, Edit_Age: true, Edit_eGFR4: true, Guideline: true, Edit_CGARisk: true, Edit_UACR: true, Edit_Patient: true, Summary: false });
+        // The other equations are for the screen: the page stays one A4 page.
+        assert.deepEqual(shown, { Button_Hantei: false, Button_Clear: false, Batch: false, MainMenu1: false, PrintDate: true, Edit_Age: true, Edit_eGFR4: true, Guideline: true, Edit_CGARisk: true, Edit_UACR: true, Edit_Patient: true, Summary: false, Equations: false });
         const printed = await tab.eval(() => {
           document.getElementById('Edit_Age').focus();
           const age = getComputedStyle(document.getElementById('Edit_Age'));

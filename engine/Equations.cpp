@@ -146,12 +146,26 @@ Extended Log2(Extended x) {
 }
 
 // 2^t = 2^n × e^(f·ln 2), n the whole number nearest t and |f| <= 1/2: an exact power of two,
-// and the exponential's series (Horner's form) for |f·ln 2| <= 0.35. Below 2^-16000 (far below
-// any double) the value is 0; above 2^16000 it overflows, as it would when stored. The x87's own
+// and the exponential's series (Horner's form, the coefficients 1/k! worked out once) for
+// |f·ln 2| <= 0.35. Below 2^-16000 (far below any double) the value is 0; above 2^16000 it
+// overflows, as it would when stored. The x87's own
 // 2^t instruction is not used: for some arguments it differs from the software backend in the
 // last bit.
-constexpr int kExpTerms = 22;  // 0.35^23 / 23! < 2^-100
+constexpr int kExpTerms = 17;  // 0.35^18 / 18! < 2^-100
 TOVALIX_CONSTANT kExp2Range = Decimal(16000, 0);
+// 1/k! for the series, each worked out once by the basic operations.
+struct ExpCoefficients {
+    Extended values[kExpTerms + 1];
+};
+const ExpCoefficients& ExpSeries() {
+    static const ExpCoefficients table = [] {
+        ExpCoefficients t{};
+        t.values[0] = kOne;
+        for (int k = 1; k <= kExpTerms; ++k) t.values[k] = ops::Checked::Div(t.values[k - 1], FromInt32(k));
+        return t;
+    }();
+    return table;
+}
 template <typename Op>
 Extended Exp2(Extended t) {
     if (arith::Less(t, Negate(kExp2Range))) return FromInt32(0);
@@ -161,8 +175,9 @@ Extended Exp2(Extended t) {
     }
     const auto n = static_cast<std::int32_t>(std::round(Op::Store(t)));
     const Extended x = Op::Mul(Op::Sub(t, FromInt32(n)), kLn2);
-    Extended sum = kOne;
-    for (int k = kExpTerms; k >= 1; --k) sum = Op::Add(kOne, Op::Div(Op::Mul(x, sum), FromInt32(k)));
+    const ExpCoefficients& c = ExpSeries();
+    Extended sum = c.values[kExpTerms];
+    for (int k = kExpTerms - 1; k >= 0; --k) sum = Op::Add(Op::Mul(sum, x), c.values[k]);
     return Op::Mul(sum, Power(kTwo, FromInt32(n)));
 }
 template <typename Op>

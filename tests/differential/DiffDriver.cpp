@@ -16,6 +16,7 @@
 #include "Guideline.h"
 #include "NumberText.h"
 #include "RenalAssessment.h"
+#include "SplitMix64.h"
 
 #include <array>
 #include <cinttypes>
@@ -41,19 +42,7 @@ struct Case {
     char32_t separator = U'.';
 };
 
-// splitmix64: the same sequence on every processor and library.
-struct Random {
-    std::uint64_t state;
-    std::uint64_t Next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    double Unit() { return static_cast<double>(Next() >> 11) * 0x1p-53; }  // [0, 1)
-    double Between(double lo, double hi) { return lo + (hi - lo) * Unit(); }
-    int Int(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1)); }
-};
+using Random = tovalix::testing::SplitMix64;
 
 std::string Text(double v, int digits = 17) {
     char buf[64];

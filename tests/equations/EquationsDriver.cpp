@@ -10,6 +10,7 @@
 // one not given, numbers with 17 significant digits) TAB, for each equation of the catalogue, its
 // code (V:text[/text], A, M:input, N or F:fault) TAB, then the bits of every stored value.
 #include "Equations.h"
+#include "SplitMix64.h"
 
 #include <array>
 #include <cinttypes>
@@ -25,20 +26,7 @@ namespace {
 
 using namespace tovalix::equations;
 
-// splitmix64: the same sequence on every processor and library.
-struct Random {
-    std::uint64_t state;
-    std::uint64_t Next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    double Unit() { return static_cast<double>(Next() >> 11) * 0x1p-53; }
-    double Between(double lo, double hi) { return lo + (hi - lo) * Unit(); }
-    int Int(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1)); }
-    bool OneIn(int n) { return Next() % static_cast<std::uint64_t>(n) == 0; }
-};
+using Random = tovalix::testing::SplitMix64;
 
 // A clinical value as typed: two or three decimals, sometimes many digits.
 double Typed(Random& r, double lo, double hi, int decimals) {

@@ -367,13 +367,14 @@ PatientCourse CalculatePatientCourse(std::span<DatedVisit> visits, std::vector<V
     }
     if (p.hasEgfr && p.firstEgfr > 0)
         p.change = (p.lastEgfr - p.firstEgfr) / p.firstEgfr * 100.0;
-    if (sums.Count() >= kSlopeVisits && lastSlopeDay - firstSlopeDay >= kSlopeSpanDays) {
+    p.egfrSpanDays = lastSlopeDay - firstSlopeDay;
+    if (sums.Count() >= kSlopeVisits && p.egfrSpanDays >= kSlopeSpanDays) {
         try {
             p.slope = sums.Slope();
         } catch (const EFloatFault&) {
             p.slopeFault = true;  // beyond the double range: no slope
         }
-        if (p.slope && *p.slope < kRapidSlope && lastSlopeDay - firstSlopeDay >= kRapidSpanDays)
+        if (p.slope && *p.slope < kRapidSlope && p.egfrSpanDays >= kRapidSpanDays)
             p.flags |= kRapidDecline;
     }
     return p;

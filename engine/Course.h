@@ -162,6 +162,8 @@ struct PatientCourse {
     double change = 0;
     std::optional<double> slope;
     bool slopeFault = false;   // the slope would lie beyond the double range: none is given
+    std::int32_t egfrSpanDays = 0;  // from the first to the last visit with an eGFRcreat: the
+                                    // span the slope and the rapid decline are judged over
     std::uint8_t flags = 0;  // every visit's, and kRapidDecline
 };
 

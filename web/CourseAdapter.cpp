@@ -160,6 +160,8 @@ public:
         json.Number(p.hasEgfr ? p.change : none);
         json.Name("slope");
         json.Number(p.slope.value_or(none));
+        json.Name("egfrSpanDays");
+        json.Integer(p.egfrSpanDays);
         json.Name("rapidDecline");
         json.Bool((p.flags & tovalix::kRapidDecline) != 0);
         json.Name("visitFlags");

@@ -196,12 +196,6 @@ if (typeof document !== 'undefined') {
       list.appendChild(dd);
       return dd;
     }
-    // The days the visits with an eGFRcreat span: the slope's visits.
-    function creatinineSpan(list) {
-      var days = list.filter(function (item) { return item.value.eGFR3 !== null && item.days !== null; })
-        .map(function (item) { return item.days; });
-      return days.length > 0 ? Math.max.apply(null, days) - Math.min.apply(null, days) : 0;
-    }
     function fillSummary(patient, shownVisits, visitCount, rules) {
       var list = $('CourseSummary');
       list.textContent = '';
@@ -210,8 +204,8 @@ if (typeof document !== 'undefined') {
         return { slope: '', rapid: null };
       }
       var summary = patient.text;
-      var span = creatinineSpan(shownVisits);
-      // Judged only from a slope over long enough a span (the batch library's rule).
+      // Judged only from a slope over long enough a span (the engine's rule, and its span).
+      var span = patient.value.egfrSpanDays;
       var rapid = patient.value.slope === null || span < Number(rules.rapidSpanDays) ? null : patient.value.rapidDecline;
       definition(list, '受診', summary.visits + ' 回（' + summary.first_date + ' ～ ' + summary.last_date +
         '、' + summary.span_days + ' 日）');

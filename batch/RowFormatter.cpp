@@ -121,7 +121,7 @@ void RowFormatter::Append(const CsvRecordView& record, RowBuffer& out, const Vis
     // Calls `f` with every added cell of the output row, in order.
     const auto forEachAddedCell = [&](auto&& f) {
         for (const AddedColumn& column : kAddedColumns)
-            if (Added(column, course != nullptr, equations_))
+            if (Added(column, course != nullptr, assessor_.Options().equations))
                 f(assessor_.Text(column));
     };
     // Calls `f` with every cell of the output row, in order.

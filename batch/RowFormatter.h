@@ -34,7 +34,7 @@ std::string_view VisitIdOf(const CsvRecordView& record, const ColumnMap& columns
 class RowFormatter {
 public:
     RowFormatter(const ColumnMap& columns, const RowOptions& options, LineEnd lineEnd)
-        : columns_(columns), assessor_(options), equations_(options.equations),
+        : columns_(columns), assessor_(options),
           lineEnd_(LineEndText(lineEnd)) {}
 
     // `course` is the row's visit in a table of visits, null in any other table.
@@ -58,7 +58,6 @@ private:
 
     const ColumnMap& columns_;
     RowAssessor assessor_;
-    EquationSet equations_;
     std::string_view lineEnd_;
     std::string note_;  // the row's leading note
 };

@@ -84,7 +84,7 @@ std::optional<CreatinineUnit> CreatinineUnitNamed(std::string_view name) {
 }
 
 RowAssessor::RowAssessor(const RowOptions& options)
-    : decimalSeparator_(options.decimalSeparator), separatorUtf8_(options.decimalSeparator), options_(options) {
+    : options_(options), separatorUtf8_(options.decimalSeparator) {
     noteOptions_.crInMicromoles = options.creatinineUnit == CreatinineUnit::MicromolPerLitre;
     for (const equations::Equation& equation : equations::kEquations) {
         if (!options.equations.Has(static_cast<std::size_t>(equations::IdOf(equation))))
@@ -96,7 +96,7 @@ RowAssessor::RowAssessor(const RowOptions& options)
 
 InputReadings RowAssessor::ReadInputs(const InputCells& cells) const {
     InputReadings inputs = ReadInputTexts(cells[kAgeColumn], cells[kHeightColumn], cells[kWeightColumn],
-                                          cells[kCrColumn], cells[kCysCColumn], decimalSeparator_);
+                                          cells[kCrColumn], cells[kCysCColumn], options_.decimalSeparator);
     if (options_.creatinineUnit == CreatinineUnit::MicromolPerLitre && inputs.cr.ok)
         inputs.cr.value = equations::CreatinineFromMicromolar(inputs.cr.value);
     return inputs;
@@ -175,8 +175,8 @@ void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::strin
     // Each number is read once, by the engine, for the notes and the calculation alike.
     CellReadings readings{
         ReadInputs(cells),
-        RatioOf(cells[kUacrColumn], decimalSeparator_),
-        RatioOf(cells[kUpcrColumn], decimalSeparator_),
+        RatioOf(cells[kUacrColumn], options_.decimalSeparator),
+        RatioOf(cells[kUpcrColumn], options_.decimalSeparator),
         CauseFromCell(cells[kCauseColumn]),
         DipstickFromCell(cells[kDipstickColumn]),
         HaematuriaFromCell(cells[kHematuriaColumn]),
@@ -187,7 +187,7 @@ void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::strin
         readings.diabetes = HaematuriaFromCell(cells[kDiabetesColumn]);
         readings.hypertension = HaematuriaFromCell(cells[kHypertensionColumn]);
     }
-    AppendInputNotes(cells, readings, decimalSeparator_, warning_, noteOptions_);
+    AppendInputNotes(cells, readings, options_.decimalSeparator, warning_, noteOptions_);
     const std::optional<int> sexIndex = SexIndexFromCell(cells[kSexColumn]);
     if (!sexIndex) {
         error_ = UnreadableSexMessage(line, QuotedForMessage(cells[kSexColumn]),
@@ -198,7 +198,7 @@ void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::strin
 
     assessment_.Reset();  // each row starts from a fresh assessment
     try {
-        Calculate(assessment_, readings.inputs, *sexIndex, view_, decimalSeparator_);
+        Calculate(assessment_, readings.inputs, *sexIndex, view_, options_.decimalSeparator);
     } catch (const EFloatFault& fault) {
         error_ = WithFinalPeriod(fault.what());
         return;
@@ -214,7 +214,7 @@ void RowAssessor::Assess(const InputCells& cells, std::uint64_t line, std::strin
         const GuidelineInputs inputs{readings.uacr, readings.upcr, readings.cause.Known(),
                                      readings.dipstick.Known(), readings.haematuria.Known()};
         CalculateGuideline(assessment_, inputs, guideline_);
-        FillGuidelineTexts(guideline_, decimalSeparator_, guidelineTexts_);
+        FillGuidelineTexts(guideline_, options_.decimalSeparator, guidelineTexts_);
     } catch (const EFloatFault& fault) {
         guideline_.Reset();
         error_ = GuidelineFaultMessage(WithFinalPeriod(fault.what()));
@@ -240,7 +240,7 @@ double RowAssessor::CreatinineEstimate(const InputCells& cells) {
 void RowAssessor::SetCourse(const VisitCourse& course) {
     course_ = course;
     courseDays_ = course.days == VisitCourse::kNoDays ? std::string() : std::to_string(course.days);
-    courseChange_ = course.hasChange ? ChangeText(course.change, decimalSeparator_) : std::string();
+    courseChange_ = course.hasChange ? ChangeText(course.change, options_.decimalSeparator) : std::string();
     courseFlags_ = CourseFlagsText(course.flags);
     // A fall within 3 months is a prompt referral whatever the grid says (Course.h).
     if (course.promptReferral)

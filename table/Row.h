@@ -74,6 +74,8 @@ public:
     // the grid gave (a row not calculated included: the course is the patient's).
     void SetCourse(const VisitCourse& course);
 
+    // What the rows are assessed with.
+    const RowOptions& Options() const { return options_; }
     // The added cell of `column` (an entry of kAddedColumns) for the last row.
     std::string_view Text(const AddedColumn& column) const;
     // The stored value behind a Number column, NaN where the cell is empty.
@@ -89,9 +91,8 @@ private:
     // The note of equation `e`'s result, from the kept ones.
     std::string_view NoteOf(std::size_t e, const equations::EquationResult& result);
 
-    char32_t decimalSeparator_;
-    Utf8Char separatorUtf8_;
     RowOptions options_;
+    Utf8Char separatorUtf8_;  // options_.decimalSeparator, encoded once
     NoteOptions noteOptions_;
     PlainView view_;
     TRenalAssessment assessment_;
